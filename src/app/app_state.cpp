@@ -1,0 +1,25 @@
+#include "app/app_state.h"
+
+namespace vyn {
+
+std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
+    std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
+    Platform& platform) {
+  // A store that cannot be loaded is not a start-up failure: the services
+  // start from the default record and the file stays as it is.
+  StorageData stored = store->load().value_or(StorageData{});
+
+  auto notes = NoteService::open(data_folder, platform.events, platform.clock);
+  if (!notes) return std::unexpected(notes.error());
+  auto clipboard =
+      ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
+  if (!clipboard) return std::unexpected(clipboard.error());
+
+  TaskService tasks(std::move(stored.tasks), store, platform.events, platform.clock);
+  TimerService timer =
+      TimerService::restore(std::move(stored.timer_state), store, platform.events, platform.clock);
+  return std::make_unique<AppState>(store, std::move(tasks), std::move(timer), std::move(*notes),
+                                    std::move(*clipboard), stored.floating_window_position);
+}
+
+}  // namespace vyn

@@ -1,0 +1,72 @@
+// AppState: the one application state, built at start-up and kept for the
+// life of the process. Each member sits behind its own poisonable lock.
+//
+// Lock order: the task service lock may be held while taking the timer
+// service lock, never the reverse. The position lock is never held together
+// with another service lock. The store's own lock is always innermost.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "common/poisonable.h"
+#include "error/app_error.h"
+#include "platform/platform.h"
+#include "services/clipboard_service/clipboard_service.h"
+#include "services/note_service/note_service.h"
+#include "services/task_service/task_service.h"
+#include "services/timer_service/timer_service.h"
+#include "storage/json_store.h"
+#include "storage/records.h"
+
+namespace vyn {
+
+class AppState {
+ public:
+  // Loads the store once (a failed load gives the default record and leaves
+  // the file alone), builds the task and timer services from it, opens the
+  // note and clipboard services. Fails with the error of a service that could
+  // not be opened.
+  static std::expected<std::unique_ptr<AppState>, AppError> create(
+      std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
+      Platform& platform);
+
+  AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
+           NoteService notes, ClipboardService clipboard,
+           std::optional<WindowPosition> floating_position)
+      : store(std::move(store)),
+        tasks(std::move(tasks)),
+        timer(std::move(timer)),
+        notes(std::move(notes)),
+        clipboard(std::move(clipboard)),
+        floating_position(floating_position) {}
+
+  const std::shared_ptr<JsonStore> store;
+  Poisonable<TaskService> tasks;
+  Poisonable<TimerService> timer;
+  Poisonable<NoteService> notes;
+  Poisonable<ClipboardService> clipboard;
+  Poisonable<std::optional<WindowPosition>> floating_position;
+};
+
+// The application handle: what every command handler, tray and shortcut
+// handler and background loop reaches the state and the platform through.
+class AppContext {
+ public:
+  AppContext(Platform& platform, AppState& state) : platform(platform), state(state) {}
+  Platform& platform;
+  AppState& state;
+};
+
+// Messages for unusable locks.
+namespace poisoned {
+inline AppError tasks() { return AppError::internal("Task service mutex poisoned"); }
+inline AppError timer() { return AppError::internal("Timer service mutex poisoned"); }
+inline AppError notes() { return AppError::internal("Note service mutex poisoned"); }
+inline AppError position() { return AppError::internal("Position mutex poisoned"); }
+inline constexpr const char* kClipboard = "poisoned lock: another task failed inside";
+}  // namespace poisoned
+
+}  // namespace vyn

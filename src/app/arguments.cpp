@@ -1,0 +1,94 @@
+#include "app/arguments.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vyn {
+namespace {
+
+const char* expected_text(const ArgSpec& spec) {
+  switch (spec.type) {
+    case ArgType::String: return spec.choices.empty() ? "a string" : "one of the allowed strings";
+    case ArgType::Boolean: return "a boolean";
+    case ArgType::Int32: return "a signed 32-bit integer";
+    case ArgType::UInt64: return "a non-negative integer";
+    case ArgType::Record: return "an object";
+  }
+  return "a value";
+}
+
+bool fits(const ArgSpec& spec, const Json& value) {
+  switch (spec.type) {
+    case ArgType::String:
+      return value.is_string() &&
+             (spec.choices.empty() ||
+              std::ranges::find(spec.choices, value.get_ref<const std::string&>()) !=
+                  spec.choices.end());
+    case ArgType::Boolean:
+      return value.is_boolean();
+    case ArgType::Int32:
+      if (value.is_number_unsigned()) {
+        return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+      }
+      if (value.is_number_integer()) {
+        const auto number = value.get<int64_t>();
+        return number >= std::numeric_limits<int32_t>::min() &&
+               number <= std::numeric_limits<int32_t>::max();
+      }
+      return false;
+    case ArgType::UInt64:
+      return value.is_number_unsigned() ||
+             (value.is_number_integer() && value.get<int64_t>() == 0);
+    case ArgType::Record:
+      return value.is_object();
+  }
+  return false;
+}
+
+std::expected<Json, std::string> read_object(std::string_view command, const std::string& where,
+                                             std::span<const ArgSpec> specs, const Json& object) {
+  Json read = Json::object();
+  for (const ArgSpec& spec : specs) {
+    const std::string key(spec.key);
+    const std::string name = where.empty() ? key : where + "." + key;
+    auto found = object.find(key);
+    if (found == object.end() || (found->is_null() && spec.presence == Presence::Optional)) {
+      if (spec.presence == Presence::Required) {
+        return std::unexpected("invalid args `" + name + "` for command `" +
+                               std::string(command) + "`: missing required key " + key);
+      }
+      read[key] = nullptr;
+      continue;
+    }
+    if (!fits(spec, *found)) {
+      return std::unexpected("invalid args `" + name + "` for command `" + std::string(command) +
+                             "`: expected " + expected_text(spec) + ", found " + found->dump());
+    }
+    if (spec.type == ArgType::Record) {
+      auto record = read_object(command, name, spec.fields, *found);
+      if (!record) return record;
+      read[key] = std::move(*record);
+    } else if (spec.type == ArgType::UInt64) {
+      read[key] = found->get<uint64_t>();
+    } else {
+      read[key] = *found;
+    }
+  }
+  return read;
+}
+
+}  // namespace
+
+std::expected<Json, std::string> read_arguments(std::string_view command,
+                                                std::span<const ArgSpec> specs,
+                                                const Json& args) {
+  static const Json kEmpty = Json::object();
+  if (args.is_null()) return read_object(command, "", specs, kEmpty);
+  if (!args.is_object()) {
+    return std::unexpected("invalid args for command `" + std::string(command) +
+                           "`: the arguments must be a JSON object");
+  }
+  return read_object(command, "", specs, args);
+}
+
+}  // namespace vyn

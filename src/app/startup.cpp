@@ -1,0 +1,110 @@
+#include "app/startup.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "services/clipboard_service/clipboard_watcher.h"
+#include "services/timer_service/tick_loop.h"
+#include "shortcuts/shortcut_handler.h"
+#include "tray/tray_manager.h"
+
+namespace vyn {
+namespace {
+
+constexpr std::chrono::milliseconds kTickInterval{500};
+
+void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
+                       std::ostream& errors) {
+  const std::optional<Shortcut> shortcut = shortcuts::parse(text);
+  if (!shortcut) return;
+  if (auto registered = platform.hot_keys.register_shortcut(*shortcut); !registered) {
+    errors << "[vyn GlobalShortcut Warning] Could not register " << what
+           << " shortcut: " << registered.error() << '\n'
+           << std::flush;
+  }
+}
+
+std::unexpected<StartupFailure> fatal(std::ostream& errors, const std::string& what,
+                                      const std::string& error) {
+  std::string line = what + ": " + error;
+  errors << line << '\n' << std::flush;
+  return std::unexpected(StartupFailure{std::move(line), 1});
+}
+
+// Creates the data folder and the default store file on first start.
+std::expected<void, AppError> prepare_store(const std::filesystem::path& data_folder,
+                                            JsonStore& store) {
+  std::error_code error;
+  std::filesystem::create_directories(data_folder, error);
+  if (error) {
+    return std::unexpected(
+        AppError::storage("Failed to create app data directory: " + error.message()));
+  }
+  if (!std::filesystem::exists(store.path(), error)) {
+    if (auto saved = store.save(StorageData{}); !saved) return saved;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> resolve_data_folder(AppShell& shell) {
+  if (auto folder = shell.application_data_folder()) return *folder;
+  std::error_code error;
+  const std::filesystem::path working = std::filesystem::current_path(error);
+  if (error) return std::unexpected("Failed to determine the working directory: " + error.message());
+  return working / ".vyn_data";
+}
+
+Application::Application(Platform& platform, std::unique_ptr<AppState> state,
+                         std::filesystem::path data_folder)
+    : state_(std::move(state)),
+      context_(platform, *state_),
+      dispatcher_(context_),
+      data_folder_(std::move(data_folder)) {}
+
+Application::~Application() { stop_background_loops(); }
+
+void Application::stop_background_loops() {
+  for (auto& loop : loops_) loop->stop();
+  loops_.clear();
+}
+
+std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
+    Platform& platform, std::ostream& errors, BackgroundLoops loops) {
+  platform.hot_keys.set_handler([&platform](const Shortcut& shortcut, KeyState state) {
+    shortcuts::handle(platform, shortcut, state);
+  });
+  register_shortcut(platform, shortcuts::kQuickNote, "Quick Note", errors);
+  register_shortcut(platform, shortcuts::kClipboardPanel, "Clipboard Panel", errors);
+
+  auto data_folder = resolve_data_folder(platform.shell);
+  if (!data_folder) return fatal(errors, "Failed to initialize local JSON store", data_folder.error());
+
+  auto store = std::make_shared<JsonStore>(*data_folder / "vyn_store.json");
+  if (auto prepared = prepare_store(*data_folder, *store); !prepared) {
+    return fatal(errors, "Failed to initialize local JSON store", prepared.error().describe());
+  }
+
+  auto state = AppState::create(store, *data_folder, platform);
+  if (!state) return fatal(errors, "Failed to initialize AppState", state.error().describe());
+
+  std::unique_ptr<Application> application(
+      new Application(platform, std::move(*state), std::move(*data_folder)));
+
+  if (auto tray = tray::setup(platform); !tray) {
+    errors << "[vyn Tray Warning] Could not setup system tray: " << tray.error() << '\n'
+           << std::flush;
+  }
+
+  if (loops == BackgroundLoops::Run) {
+    AppContext& context = application->context_;
+    application->loops_.push_back(
+        std::make_unique<BackgroundLoop>(kTickInterval, [&context] { timer_tick(context); }));
+    application->loops_.push_back(std::make_unique<BackgroundLoop>(
+        kTickInterval, [&context] { clipboard_watch_tick(context); }));
+  }
+  return application;
+}
+
+}  // namespace vyn

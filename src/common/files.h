@@ -1,0 +1,31 @@
+// Whole-file helpers shared by the services that keep their data in files.
+// Errors are texts in the form "No such file or directory (os error 2)".
+// Thread-compatible: callers serialise access to one file with their own lock.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vyn {
+
+// "<strerror> (os error N)".
+std::string os_error_text(int error_number);
+
+// The whole file. Fails with the system's text.
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// Replaces `path` with `bytes` by writing "<path>.tmp" (or `temporary` when
+// given) and renaming it over `path`, so a crash never leaves half a file.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::string_view bytes,
+                                              const std::filesystem::path& temporary = {});
+
+// Copies a file that exists but could not be read or parsed aside, beside it,
+// as "<stem>.damaged-<milliseconds>[-n]<extension>", so the save that follows
+// loses nothing. Returns the copy's path.
+std::expected<std::filesystem::path, std::string> preserve_aside(
+    const std::filesystem::path& path);
+
+}  // namespace vyn

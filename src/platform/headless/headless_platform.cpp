@@ -1,0 +1,404 @@
+#include "platform/headless/headless_platform.h"
+
+#include "platform/window_definitions.h"
+
+namespace vyn {
+namespace {
+
+PhysicalPosition centered(LogicalSize size) {
+  return {(HeadlessPlatform::kScreenWidth - size.width) / 2,
+          (HeadlessPlatform::kScreenHeight - size.height) / 2};
+}
+
+Json to_json(const HeadlessPlatform::WindowState& state) {
+  Json json = Json::object();
+  json["exists"] = state.exists;
+  json["visible"] = state.visible;
+  json["minimized"] = state.minimized;
+  json["maximized"] = state.maximized;
+  json["focused"] = state.focused;
+  json["alwaysOnTop"] = state.always_on_top;
+  json["position"] = Json{{"x", state.position.x}, {"y", state.position.y}};
+  json["size"] = Json{{"width", state.size.width}, {"height", state.size.height}};
+  return json;
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(Clock& clock)
+    : clock_(clock), platform_{*this, *this, *this, *this, *this, *this, *this, clock_} {
+  for (const WindowDefinition& definition : window_definitions()) {
+    WindowState state;
+    state.visible = definition.visible_at_start;
+    state.focused = definition.visible_at_start;
+    state.always_on_top = definition.always_on_top;
+    state.size = definition.size;
+    if (definition.centered) state.position = centered(definition.size);
+    windows_.emplace(std::string(definition.label), state);
+  }
+}
+
+HeadlessPlatform::WindowState* HeadlessPlatform::find_locked(std::string_view label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second.exists) return nullptr;
+  return &found->second;
+}
+
+std::optional<std::string> HeadlessPlatform::injected_failure(std::string_view label,
+                                                              const char* op) {
+  for (const std::string& window : {std::string(label), std::string("*")}) {
+    auto found = failures_.find({window, op});
+    if (found != failures_.end()) return found->second;
+  }
+  return std::nullopt;
+}
+
+template <typename Apply>
+Status HeadlessPlatform::request(std::string_view label, const char* op, Apply apply) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back({std::string(label), op});
+  if (auto failure = injected_failure(label, op)) return std::unexpected(*failure);
+  WindowState* window = find_locked(label);
+  if (window == nullptr) return std::unexpected("window not found: " + std::string(label));
+  apply(*window);
+  return {};
+}
+
+// --- WindowShell ---------------------------------------------------------------
+
+bool HeadlessPlatform::exists(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  return find_locked(label) != nullptr;
+}
+
+Outcome<bool> HeadlessPlatform::is_visible(std::string_view label) {
+  bool visible = false;
+  auto status = request(label, "is_visible", [&](WindowState& w) { visible = w.visible; });
+  if (!status) return std::unexpected(status.error());
+  return visible;
+}
+
+Outcome<bool> HeadlessPlatform::is_maximized(std::string_view label) {
+  bool maximized = false;
+  auto status = request(label, "is_maximized", [&](WindowState& w) { maximized = w.maximized; });
+  if (!status) return std::unexpected(status.error());
+  return maximized;
+}
+
+Status HeadlessPlatform::show(std::string_view label) {
+  return request(label, "show", [&](WindowState& w) { w.visible = true; });
+}
+
+Status HeadlessPlatform::hide(std::string_view label) {
+  return request(label, "hide", [&](WindowState& w) {
+    w.visible = false;
+    w.focused = false;
+  });
+}
+
+Status HeadlessPlatform::minimize(std::string_view label) {
+  return request(label, "minimize", [&](WindowState& w) {
+    w.minimized = true;
+    w.focused = false;
+  });
+}
+
+Status HeadlessPlatform::unminimize(std::string_view label) {
+  return request(label, "unminimize", [&](WindowState& w) { w.minimized = false; });
+}
+
+Status HeadlessPlatform::maximize(std::string_view label) {
+  return request(label, "maximize", [&](WindowState& w) { w.maximized = true; });
+}
+
+Status HeadlessPlatform::unmaximize(std::string_view label) {
+  return request(label, "unmaximize", [&](WindowState& w) { w.maximized = false; });
+}
+
+Status HeadlessPlatform::close(std::string_view label) {
+  return request(label, "close", [&](WindowState& w) {
+    w = WindowState{};
+    w.exists = false;
+  });
+}
+
+Status HeadlessPlatform::focus(std::string_view label) {
+  return request(label, "focus", [&](WindowState& w) {
+    for (auto& [name, other] : windows_) other.focused = false;
+    w.focused = true;
+  });
+}
+
+Status HeadlessPlatform::set_always_on_top(std::string_view label, bool on_top) {
+  return request(label, on_top ? "set_always_on_top" : "unset_always_on_top",
+                 [&](WindowState& w) { w.always_on_top = on_top; });
+}
+
+Status HeadlessPlatform::set_size(std::string_view label, LogicalSize size) {
+  return request(label, "set_size", [&](WindowState& w) { w.size = size; });
+}
+
+Status HeadlessPlatform::set_position(std::string_view label, PhysicalPosition position) {
+  return request(label, "set_position", [&](WindowState& w) { w.position = position; });
+}
+
+Status HeadlessPlatform::center(std::string_view label) {
+  return request(label, "center", [&](WindowState& w) { w.position = centered(w.size); });
+}
+
+// --- EventSink -------------------------------------------------------------------
+
+void HeadlessPlatform::emit(std::string_view event, const Json& payload) {
+  std::lock_guard emitting(emit_mutex_);
+  const std::string name(event);
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back({name, payload});
+  }
+  for (const EventListener& listener : listeners_) listener(name, payload);
+}
+
+void HeadlessPlatform::add_event_listener(EventListener listener) {
+  std::lock_guard emitting(emit_mutex_);
+  listeners_.push_back(std::move(listener));
+}
+
+// --- Notifier, SystemClipboard ------------------------------------------------------
+
+Status HeadlessPlatform::notify(std::string_view title, std::string_view body) {
+  std::lock_guard lock(mutex_);
+  if (notification_failure_) return std::unexpected(*notification_failure_);
+  notifications_.push_back({std::string(title), std::string(body)});
+  return {};
+}
+
+Outcome<std::optional<std::string>> HeadlessPlatform::read_text() {
+  std::lock_guard lock(mutex_);
+  if (clipboard_read_failure_) return std::unexpected(*clipboard_read_failure_);
+  return clipboard_;
+}
+
+Status HeadlessPlatform::write_text(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (clipboard_write_failure_) return std::unexpected(*clipboard_write_failure_);
+  clipboard_ = std::string(text);
+  return {};
+}
+
+// --- HotKeys, Tray, AppShell ------------------------------------------------------------
+
+void HeadlessPlatform::set_handler(Handler handler) {
+  std::lock_guard lock(mutex_);
+  hot_key_handler_ = std::move(handler);
+}
+
+Status HeadlessPlatform::register_shortcut(const Shortcut& shortcut) {
+  std::lock_guard lock(mutex_);
+  if (auto refused = refused_shortcuts_.find(shortcut.text_form());
+      refused != refused_shortcuts_.end()) {
+    return std::unexpected(refused->second);
+  }
+  registered_.push_back(shortcut);
+  return {};
+}
+
+Status HeadlessPlatform::install(TraySpec spec) {
+  std::lock_guard lock(mutex_);
+  if (tray_failure_) return std::unexpected(*tray_failure_);
+  tray_ = std::move(spec);
+  return {};
+}
+
+std::optional<std::filesystem::path> HeadlessPlatform::application_data_folder() {
+  std::lock_guard lock(mutex_);
+  if (data_folder_override_) return *data_folder_override_;
+  return xdg_application_data_folder();
+}
+
+bool HeadlessPlatform::request_exit(int status) {
+  std::function<void(int)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    exit_status_ = status;
+    handler = exit_handler_;
+  }
+  if (handler) handler(status);
+  return true;
+}
+
+// --- Simulation --------------------------------------------------------------------------
+
+void HeadlessPlatform::fail(const std::string& window, const std::string& op,
+                            const std::string& text) {
+  std::lock_guard lock(mutex_);
+  failures_[{window, op}] = text;
+}
+
+void HeadlessPlatform::clear_failures() {
+  std::lock_guard lock(mutex_);
+  failures_.clear();
+}
+
+void HeadlessPlatform::fail_notifications(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  notification_failure_ = std::move(text);
+}
+
+void HeadlessPlatform::fail_clipboard(std::optional<std::string> read_error,
+                                      std::optional<std::string> write_error) {
+  std::lock_guard lock(mutex_);
+  clipboard_read_failure_ = std::move(read_error);
+  clipboard_write_failure_ = std::move(write_error);
+}
+
+void HeadlessPlatform::refuse_shortcut(const std::string& text_form, const std::string& error) {
+  std::lock_guard lock(mutex_);
+  refused_shortcuts_[text_form] = error;
+}
+
+void HeadlessPlatform::fail_tray(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  tray_failure_ = std::move(text);
+}
+
+void HeadlessPlatform::set_application_data_folder(std::optional<std::filesystem::path> folder) {
+  std::lock_guard lock(mutex_);
+  data_folder_override_ = std::move(folder);
+}
+
+void HeadlessPlatform::on_exit_request(std::function<void(int)> handler) {
+  std::lock_guard lock(mutex_);
+  exit_handler_ = std::move(handler);
+}
+
+void HeadlessPlatform::set_clipboard(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  clipboard_ = std::move(text);
+}
+
+void HeadlessPlatform::press_shortcut(const Shortcut& shortcut, KeyState state) {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    bool registered = false;
+    for (const Shortcut& known : registered_) registered = registered || known == shortcut;
+    if (!registered) return;
+    handler = hot_key_handler_;
+  }
+  if (handler) handler(shortcut, state);
+}
+
+bool HeadlessPlatform::click_tray_menu(const std::string& item_id) {
+  std::function<void(std::string_view)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (!tray_) return false;
+    handler = tray_->on_menu;
+  }
+  if (handler) handler(item_id);
+  return true;
+}
+
+bool HeadlessPlatform::click_tray_icon(const TrayIconEvent& event) {
+  std::function<void(const TrayIconEvent&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (!tray_) return false;
+    handler = tray_->on_icon;
+  }
+  if (handler) handler(event);
+  return true;
+}
+
+// --- Inspection ----------------------------------------------------------------------------
+
+std::optional<HeadlessPlatform::WindowState> HeadlessPlatform::window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<HeadlessPlatform::Request> HeadlessPlatform::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void HeadlessPlatform::clear_requests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+std::vector<HeadlessPlatform::Event> HeadlessPlatform::events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+void HeadlessPlatform::clear_events() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+std::vector<HeadlessPlatform::Notification> HeadlessPlatform::notifications() {
+  std::lock_guard lock(mutex_);
+  return notifications_;
+}
+
+std::optional<std::string> HeadlessPlatform::clipboard() {
+  std::lock_guard lock(mutex_);
+  return clipboard_;
+}
+
+std::vector<Shortcut> HeadlessPlatform::registered_shortcuts() {
+  std::lock_guard lock(mutex_);
+  return registered_;
+}
+
+std::optional<TraySpec> HeadlessPlatform::tray() {
+  std::lock_guard lock(mutex_);
+  return tray_;
+}
+
+std::optional<int> HeadlessPlatform::exit_status() {
+  std::lock_guard lock(mutex_);
+  return exit_status_;
+}
+
+Json HeadlessPlatform::snapshot() {
+  std::lock_guard lock(mutex_);
+  Json json = Json::object();
+  Json windows = Json::object();
+  for (const auto& [label, state] : windows_) {
+    Json window = to_json(state);
+    if (!state.exists) window["position"] = nullptr;
+    windows[label] = std::move(window);
+  }
+  json["windows"] = std::move(windows);
+  Json requests = Json::array();
+  for (const Request& request : requests_) {
+    requests.push_back({{"window", request.window}, {"op", request.op}});
+  }
+  json["requests"] = std::move(requests);
+  Json notifications = Json::array();
+  for (const Notification& notification : notifications_) {
+    notifications.push_back({{"title", notification.title}, {"body", notification.body}});
+  }
+  json["notifications"] = std::move(notifications);
+  json["clipboard"] = clipboard_ ? Json(*clipboard_) : Json(nullptr);
+  Json shortcuts = Json::array();
+  for (const Shortcut& shortcut : registered_) shortcuts.push_back(shortcut.text_form());
+  json["shortcuts"] = std::move(shortcuts);
+  if (tray_) {
+    Json items = Json::array();
+    for (const TrayMenuItem& item : tray_->items) {
+      items.push_back({{"id", item.id}, {"label", item.label}});
+    }
+    json["tray"] = {{"items", std::move(items)}, {"menuOnLeftClick", tray_->menu_on_left_click}};
+  } else {
+    json["tray"] = nullptr;
+  }
+  json["exitStatus"] = exit_status_ ? Json(*exit_status_) : Json(nullptr);
+  return json;
+}
+
+}  // namespace vyn

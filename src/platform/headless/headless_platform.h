@@ -1,0 +1,184 @@
+// HeadlessPlatform: a complete in-memory operating system for tests and for
+// the browser host. Four windows made from their definitions on a virtual
+// 1920x1080 screen, a log of every window request, injectable failures, a
+// simulated clipboard, recorded notifications, events and exit requests.
+// Thread-safe: one mutex guards all simulated state; callbacks (event
+// listeners, the hot-key handler, tray handlers) run without it held.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "platform/platform.h"
+
+namespace vyn {
+
+// A clock that stands still until moved. Starts at a fixed, realistic time.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(uint64_t now_ms = 1'765'000'000'000) : now_(now_ms) {}
+  uint64_t now_ms() override { return now_.load(); }
+  void set(uint64_t now_ms) { now_.store(now_ms); }
+  void advance(uint64_t ms) { now_.fetch_add(ms); }
+
+ private:
+  std::atomic<uint64_t> now_;
+};
+
+class HeadlessPlatform final : public WindowShell,
+                               public EventSink,
+                               public Notifier,
+                               public SystemClipboard,
+                               public HotKeys,
+                               public Tray,
+                               public AppShell {
+ public:
+  static constexpr int kScreenWidth = 1920;
+  static constexpr int kScreenHeight = 1080;
+
+  struct WindowState {
+    bool exists = true;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool focused = false;
+    bool always_on_top = false;
+    PhysicalPosition position;
+    LogicalSize size;
+  };
+  struct Request {
+    std::string window;
+    std::string op;
+    bool operator==(const Request&) const = default;
+  };
+  struct Event {
+    std::string name;
+    Json payload;
+  };
+  struct Notification {
+    std::string title;
+    std::string body;
+  };
+
+  // `clock` is used by the core; the platform keeps a reference.
+  explicit HeadlessPlatform(Clock& clock);
+
+  // The bundle the core is started with; lives as long as this object.
+  Platform& platform() { return platform_; }
+
+  // --- WindowShell -----------------------------------------------------------
+  bool exists(std::string_view label) override;
+  Outcome<bool> is_visible(std::string_view label) override;
+  Outcome<bool> is_maximized(std::string_view label) override;
+  Status show(std::string_view label) override;
+  Status hide(std::string_view label) override;
+  Status minimize(std::string_view label) override;
+  Status unminimize(std::string_view label) override;
+  Status maximize(std::string_view label) override;
+  Status unmaximize(std::string_view label) override;
+  Status close(std::string_view label) override;
+  Status focus(std::string_view label) override;
+  Status set_always_on_top(std::string_view label, bool on_top) override;
+  Status set_size(std::string_view label, LogicalSize size) override;
+  Status set_position(std::string_view label, PhysicalPosition position) override;
+  Status center(std::string_view label) override;
+
+  // --- EventSink -------------------------------------------------------------
+  void emit(std::string_view event, const Json& payload) override;
+  // Listeners run on the emitting thread, in emission order.
+  using EventListener = std::function<void(const std::string& name, const Json& payload)>;
+  void add_event_listener(EventListener listener);
+
+  // --- Notifier, SystemClipboard ------------------------------------------------
+  Status notify(std::string_view title, std::string_view body) override;
+  Outcome<std::optional<std::string>> read_text() override;
+  Status write_text(std::string_view text) override;
+
+  // --- HotKeys, Tray, AppShell ----------------------------------------------------
+  void set_handler(Handler handler) override;
+  Status register_shortcut(const Shortcut& shortcut) override;
+  Status install(TraySpec spec) override;
+  std::optional<std::filesystem::path> application_data_folder() override;
+  bool request_exit(int status) override;
+
+  // --- Simulation: what the OS or the user would do ----------------------------
+  // Makes every later request `op` on `window` fail with `text` ("*" matches
+  // any window). Ops are the request names in the log ("show", "is_visible"...).
+  void fail(const std::string& window, const std::string& op, const std::string& text);
+  void clear_failures();
+  void fail_notifications(std::optional<std::string> text);
+  void fail_clipboard(std::optional<std::string> read_error, std::optional<std::string> write_error);
+  void refuse_shortcut(const std::string& text_form, const std::string& error);
+  void fail_tray(std::optional<std::string> text);
+  // nullopt: the application data folder cannot be resolved.
+  void set_application_data_folder(std::optional<std::filesystem::path> folder);
+  // Called (without the lock) when the core asks to exit.
+  void on_exit_request(std::function<void(int)> handler);
+
+  // The user copies text elsewhere (nullopt: the clipboard holds no text).
+  void set_clipboard(std::optional<std::string> text);
+  // The user presses or releases a global key combination. Only registered
+  // combinations reach the handler.
+  void press_shortcut(const Shortcut& shortcut, KeyState state);
+  // The user picks a tray menu item, or clicks the icon. False without a tray.
+  bool click_tray_menu(const std::string& item_id);
+  bool click_tray_icon(const TrayIconEvent& event);
+
+  // --- Inspection ----------------------------------------------------------------
+  std::optional<WindowState> window(std::string_view label);
+  std::vector<Request> requests();
+  void clear_requests();
+  std::vector<Event> events();
+  void clear_events();
+  std::vector<Notification> notifications();
+  std::optional<std::string> clipboard();
+  std::vector<Shortcut> registered_shortcuts();
+  std::optional<TraySpec> tray();
+  std::optional<int> exit_status();
+  // The whole simulated state as JSON (windows, requests, notifications,
+  // clipboard, shortcuts, tray, exit).
+  Json snapshot();
+
+ private:
+  // Runs a request: logs it, applies an injected failure or `apply`.
+  template <typename Apply>
+  Status request(std::string_view label, const char* op, Apply apply);
+  std::optional<std::string> injected_failure(std::string_view label, const char* op);
+  WindowState* find_locked(std::string_view label);
+
+  Clock& clock_;
+  Platform platform_;
+  std::mutex mutex_;
+  // Guarded by mutex_:
+  std::map<std::string, WindowState, std::less<>> windows_;
+  std::vector<Request> requests_;
+  std::map<std::pair<std::string, std::string>, std::string> failures_;
+  std::vector<Event> events_;
+  std::vector<Notification> notifications_;
+  std::optional<std::string> notification_failure_;
+  std::optional<std::string> clipboard_;
+  std::optional<std::string> clipboard_read_failure_;
+  std::optional<std::string> clipboard_write_failure_;
+  std::vector<Shortcut> registered_;
+  std::map<std::string, std::string> refused_shortcuts_;
+  std::optional<TraySpec> tray_;
+  std::optional<std::string> tray_failure_;
+  std::optional<std::optional<std::filesystem::path>> data_folder_override_;
+  std::optional<int> exit_status_;
+  std::function<void(int)> exit_handler_;
+  Handler hot_key_handler_;
+  // Listeners are added before events flow; emission order is kept by
+  // emit_mutex_, taken around delivery.
+  std::mutex emit_mutex_;
+  std::vector<EventListener> listeners_;
+};
+
+}  // namespace vyn

@@ -1,0 +1,28 @@
+// Platform: the operating-system services the core uses, bundled. A backend
+// (gtk/ for the Linux desktop, headless/ for tests and the browser host)
+// provides one at the entry point; the core sees nothing else of the OS.
+#pragma once
+
+#include "platform/app_shell.h"
+#include "platform/clock.h"
+#include "platform/event_sink.h"
+#include "platform/hot_keys.h"
+#include "platform/notifier.h"
+#include "platform/system_clipboard.h"
+#include "platform/tray.h"
+#include "platform/window_shell.h"
+
+namespace vyn {
+
+struct Platform {
+  WindowShell& windows;
+  EventSink& events;
+  Notifier& notifier;
+  SystemClipboard& clipboard;
+  HotKeys& hot_keys;
+  Tray& tray;
+  AppShell& shell;
+  Clock& clock;
+};
+
+}  // namespace vyn

@@ -1,0 +1,15 @@
+// Command handlers for the clipboard history. Each takes the service lock it needs for the
+// whole operation; arguments arrive already read by the command bridge.
+#pragma once
+
+#include "app/command.h"
+
+namespace vyn::clipboard_commands {
+
+CommandResult get_clipboard_history(AppContext& context, const Json& args);
+CommandResult copy_to_clipboard(AppContext& context, const Json& args);
+CommandResult delete_clipboard_item(AppContext& context, const Json& args);
+CommandResult clear_clipboard_history(AppContext& context, const Json& args);
+CommandResult update_clipboard_category(AppContext& context, const Json& args);
+
+}  // namespace vyn::clipboard_commands

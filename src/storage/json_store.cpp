@@ -1,0 +1,183 @@
+#include "storage/json_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "common/files.h"
+#include "common/strict_json.h"
+
+namespace vyn {
+namespace {
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+AppError parse_failure(const std::string& description) {
+  return AppError::storage("Failed to parse stored JSON data (corrupted file?): " + description);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::expected<void, StoreFileSystem::WriteError> StoreFileSystem::write_file(
+    const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(WriteError{WriteError::Step::Open, os_error_text(errno)});
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      return std::unexpected(WriteError{WriteError::Step::Write, os_error_text(error_number)});
+    }
+    written += static_cast<size_t>(count);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    return std::unexpected(WriteError{WriteError::Step::Write, os_error_text(errno)});
+  }
+  return {};
+}
+
+std::expected<void, std::string> StoreFileSystem::rename(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error_text(errno));
+  return {};
+}
+
+StoreFileSystem& StoreFileSystem::real() {
+  static StoreFileSystem file_system;
+  return file_system;
+}
+
+// ---------------------------------------------------------------------------
+
+JsonStore::JsonStore(std::filesystem::path store_path, StoreFileSystem& file_system)
+    : path_(std::move(store_path)), file_system_(file_system) {}
+
+std::filesystem::path JsonStore::temporary_path() const {
+  std::filesystem::path temporary = path_;
+  temporary.replace_extension("tmp");
+  return temporary;
+}
+
+std::optional<JsonStore::FileIdentity> JsonStore::identify() const {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uintmax_t>(info.st_size),
+                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                          info.st_mtim.tv_nsec,
+                      static_cast<uint64_t>(info.st_ino)};
+}
+
+std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked) {
+  const std::optional<FileIdentity> identity = identify();
+  if (!identity) {
+    locked.cache.reset();
+    return StorageData{};
+  }
+  // The file is unchanged since we last read or wrote it: its record is known.
+  if (locked.cache && locked.cache->identity == *identity) return locked.cache->data;
+
+  auto read = read_whole_file(path_);
+  if (!read) {
+    return std::unexpected(LoadFailure{
+        AppError::storage("Failed to read data file " + path_.string() + ": " + read.error()),
+        true});
+  }
+  const std::string& text = *read;
+  if (is_blank(text)) return StorageData{};
+
+  auto json = parse_strict_json(text);
+  if (!json) return std::unexpected(LoadFailure{parse_failure(json.error()), true});
+  try {
+    StorageData data = storage_data_from_json(*json);
+    locked.cache = Cache{*identity, data};
+    return data;
+  } catch (const RecordError& error) {
+    return std::unexpected(LoadFailure{
+        parse_failure(error.what() + describe_position(locate_json_value(text, error.pointer))),
+        true});
+  }
+}
+
+std::string JsonStore::serialize(const StorageData& data) { return to_json(data).dump(2); }
+
+std::expected<void, AppError> JsonStore::save_locked(Locked& locked, const StorageData& data) {
+  std::string text;
+  try {
+    text = serialize(data);
+  } catch (const std::exception& error) {
+    return std::unexpected(
+        AppError::storage(std::string("Failed to serialize storage data: ") + error.what()));
+  }
+  const std::filesystem::path temporary = temporary_path();
+  if (auto written = file_system_.write_file(temporary, text); !written) {
+    const char* prefix = written.error().step == StoreFileSystem::WriteError::Step::Open
+                             ? "Failed to create temporary store file: "
+                             : "Failed to write data to temporary store: ";
+    return std::unexpected(AppError::storage(prefix + written.error().text));
+  }
+  if (auto renamed = file_system_.rename(temporary, path_); !renamed) {
+    return std::unexpected(
+        AppError::storage("Failed to replace target store file atomically: " + renamed.error()));
+  }
+  if (auto identity = identify()) {
+    locked.cache = Cache{*identity, data};
+  } else {
+    locked.cache.reset();
+  }
+  return {};
+}
+
+std::expected<void, AppError> JsonStore::preserve_damaged_locked(Locked& locked) {
+  const std::optional<FileIdentity> identity = identify();
+  if (!identity) return {};
+  if (locked.preserved && *locked.preserved == *identity) return {};
+  if (auto aside = preserve_aside(path_); !aside) {
+    return std::unexpected(AppError::storage("Failed to preserve damaged data file " +
+                                             path_.string() + ": " + aside.error()));
+  }
+  locked.preserved = identity;
+  return {};
+}
+
+std::expected<StorageData, AppError> JsonStore::load() {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
+  auto data = load_locked(**locked);
+  if (!data) return std::unexpected(data.error().error);
+  return std::move(*data);
+}
+
+std::expected<void, AppError> JsonStore::save(const StorageData& data) {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
+  return save_locked(**locked, data);
+}
+
+std::expected<void, AppError> JsonStore::update(
+    const std::function<void(StorageData&)>& replace_keys) {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
+  StorageData data;
+  if (auto loaded = load_locked(**locked)) {
+    data = std::move(*loaded);
+  } else if (loaded.error().file_exists) {
+    if (auto preserved = preserve_damaged_locked(**locked); !preserved) {
+      return std::unexpected(loaded.error().error);
+    }
+  }
+  replace_keys(data);
+  return save_locked(**locked, data);
+}
+
+}  // namespace vyn

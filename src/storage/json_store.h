@@ -1,0 +1,111 @@
+// JsonStore: the tasks, the focus timer's state and the floating window's
+// position, kept in one JSON file ("vyn_store.json").
+//
+// The file is replaced by rename so a crash never leaves half a file. Every
+// writer runs a read-replace-write cycle through update(): load the file,
+// replace only its own keys, save the whole record. Cycles hold the store lock
+// from load to save, so two writers never interleave and neither writes back
+// the other's keys as they were before the other's change.
+//
+// A store file that exists but cannot be read or parsed is user data: the
+// first cycle that meets it copies it aside as
+// "vyn_store.damaged-<milliseconds>.json" before its save replaces it; when the
+// copy cannot be made, the cycle fails with the load's error and writes nothing.
+//
+// Thread-safe. The store lock is innermost: callers may hold service locks.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/poisonable.h"
+#include "error/app_error.h"
+#include "storage/records.h"
+
+namespace vyn {
+
+// File operations the store performs, so tests can make writes and renames
+// fail on demand. The default implementation is the real file system.
+class StoreFileSystem {
+ public:
+  virtual ~StoreFileSystem() = default;
+  // Writes `bytes` to `path`, creating or truncating it. On failure the text
+  // is prefixed by the store's own message.
+  struct WriteError {
+    enum class Step { Open, Write } step;
+    std::string text;
+  };
+  virtual std::expected<void, WriteError> write_file(const std::filesystem::path& path,
+                                                     std::string_view bytes);
+  virtual std::expected<void, std::string> rename(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
+
+  static StoreFileSystem& real();
+};
+
+class JsonStore {
+ public:
+  explicit JsonStore(std::filesystem::path store_path,
+                     StoreFileSystem& file_system = StoreFileSystem::real());
+
+  const std::filesystem::path& path() const { return path_; }
+  // The temporary file: the store path with its extension replaced by "tmp".
+  std::filesystem::path temporary_path() const;
+
+  // The stored record; the default record when the file is missing or blank.
+  // Fails with StorageError when the file cannot be read or parsed. Never
+  // changes the file.
+  std::expected<StorageData, AppError> load();
+
+  // Writes the whole record through the temporary file and a replacing rename.
+  std::expected<void, AppError> save(const StorageData& data);
+
+  // One read-replace-write cycle: load (the default record when the file is
+  // missing, blank or damaged; a damaged file is preserved first), let
+  // `replace_keys` change the writer's own keys, save. Returns the save's
+  // result, or the load's error when a damaged file could not be preserved.
+  std::expected<void, AppError> update(const std::function<void(StorageData&)>& replace_keys);
+
+  // Serialises a record the way save() writes it.
+  static std::string serialize(const StorageData& data);
+
+  // Makes the store lock unusable, as a holder that failed would. For tests.
+  void poison_for_testing() { lock_.poison(); }
+
+ private:
+  struct FileIdentity {
+    uintmax_t size = 0;
+    int64_t modified_ns = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  struct Cache {
+    FileIdentity identity;
+    StorageData data;
+  };
+  struct LoadFailure {
+    AppError error;
+    bool file_exists;  // the file is there but could not be read or parsed
+  };
+  struct Locked {
+    std::optional<Cache> cache;  // the last record loaded or saved, with its file
+    std::optional<FileIdentity> preserved;  // the damaged file last copied aside
+  };
+
+  std::expected<StorageData, LoadFailure> load_locked(Locked& locked);
+  std::expected<void, AppError> save_locked(Locked& locked, const StorageData& data);
+  std::expected<void, AppError> preserve_damaged_locked(Locked& locked);
+  std::optional<FileIdentity> identify() const;
+
+  const std::filesystem::path path_;
+  StoreFileSystem& file_system_;
+  Poisonable<Locked> lock_;
+};
+
+}  // namespace vyn

@@ -1,0 +1,93 @@
+#include "support/test_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vyn::testing {
+
+TempDir::TempDir() {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("vyn-test-" + std::to_string(random()) + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  // Tests may have taken write permission away; give it back first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, error);
+  std::filesystem::remove_all(path_, error);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+HeadlessApp::HeadlessApp(bool start_now) {
+  os = std::make_unique<HeadlessPlatform>(clock);
+  os->set_application_data_folder(data_home.path() / "com.vyn.productivity");
+  if (start_now) EXPECT_TRUE(start()) << errors.str();
+}
+
+HeadlessApp::~HeadlessApp() { app.reset(); }
+
+std::filesystem::path HeadlessApp::data_folder() const {
+  return data_home.path() / "com.vyn.productivity";
+}
+
+bool HeadlessApp::start() {
+  auto started = Application::start(os->platform(), errors, BackgroundLoops::Manual);
+  if (!started) {
+    failure = started.error();
+    return false;
+  }
+  app = std::move(*started);
+  return true;
+}
+
+void HeadlessApp::restart() {
+  app.reset();
+  auto folder = os->application_data_folder();
+  os = std::make_unique<HeadlessPlatform>(clock);
+  os->set_application_data_folder(folder);
+  errors.str("");
+  ASSERT_TRUE(start()) << errors.str();
+}
+
+DispatchOutcome HeadlessApp::invoke(std::string_view command, const Json& args) {
+  return app->dispatcher().dispatch(command, args);
+}
+
+Json HeadlessApp::ok(std::string_view command, const Json& args) {
+  DispatchOutcome outcome = invoke(command, args);
+  EXPECT_EQ(outcome.kind, DispatchOutcome::Kind::Ok)
+      << command << " " << args.dump() << " answered " << outcome.value.dump();
+  return outcome.value;
+}
+
+Json HeadlessApp::err(std::string_view command, const Json& args) {
+  DispatchOutcome outcome = invoke(command, args);
+  EXPECT_EQ(outcome.kind, DispatchOutcome::Kind::Error)
+      << command << " " << args.dump() << " answered " << outcome.value.dump();
+  return outcome.value;
+}
+
+}  // namespace vyn::testing
