@@ -1,0 +1,32 @@
+// Unicode text rules used throughout: trimming removes White_Space from both
+// ends, lower-casing is the full Unicode mapping (so it may change the byte
+// length), lengths count code points. All text is UTF-8. Thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vyn::text {
+
+// `text` without leading and trailing White_Space characters (a view into it).
+std::string_view trim(std::string_view text);
+
+bool is_blank(std::string_view text);
+
+// The full lower-case mapping of `text` (root locale). Invalid UTF-8 bytes
+// are kept as they are.
+std::string to_lower(std::string_view text);
+
+// Number of code points.
+size_t code_point_count(std::string_view text);
+
+// The largest index <= `index` that starts a character (never splits one).
+size_t floor_char_boundary(std::string_view text, size_t index);
+// The smallest index >= `index` that starts a character (or the end).
+size_t ceil_char_boundary(std::string_view text, size_t index);
+
+// A version 4 UUID from the system's random source, lower-case hyphenated.
+std::string new_uuid();
+
+}  // namespace vyn::text
