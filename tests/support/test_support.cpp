@@ -44,7 +44,9 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 HeadlessApp::HeadlessApp(bool start_now) {
   os = std::make_unique<HeadlessPlatform>(clock);
   os->set_application_data_folder(data_home.path() / "com.vyn.productivity");
-  if (start_now) EXPECT_TRUE(start()) << errors.str();
+  if (start_now) {
+    EXPECT_TRUE(start()) << errors.str();
+  }
 }
 
 HeadlessApp::~HeadlessApp() { app.reset(); }
