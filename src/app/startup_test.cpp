@@ -1,0 +1,90 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+namespace vyn {
+namespace {
+
+using testing::HeadlessApp;
+using testing::read_file;
+using testing::write_file;
+
+TEST(StartupTest, FirstStartCreatesTheDataFolderAndDefaultStore) {
+  HeadlessApp app;
+  const auto store = app.data_folder() / "vyn_store.json";
+  ASSERT_TRUE(std::filesystem::exists(store));
+  EXPECT_EQ(read_file(store),
+            "{\n  \"tasks\": [],\n  \"activeTaskId\": null,\n  \"timerState\": null,\n"
+            "  \"floatingWindowPosition\": null,\n  \"lastSaved\": 0\n}");
+  EXPECT_EQ(app.errors.str(), "");
+  // Only the main window shows at start.
+  EXPECT_TRUE(app.os->window("main")->visible);
+  for (const char* label : {"floating_timer", "quick_note", "clipboard_panel"}) {
+    EXPECT_FALSE(app.os->window(label)->visible) << label;
+  }
+}
+
+TEST(StartupTest, DamagedStoreStartsFromDefaultsAndIsLeftAlone) {
+  HeadlessApp app(/*start=*/false);
+  const auto store = app.data_folder() / "vyn_store.json";
+  const std::string damaged = R"({"floatingWindowPosition": {"x": 1, "y": 2}, "tasks": 5)";
+  write_file(store, damaged);
+  ASSERT_TRUE(app.start()) << app.errors.str();
+  EXPECT_EQ(app.ok("get_floating_window_position"), nullptr);
+  EXPECT_EQ(read_file(store), damaged);
+}
+
+TEST(StartupTest, StoredPositionIsRestored) {
+  HeadlessApp app(/*start=*/false);
+  write_file(app.data_folder() / "vyn_store.json",
+             R"({"floatingWindowPosition": {"x": -5, "y": 7}})");
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(app.ok("get_floating_window_position").dump(), R"({"x":-5,"y":7})");
+}
+
+TEST(StartupTest, UnresolvableFolderFallsBackToTheWorkingDirectory) {
+  testing::TempDir working;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(working.path());
+  {
+    HeadlessApp app(/*start=*/false);
+    app.os->set_application_data_folder(std::nullopt);
+    EXPECT_TRUE(app.start()) << app.errors.str();
+    EXPECT_EQ(app.app->data_folder(), working.path() / ".vyn_data");
+    EXPECT_TRUE(std::filesystem::exists(working.path() / ".vyn_data" / "vyn_store.json"));
+  }
+  std::filesystem::current_path(previous);
+}
+
+TEST(StartupTest, UncreatableDataFolderIsFatal) {
+  HeadlessApp app(/*start=*/false);
+  // A plain file where the folder's parent should be.
+  write_file(app.data_home.path() / "blocked", "file");
+  app.os->set_application_data_folder(app.data_home.path() / "blocked" / "com.vyn.productivity");
+  EXPECT_FALSE(app.start());
+  ASSERT_TRUE(app.failure);
+  EXPECT_TRUE(app.failure->message.starts_with(
+      "Failed to initialize local JSON store: StorageError: Failed to create app data "
+      "directory: "))
+      << app.failure->message;
+  EXPECT_NE(app.failure->exit_status, 0);
+  EXPECT_EQ(app.errors.str(), app.failure->message + "\n");
+}
+
+TEST(StartupTest, UnwritableDefaultStoreIsFatal) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  HeadlessApp app(/*start=*/false);
+  std::filesystem::create_directories(app.data_folder());
+  std::filesystem::permissions(app.data_folder(), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+  EXPECT_FALSE(app.start());
+  EXPECT_TRUE(app.failure->message.starts_with(
+      "Failed to initialize local JSON store: StorageError: Failed to create temporary store "
+      "file: "));
+}
+
+}  // namespace
+}  // namespace vyn
