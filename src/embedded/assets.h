@@ -19,6 +19,10 @@ struct Asset {
 // "/assets/..."), or nullopt when there is none. "/" means "/index.html".
 std::optional<Asset> find(std::string_view path);
 
+// The Content-Type for a path, by its extension ("application/octet-stream"
+// for an unknown one).
+std::string_view mime_type_for(std::string_view path);
+
 // Every embedded path, for tests and diagnostics.
 std::vector<std::string_view> paths();
 
