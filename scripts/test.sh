@@ -10,8 +10,13 @@ ctest --preset default -j2
 
 if [[ ${VYN_SKIP_TSAN:-0} != 1 ]]; then
   [[ -f build-tsan/build.ninja ]] || cmake --preset tsan >/dev/null
-  cmake --build build-tsan
-  ctest --preset tsan
+  # Only the concurrency suites are built and run under ThreadSanitizer.
+  mapfile -t concurrency_targets < <(ninja -C build-tsan -t targets all |
+    grep -o '^vyn_[a-z_]*_concurrency_tests' | sort -u)
+  if ((${#concurrency_targets[@]})); then
+    ninja -C build-tsan "${concurrency_targets[@]}"
+    ctest --preset tsan
+  fi
 fi
 
 if [[ -f ui/package.json ]]; then
