@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/test_support.h"
 
@@ -75,11 +74,9 @@ TEST(StartupTest, UncreatableDataFolderIsFatal) {
 }
 
 TEST(StartupTest, UnwritableDefaultStoreIsFatal) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   HeadlessApp app(/*start=*/false);
-  std::filesystem::create_directories(app.data_folder());
-  std::filesystem::permissions(app.data_folder(), std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::owner_exec);
+  // A folder where the temporary file must go cannot be opened for writing.
+  std::filesystem::create_directories(app.data_folder() / "vyn_store.tmp");
   EXPECT_FALSE(app.start());
   EXPECT_TRUE(app.failure->message.starts_with(
       "Failed to initialize local JSON store: StorageError: Failed to create temporary store "
