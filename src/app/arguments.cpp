@@ -8,11 +8,16 @@ namespace {
 
 const char* expected_text(const ArgSpec& spec) {
   switch (spec.type) {
-    case ArgType::String: return spec.choices.empty() ? "a string" : "one of the allowed strings";
-    case ArgType::Boolean: return "a boolean";
-    case ArgType::Int32: return "a signed 32-bit integer";
-    case ArgType::UInt64: return "a non-negative integer";
-    case ArgType::Record: return "an object";
+    case ArgType::String:
+      return spec.choices.empty() ? "a string" : "one of the allowed strings";
+    case ArgType::Boolean:
+      return "a boolean";
+    case ArgType::Int32:
+      return "a signed 32-bit integer";
+    case ArgType::UInt64:
+      return "a non-negative integer";
+    case ArgType::Record:
+      return "an object";
   }
   return "a value";
 }
@@ -37,8 +42,7 @@ bool fits(const ArgSpec& spec, const Json& value) {
       }
       return false;
     case ArgType::UInt64:
-      return value.is_number_unsigned() ||
-             (value.is_number_integer() && value.get<int64_t>() == 0);
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() == 0);
     case ArgType::Record:
       return value.is_object();
   }
@@ -54,8 +58,8 @@ std::expected<Json, std::string> read_object(std::string_view command, const std
     auto found = object.find(key);
     if (found == object.end() || (found->is_null() && spec.presence == Presence::Optional)) {
       if (spec.presence == Presence::Required) {
-        return std::unexpected("invalid args `" + name + "` for command `" +
-                               std::string(command) + "`: missing required key " + key);
+        return std::unexpected("invalid args `" + name + "` for command `" + std::string(command) +
+                               "`: missing required key " + key);
       }
       read[key] = nullptr;
       continue;
@@ -80,8 +84,7 @@ std::expected<Json, std::string> read_object(std::string_view command, const std
 }  // namespace
 
 std::expected<Json, std::string> read_arguments(std::string_view command,
-                                                std::span<const ArgSpec> specs,
-                                                const Json& args) {
+                                                std::span<const ArgSpec> specs, const Json& args) {
   static const Json kEmpty = Json::object();
   if (args.is_null()) return read_object(command, "", specs, kEmpty);
   if (!args.is_object()) {

@@ -14,7 +14,6 @@ namespace vyn {
 // Returns an object holding exactly the declared keys, absent optional values
 // as null and members no argument names dropped; or the bridge's error text.
 std::expected<Json, std::string> read_arguments(std::string_view command,
-                                                std::span<const ArgSpec> specs,
-                                                const Json& args);
+                                                std::span<const ArgSpec> specs, const Json& args);
 
 }  // namespace vyn

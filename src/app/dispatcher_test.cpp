@@ -76,8 +76,8 @@ TEST(ArgumentsTest, NormalisesToTheDeclaredKeys) {
        Presence::Required,
        {{"title", ArgType::String, Presence::Optional}}},
   };
-  auto read = read_arguments(
-      "cmd", specs, Json::parse(R"({"extra": 1, "input": {"junk": 2}, "content": "c"})"));
+  auto read = read_arguments("cmd", specs,
+                             Json::parse(R"({"extra": 1, "input": {"junk": 2}, "content": "c"})"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->dump(), R"({"content":"c","closePanel":null,"input":{"title":null}})");
   EXPECT_EQ(read_arguments("cmd", {}, nullptr)->dump(), "{}");

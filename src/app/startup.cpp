@@ -52,7 +52,8 @@ std::expected<std::filesystem::path, std::string> resolve_data_folder(AppShell& 
   if (auto folder = shell.application_data_folder()) return *folder;
   std::error_code error;
   const std::filesystem::path working = std::filesystem::current_path(error);
-  if (error) return std::unexpected("Failed to determine the working directory: " + error.message());
+  if (error)
+    return std::unexpected("Failed to determine the working directory: " + error.message());
   return working / ".vyn_data";
 }
 
@@ -79,7 +80,8 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
   register_shortcut(platform, shortcuts::kClipboardPanel, "Clipboard Panel", errors);
 
   auto data_folder = resolve_data_folder(platform.shell);
-  if (!data_folder) return fatal(errors, "Failed to initialize local JSON store", data_folder.error());
+  if (!data_folder)
+    return fatal(errors, "Failed to initialize local JSON store", data_folder.error());
 
   auto store = std::make_shared<JsonStore>(*data_folder / "vyn_store.json");
   if (auto prepared = prepare_store(*data_folder, *store); !prepared) {

@@ -25,7 +25,6 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 // Copies a file that exists but could not be read or parsed aside, beside it,
 // as "<stem>.damaged-<milliseconds>[-n]<extension>", so the save that follows
 // loses nothing. Returns the copy's path.
-std::expected<std::filesystem::path, std::string> preserve_aside(
-    const std::filesystem::path& path);
+std::expected<std::filesystem::path, std::string> preserve_aside(const std::filesystem::path& path);
 
 }  // namespace vyn

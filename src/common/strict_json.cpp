@@ -47,8 +47,8 @@ TextPosition position_of(std::string_view text, const char* last_read) {
   const std::string_view before = text.substr(0, std::min(end, text.size()));
   position.line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
   const size_t line_start = before.rfind('\n');
-  position.column = line_start == std::string_view::npos ? before.size()
-                                                         : before.size() - line_start - 1;
+  position.column =
+      line_start == std::string_view::npos ? before.size() : before.size() - line_start - 1;
   return position;
 }
 
@@ -58,17 +58,20 @@ struct DuplicateKey {
 
 struct Frame {
   bool is_array = false;
-  size_t index = 0;                // arrays: the element being read
-  std::string key;                 // objects: the member being read
-  std::vector<std::string> keys;   // objects: keys seen so far
+  size_t index = 0;               // arrays: the element being read
+  std::string key;                // objects: the member being read
+  std::vector<std::string> keys;  // objects: keys seen so far
 };
 
 std::string escape_pointer_token(const std::string& key) {
   std::string escaped;
   for (char c : key) {
-    if (c == '~') escaped += "~0";
-    else if (c == '/') escaped += "~1";
-    else escaped += c;
+    if (c == '~')
+      escaped += "~0";
+    else if (c == '/')
+      escaped += "~1";
+    else
+      escaped += c;
   }
   return escaped;
 }

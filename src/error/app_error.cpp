@@ -18,30 +18,48 @@ bool AppError::carries_text() const {
 
 std::string_view AppError::name() const {
   switch (kind_) {
-    case Kind::TaskNotFound: return "TaskNotFound";
-    case Kind::InvalidInput: return "InvalidInput";
-    case Kind::TimerAlreadyRunning: return "TimerAlreadyRunning";
-    case Kind::NoActiveTimer: return "NoActiveTimer";
-    case Kind::TimerNotRunning: return "TimerNotRunning";
-    case Kind::TimerAlreadyPaused: return "TimerAlreadyPaused";
-    case Kind::StorageError: return "StorageError";
-    case Kind::WindowError: return "WindowError";
-    case Kind::Internal: return "Internal";
+    case Kind::TaskNotFound:
+      return "TaskNotFound";
+    case Kind::InvalidInput:
+      return "InvalidInput";
+    case Kind::TimerAlreadyRunning:
+      return "TimerAlreadyRunning";
+    case Kind::NoActiveTimer:
+      return "NoActiveTimer";
+    case Kind::TimerNotRunning:
+      return "TimerNotRunning";
+    case Kind::TimerAlreadyPaused:
+      return "TimerAlreadyPaused";
+    case Kind::StorageError:
+      return "StorageError";
+    case Kind::WindowError:
+      return "WindowError";
+    case Kind::Internal:
+      return "Internal";
   }
   return "Internal";
 }
 
 std::string AppError::display() const {
   switch (kind_) {
-    case Kind::TaskNotFound: return "Task not found: " + text_;
-    case Kind::InvalidInput: return "Invalid input: " + text_;
-    case Kind::TimerAlreadyRunning: return "Timer already running";
-    case Kind::NoActiveTimer: return "No active timer to perform this action";
-    case Kind::TimerNotRunning: return "Timer is not running";
-    case Kind::TimerAlreadyPaused: return "Timer is already paused";
-    case Kind::StorageError: return "Storage error: " + text_;
-    case Kind::WindowError: return "Window error: " + text_;
-    case Kind::Internal: return "Internal error: " + text_;
+    case Kind::TaskNotFound:
+      return "Task not found: " + text_;
+    case Kind::InvalidInput:
+      return "Invalid input: " + text_;
+    case Kind::TimerAlreadyRunning:
+      return "Timer already running";
+    case Kind::NoActiveTimer:
+      return "No active timer to perform this action";
+    case Kind::TimerNotRunning:
+      return "Timer is not running";
+    case Kind::TimerAlreadyPaused:
+      return "Timer is already paused";
+    case Kind::StorageError:
+      return "Storage error: " + text_;
+    case Kind::WindowError:
+      return "Window error: " + text_;
+    case Kind::Internal:
+      return "Internal error: " + text_;
   }
   return "Internal error: " + text_;
 }

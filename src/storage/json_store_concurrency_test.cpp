@@ -33,7 +33,8 @@ TEST(JsonStoreConcurrencyTest, CyclesOfDifferentWritersNeverLoseEachOthersKeys) 
   std::thread position_writer([&] {
     for (int i = 0; i < kRounds; ++i) {
       ASSERT_TRUE(store.update([&](StorageData& data) {
-        const int32_t previous = data.floating_window_position ? data.floating_window_position->x : 0;
+        const int32_t previous =
+            data.floating_window_position ? data.floating_window_position->x : 0;
         data.floating_window_position = WindowPosition{previous + 1, i};
       }));
     }

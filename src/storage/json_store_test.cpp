@@ -169,8 +169,8 @@ TEST_F(JsonStoreTest, UnreadableFileFailsWithTheReadMessage) {
   std::filesystem::create_directories(store_path());
   auto loaded = store().load();
   ASSERT_FALSE(loaded);
-  EXPECT_TRUE(loaded.error().text().starts_with("Failed to read data file " +
-                                                store_path().string() + ": "))
+  EXPECT_TRUE(
+      loaded.error().text().starts_with("Failed to read data file " + store_path().string() + ": "))
       << loaded.error();
 }
 
@@ -219,8 +219,9 @@ TEST_F(JsonStoreTest, UpdateReplacesOnlyTheWritersKeys) {
   first.tasks = {sample_task("a")};
   first.last_saved = 7;
   ASSERT_TRUE(shared.save(first));
-  ASSERT_TRUE(shared.update(
-      [](StorageData& data) { data.floating_window_position = WindowPosition{3, 4}; }));
+  ASSERT_TRUE(shared.update([](StorageData& data) {
+    data.floating_window_position = WindowPosition{3, 4};
+  }));
   const StorageData after = shared.load().value();
   EXPECT_EQ(after.tasks, first.tasks);
   EXPECT_EQ(after.last_saved, 7u);  // the position writer leaves lastSaved alone

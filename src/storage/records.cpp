@@ -34,8 +34,8 @@ class FieldReader {
     throw RecordError(pointer_, std::string("missing field `") + key + "`");
   }
   [[noreturn]] void wrong(const char* key, const Json& value, const char* expected) const {
-    throw RecordError(at(key), std::string("invalid type for `") + key + "`: " +
-                                   json_type_name(value) + ", expected " + expected);
+    throw RecordError(at(key), std::string("invalid type for `") + key +
+                                   "`: " + json_type_name(value) + ", expected " + expected);
   }
 
   std::string required_string(const char* key) const {
@@ -99,19 +99,26 @@ void require_object(const Json& json, const std::string& pointer, const char* wh
 
 std::string_view to_string(TaskStatus status) {
   switch (status) {
-    case TaskStatus::Pending: return "pending";
-    case TaskStatus::InProgress: return "in_progress";
-    case TaskStatus::Completed: return "completed";
+    case TaskStatus::Pending:
+      return "pending";
+    case TaskStatus::InProgress:
+      return "in_progress";
+    case TaskStatus::Completed:
+      return "completed";
   }
   return "pending";
 }
 
 std::string_view to_string(TimerStatus status) {
   switch (status) {
-    case TimerStatus::Idle: return "idle";
-    case TimerStatus::Running: return "running";
-    case TimerStatus::Paused: return "paused";
-    case TimerStatus::Completed: return "completed";
+    case TimerStatus::Idle:
+      return "idle";
+    case TimerStatus::Running:
+      return "running";
+    case TimerStatus::Paused:
+      return "paused";
+    case TimerStatus::Completed:
+      return "completed";
   }
   return "idle";
 }
@@ -252,8 +259,7 @@ StorageData storage_data_from_json(const Json& json) {
   }
   if (const Json* position = fields.find("floatingWindowPosition");
       position != nullptr && !position->is_null()) {
-    data.floating_window_position =
-        window_position_from_json(*position, "/floatingWindowPosition");
+    data.floating_window_position = window_position_from_json(*position, "/floatingWindowPosition");
   }
   if (fields.find("lastSaved") != nullptr) data.last_saved = fields.required_u64("lastSaved");
   return data;

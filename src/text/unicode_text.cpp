@@ -1,8 +1,8 @@
 #include "text/unicode_text.h"
 
 #include <sys/random.h>
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <array>

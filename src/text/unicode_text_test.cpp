@@ -11,7 +11,7 @@ TEST(UnicodeTextTest, TrimRemovesWhiteSpaceOfEveryKind) {
   const std::pair<std::string, std::string> cases[] = {
       {"  hello  ", "hello"},
       {"\t\n hi \r\n", "hi"},
-      {"\u00A0\u2003note\u3000", "note"},  // no-break, em and ideographic spaces
+      {"\u00A0\u2003note\u3000", "note"},        // no-break, em and ideographic spaces
       {"\u200Bzero\u200B", "\u200Bzero\u200B"},  // zero-width space is not White_Space
       {"   ", ""},
       {"", ""},

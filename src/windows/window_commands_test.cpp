@@ -94,8 +94,8 @@ TEST_F(WindowCommandsTest, RefusedMainRequestsBecomeWindowErrors) {
 }
 
 TEST_F(WindowCommandsTest, SideRequestsNeverFailACommand) {
-  for (const char* op : {"focus", "unminimize", "set_always_on_top", "set_size", "set_position",
-                         "center"}) {
+  for (const char* op :
+       {"focus", "unminimize", "set_always_on_top", "set_size", "set_position", "center"}) {
     app.os->fail("*", op, "nope");
   }
   EXPECT_EQ(app.ok("show_main_window"), nullptr);
@@ -120,9 +120,9 @@ TEST_F(WindowCommandsTest, FloatingTimerOpensSizedAtItsStoredPosition) {
   EXPECT_EQ(app.ok("get_floating_window_position").dump(), R"({"x":-1200,"y":40})");
 
   app.os->set_position("floating_timer", {5, 5});  // the user dragged it
-  EXPECT_EQ(ops_of("open_floating_window"),
-            (std::vector<std::string>{"set_size", "set_position", "show", "set_always_on_top",
-                                      "focus"}));
+  EXPECT_EQ(
+      ops_of("open_floating_window"),
+      (std::vector<std::string>{"set_size", "set_position", "show", "set_always_on_top", "focus"}));
   EXPECT_EQ(window("floating_timer").position, (PhysicalPosition{-1200, 40}));
   EXPECT_TRUE(window("floating_timer").always_on_top);
 }
@@ -168,8 +168,8 @@ TEST_F(WindowCommandsTest, ClipboardPanelIsRecentredOnEveryShowAndNeverFails) {
   app.os->set_position("clipboard_panel", {0, 0});
   EXPECT_EQ(ops_of("toggle_clipboard_panel"),
             (std::vector<std::string>{"is_visible", "center", "show", "focus"}));
-  EXPECT_EQ(window("clipboard_panel").position, (PhysicalPosition{(1920 - 500) / 2,
-                                                                  (1080 - 420) / 2}));
+  EXPECT_EQ(window("clipboard_panel").position,
+            (PhysicalPosition{(1920 - 500) / 2, (1080 - 420) / 2}));
   EXPECT_TRUE(window("clipboard_panel").always_on_top);  // from its definition
   EXPECT_EQ(app.ok("toggle_clipboard_panel"), nullptr);
   EXPECT_FALSE(window("clipboard_panel").visible);
