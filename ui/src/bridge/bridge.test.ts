@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { labelFromQuery, tokenFromFragment } from "./browser";
+import { invoke, listen, useTransport } from "./index";
+import { EventFanOut, type Envelope, type Transport } from "./transport";
+
+describe("browser address", () => {
+  it.each([
+    ["#token=abc", "abc"],
+    ["token=abc", "abc"],
+    ["#token=a%2Bb&x=1", "a+b"],
+    ["", ""],
+    ["#other=1", ""],
+  ])("fragment %j carries token %j", (hash, token) => {
+    expect(tokenFromFragment(hash)).toBe(token);
+  });
+
+  it.each([
+    ["?window=quick_note", "quick_note"],
+    ["?window=clipboard_panel&x=1", "clipboard_panel"],
+    ["?window=", "main"],
+    ["", "main"],
+  ])("query %j names window %j", (search, label) => {
+    expect(labelFromQuery(search)).toBe(label);
+  });
+});
+
+function fakeTransport(answer: Envelope): Transport & { fanOut: EventFanOut } {
+  const fanOut = new EventFanOut();
+  return {
+    fanOut,
+    label: "main",
+    invoke: async () => answer,
+    emit: async () => {},
+    subscribe: (name, handler) => fanOut.add(name, handler).release,
+    windowOp: async () => answer,
+    onResized: () => () => {},
+  };
+}
+
+describe("invoke", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("resolves with the result and rejects with the core's error value", async () => {
+    useTransport(fakeTransport({ ok: [1, 2] }));
+    await expect(invoke("get_tasks")).resolves.toEqual([1, 2]);
+    useTransport(fakeTransport({ err: { TaskNotFound: "x" } }));
+    await expect(invoke("delete_task", { id: "x" })).rejects.toEqual({ TaskNotFound: "x" });
+    useTransport(fakeTransport({ err: "TimerAlreadyRunning" }));
+    await expect(invoke("start_timer")).rejects.toBe("TimerAlreadyRunning");
+    useTransport(fakeTransport({ bridgeError: "unknown command" }));
+    await expect(invoke("nope")).rejects.toThrow("unknown command");
+  });
+});
+
+describe("listen", () => {
+  it("delivers by name until released, each registration on its own", () => {
+    const transport = fakeTransport({ ok: null });
+    useTransport(transport);
+    const seen: unknown[] = [];
+    const handler = (payload: unknown) => seen.push(payload);
+    const releaseFirst = listen("tasks:changed", handler);
+    const releaseSecond = listen("tasks:changed", handler);
+    transport.fanOut.deliver("tasks:changed", 1);
+    transport.fanOut.deliver("timer:tick", 2);
+    releaseFirst();
+    transport.fanOut.deliver("tasks:changed", 3);
+    releaseSecond();
+    transport.fanOut.deliver("tasks:changed", 4);
+    expect(seen).toEqual([1, 1, 3]);
+  });
+
+  it("keeps delivering to the others when one listener throws", () => {
+    const fanOut = new EventFanOut();
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const seen: unknown[] = [];
+    fanOut.add("x", () => {
+      throw new Error("boom");
+    });
+    fanOut.add("x", (payload) => seen.push(payload));
+    fanOut.deliver("x", 7);
+    expect(seen).toEqual([7]);
+    expect(error).toHaveBeenCalledOnce();
+  });
+});

@@ -1,0 +1,78 @@
+// The browser transport: the HTTP protocol of `vyn --serve`. The access
+// token comes from the URL fragment; events arrive on one shared EventSource.
+import { EventFanOut, type Envelope, type Transport } from "./transport";
+
+export function tokenFromFragment(hash: string): string {
+  const fragment = hash.startsWith("#") ? hash.slice(1) : hash;
+  return new URLSearchParams(fragment).get("token") ?? "";
+}
+
+export function labelFromQuery(search: string): string {
+  return new URLSearchParams(search).get("window") || "main";
+}
+
+async function readEnvelope(response: Response): Promise<Envelope> {
+  const text = await response.text();
+  let body: unknown;
+  try {
+    body = JSON.parse(text);
+  } catch {
+    throw new Error(`HTTP ${response.status}: ${text}`);
+  }
+  if (body && typeof body === "object" && ("ok" in body || "err" in body || "bridgeError" in body)) {
+    return body as Envelope;
+  }
+  throw new Error(`HTTP ${response.status}: ${text}`);
+}
+
+export function createBrowserTransport(location: Location): Transport {
+  const token = tokenFromFragment(location.hash);
+  const label = labelFromQuery(location.search);
+  const fanOut = new EventFanOut();
+  let source: EventSource | undefined;
+
+  const post = async (path: string, body: unknown): Promise<Envelope> => {
+    const response = await fetch(path, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vyn-Token": token },
+      body: JSON.stringify(body),
+    });
+    return readEnvelope(response);
+  };
+
+  const eventSource = (): EventSource => {
+    source ??= new EventSource(`/events?token=${encodeURIComponent(token)}`);
+    return source;
+  };
+
+  return {
+    label,
+    invoke: (name, args) => post(`/invoke/${encodeURIComponent(name)}`, args),
+    async emit(name, payload) {
+      const envelope = await post(`/emit/${encodeURIComponent(name)}`, payload ?? null);
+      if (!("ok" in envelope)) throw "err" in envelope ? envelope.err : envelope.bridgeError;
+    },
+    subscribe(name, handler) {
+      const stream = eventSource();
+      const { release, first } = fanOut.add(name, handler);
+      if (first) {
+        stream.addEventListener(name, (message) => {
+          let payload: unknown = null;
+          try {
+            payload = JSON.parse((message as MessageEvent<string>).data);
+          } catch {
+            // A malformed payload still reaches listeners, as null.
+          }
+          fanOut.deliver(name, payload);
+        });
+      }
+      return release;
+    },
+    windowOp: (op) => post(`/window/${encodeURIComponent(label)}/${op}`, {}),
+    onResized(listener) {
+      const handler = () => listener();
+      window.addEventListener("resize", handler);
+      return () => window.removeEventListener("resize", handler);
+    },
+  };
+}

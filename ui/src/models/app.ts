@@ -1,0 +1,8 @@
+// The models every window runs, one of each per document.
+import { TasksModel } from "./tasks";
+import { ThemeController } from "./theme";
+import { TimerModel } from "./timer";
+
+export const themeController = new ThemeController();
+export const tasksModel = new TasksModel();
+export const timerModel = new TimerModel();

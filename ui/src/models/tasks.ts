@@ -1,0 +1,56 @@
+// The window's copy of the task list. It changes only through "tasks:changed"
+// and refreshes, never through the answers of the task commands.
+import { signal } from "@preact/signals";
+import { invoke, listen } from "../bridge";
+import type { CreateTaskInput, Task } from "./types";
+
+export class TasksModel {
+  readonly tasks = signal<Task[]>([]);
+
+  /** Fetches now, 100 ms later and on focus or visibility changes; returns release. */
+  connect(): () => void {
+    const refresh = () => void this.refresh();
+    const releases: Array<() => void> = [];
+    refresh();
+    const again = setTimeout(refresh, 100);
+    releases.push(() => clearTimeout(again));
+    window.addEventListener("focus", refresh);
+    document.addEventListener("visibilitychange", refresh);
+    releases.push(() => window.removeEventListener("focus", refresh));
+    releases.push(() => document.removeEventListener("visibilitychange", refresh));
+    try {
+      releases.push(listen<unknown>("tasks:changed", (payload) => this.take(payload)));
+    } catch (error) {
+      console.error("Failed to register tasks:changed listener:", error);
+    }
+    return () => releases.forEach((release) => release());
+  }
+
+  async refresh(): Promise<void> {
+    try {
+      this.take(await invoke("get_tasks"));
+    } catch (error) {
+      console.error("Failed to get tasks:", error);
+    }
+  }
+
+  createTask(input: CreateTaskInput): Promise<unknown> {
+    return invoke("create_task", { input });
+  }
+
+  deleteTask(id: string): Promise<unknown> {
+    return invoke("delete_task", { id });
+  }
+
+  completeTask(id: string): Promise<unknown> {
+    return invoke("complete_task", { id });
+  }
+
+  restoreTask(id: string): Promise<unknown> {
+    return invoke("restore_task", { id });
+  }
+
+  private take(list: unknown): void {
+    if (Array.isArray(list)) this.tasks.value = list as Task[];
+  }
+}

@@ -1,0 +1,58 @@
+// The window's copy of the focus timer. The last arrival wins: the first
+// fetch, the answers of this window's timer commands and the timer events.
+import { signal } from "@preact/signals";
+import { invoke, listen } from "../bridge";
+import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
+
+const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
+
+function isTimerState(value: unknown): value is TimerState {
+  return !!value && typeof value === "object" && typeof (value as TimerState).status === "string";
+}
+
+export class TimerModel {
+  readonly timerState = signal<TimerState>(initialTimerState);
+
+  /** Fetches the state once and follows the timer events; returns release. */
+  connect(): () => void {
+    const releases: Array<() => void> = [];
+    for (const name of timerEvents) {
+      try {
+        releases.push(listen<unknown>(name, (payload) => this.take(payload)));
+      } catch (error) {
+        console.error(`Failed to register ${name} listener:`, error);
+      }
+    }
+    invoke("get_timer_state").then(
+      (state) => this.take(state),
+      (error) => console.error("Failed to get timer state:", error),
+    );
+    return () => releases.forEach((release) => release());
+  }
+
+  start(input: StartTimerInput): Promise<TimerState> {
+    return this.run("start_timer", { input });
+  }
+
+  pause(): Promise<TimerState> {
+    return this.run("pause_timer");
+  }
+
+  resume(): Promise<TimerState> {
+    return this.run("resume_timer");
+  }
+
+  stop(): Promise<TimerState> {
+    return this.run("stop_timer");
+  }
+
+  private async run(command: string, args: object = {}): Promise<TimerState> {
+    const state = await invoke<TimerState>(command, args);
+    this.take(state);
+    return state;
+  }
+
+  private take(state: unknown): void {
+    if (isTimerState(state)) this.timerState.value = { ...initialTimerState, ...state };
+  }
+}

@@ -1,0 +1,5 @@
+import { PlaceholderView } from "../placeholder/PlaceholderView";
+
+export function ClipboardPanelView() {
+  return <PlaceholderView title="Clipboard History" />;
+}

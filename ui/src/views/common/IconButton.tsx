@@ -1,0 +1,21 @@
+// A button that shows only an icon; its tooltip is also its accessible name.
+import type { ButtonHTMLAttributes, ComponentChildren } from "preact";
+
+type Props = Omit<ButtonHTMLAttributes<HTMLButtonElement>, "title" | "label"> & {
+  label: string;
+  children: ComponentChildren;
+};
+
+export function IconButton({ label, children, class: className, ...rest }: Props) {
+  return (
+    <button
+      type="button"
+      {...rest}
+      class={`icon-button ${className ?? ""}`}
+      title={label}
+      aria-label={label}
+    >
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,147 @@
+// The settings dialog: theme choice, two local switches, the storage place
+// and the keyboard shortcuts. Escape, the backdrop, the close button and
+// "Done" close it.
+import type { ComponentChildren } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { themeController } from "../../models/app";
+import type { ThemePreference } from "../../models/theme";
+import { CloseIcon, SettingsIcon } from "../../icons";
+import { IconButton } from "../common/IconButton";
+
+const themeChoices: Array<{ value: ThemePreference; label: string }> = [
+  { value: "system", label: "System" },
+  { value: "light", label: "Light" },
+  { value: "dark", label: "Dark" },
+];
+
+const shortcuts: Array<[string, string]> = [
+  ["Search & Command", "Ctrl + K"],
+  ["Clipboard Command Panel", "Ctrl + Shift + V"],
+  ["Quick Note Capture", "Ctrl + Shift + Space"],
+  ["Toggle Notes Sidebar", "Ctrl + \\"],
+  ["Done / Save Quick Note", "Ctrl + Enter"],
+];
+
+function Switch({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      class="switch"
+      aria-checked={checked}
+      aria-label={label}
+      onClick={() => onChange(!checked)}
+    >
+      <span class="switch-knob" />
+    </button>
+  );
+}
+
+function Row({ label, help, children }: { label: string; help?: string; children: ComponentChildren }) {
+  return (
+    <div class="settings-row">
+      <div class="settings-row-text">
+        <div class="settings-row-label">{label}</div>
+        {help && <div class="settings-row-help">{help}</div>}
+      </div>
+      {children}
+    </div>
+  );
+}
+
+export function SettingsDialog({ onClose }: { onClose: () => void }) {
+  const [history, setHistory] = useState(true);
+  const [sensitive, setSensitive] = useState(true);
+  const card = useRef<HTMLDivElement>(null);
+  const preference = themeController.themePreference.value;
+
+  useEffect(() => {
+    const previousFocus = document.activeElement as HTMLElement | null;
+    card.current?.focus({ preventScroll: true });
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        onClose();
+      }
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => {
+      document.removeEventListener("keydown", onKeyDown);
+      previousFocus?.focus?.({ preventScroll: true });
+    };
+  }, [onClose]);
+
+  return (
+    <div class="modal-backdrop modal-backdrop-enter" onClick={onClose}>
+      <div
+        class="modal-card modal-card-enter"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="settings-title"
+        tabIndex={-1}
+        ref={card}
+        onClick={(event) => event.stopPropagation()}
+      >
+        <div class="modal-header">
+          <SettingsIcon size={16} />
+          <h2 id="settings-title">Settings</h2>
+          <IconButton label="Close (Esc)" class="modal-close" onClick={onClose}>
+            <CloseIcon size={16} />
+          </IconButton>
+        </div>
+        <div class="modal-body">
+          <section>
+            <h3>Appearance</h3>
+            <Row label="Theme" help="Select your preferred color scheme">
+              <div class="segmented" role="radiogroup" aria-label="Theme">
+                {themeChoices.map((choice) => (
+                  <button
+                    key={choice.value}
+                    type="button"
+                    role="radio"
+                    aria-checked={preference === choice.value}
+                    class={`segment ${preference === choice.value ? "segment-current" : ""}`}
+                    onClick={() => themeController.setThemePreference(choice.value)}
+                  >
+                    {choice.label}
+                  </button>
+                ))}
+              </div>
+            </Row>
+          </section>
+          <section>
+            <h3>Clipboard &amp; Workspace</h3>
+            <Row label="History" help="Store clipboard & task history locally">
+              <Switch label="History" checked={history} onChange={setHistory} />
+            </Row>
+            <Row label="Storage" help="Local storage location">
+              <span class="mono settings-path">~/.vyn_data/notes</span>
+            </Row>
+          </section>
+          <section>
+            <h3>Privacy</h3>
+            <Row label="Sensitive content" help="Detect sensitive information in local captures">
+              <Switch label="Sensitive content" checked={sensitive} onChange={setSensitive} />
+            </Row>
+          </section>
+          <section>
+            <h3>Keyboard Shortcuts</h3>
+            <div class="shortcut-list">
+              {shortcuts.map(([label, keys]) => (
+                <div class="shortcut-row" key={label}>
+                  <span>{label}</span>
+                  <span class="keycap">{keys}</span>
+                </div>
+              ))}
+            </div>
+          </section>
+        </div>
+        <div class="modal-footer">
+          <button type="button" class="button-filled" onClick={onClose}>
+            Done
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

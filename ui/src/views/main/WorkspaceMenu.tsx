@@ -1,0 +1,117 @@
+// The popover under the title bar's menu button: the three workspaces, the
+// secondary windows and the settings. Every entry closes the menu.
+import type { ComponentChildren } from "preact";
+import { useEffect, useRef } from "preact/hooks";
+import { invoke } from "../../bridge";
+import {
+  CalendarIcon,
+  ClipboardIcon,
+  HistoryIcon,
+  NotebookIcon,
+  PointerIcon,
+  SettingsIcon,
+  SparklesIcon,
+} from "../../icons";
+import { useOutsidePress } from "../common/useOutsidePress";
+import { toggleFloatingTimer } from "./windowControls";
+
+export type Workspace = "today" | "notes" | "history";
+
+interface Props {
+  currentView: Workspace;
+  anchor: { current: HTMLElement | null };
+  onClose: () => void;
+  onSelectView: (view: Workspace) => void;
+  onOpenSettings: () => void;
+}
+
+function Entry(props: {
+  icon: ComponentChildren;
+  label: string;
+  current?: boolean;
+  keycap?: string;
+  secondary?: boolean;
+  onChoose: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      class={`menu-entry ${props.current ? "menu-entry-current" : ""} ${props.secondary ? "menu-entry-secondary" : ""}`}
+      aria-current={props.current ? "true" : undefined}
+      onClick={props.onChoose}
+    >
+      <span class="menu-entry-icon">{props.icon}</span>
+      <span class="menu-entry-label">{props.label}</span>
+      {props.keycap && <span class="keycap">{props.keycap}</span>}
+    </button>
+  );
+}
+
+export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOpenSettings }: Props) {
+  const menu = useRef<HTMLDivElement>(null);
+  useOutsidePress(true, [anchor], onClose);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus({ preventScroll: true });
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [onClose]);
+
+  const choose = (action: () => void) => () => {
+    onClose();
+    action();
+  };
+
+  return (
+    <div class="workspace-menu popover-enter" role="menu" aria-label="Menu & Options" ref={menu}>
+      <div class="menu-heading">Workspace</div>
+      <Entry
+        icon={<CalendarIcon size={15} />}
+        label="Today Planner"
+        current={currentView === "today"}
+        onChoose={choose(() => onSelectView("today"))}
+      />
+      <Entry
+        icon={<NotebookIcon size={15} />}
+        label="Notes Workspace"
+        current={currentView === "notes"}
+        onChoose={choose(() => onSelectView("notes"))}
+      />
+      <Entry
+        icon={<HistoryIcon size={15} />}
+        label="Clipboard History"
+        current={currentView === "history"}
+        onChoose={choose(() => onSelectView("history"))}
+      />
+      <div class="menu-divider" role="separator" />
+      <Entry
+        icon={<ClipboardIcon size={15} />}
+        label="Clipboard Panel"
+        keycap="Ctrl+Shift+V"
+        onChoose={choose(() =>
+          invoke("open_clipboard_panel").catch((error) =>
+            console.error("Failed to open clipboard panel:", error),
+          ),
+        )}
+      />
+      <Entry
+        icon={<NotebookIcon size={15} />}
+        label="Quick Note"
+        keycap="Ctrl+Shift+Space"
+        onChoose={choose(() =>
+          invoke("open_quick_note_window").catch((error) =>
+            console.error("Failed to open quick note:", error),
+          ),
+        )}
+      />
+      <Entry icon={<PointerIcon size={15} />} label="Mini Float Timer" onChoose={choose(toggleFloatingTimer)} />
+      <Entry icon={<SettingsIcon size={15} />} label="Settings" onChoose={choose(onOpenSettings)} />
+      <div class="menu-divider" role="separator" />
+      <Entry icon={<SparklesIcon size={15} />} label="Future Modules" secondary onChoose={choose(() => {})} />
+    </div>
+  );
+}
