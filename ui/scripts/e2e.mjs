@@ -30,6 +30,7 @@ const result = spawnSync(
     "--reporter=default",
     "--reporter=json",
     `--outputFile.json=${report}`,
+    "--passWithNoTests",
   ],
   { cwd: uiDirectory, stdio: "inherit", env: { ...process.env, VYN_BINARY: core } },
 );

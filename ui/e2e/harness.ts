@@ -1,0 +1,165 @@
+// Starts a real `vyn --serve` on a temporary data folder and drives Debian's
+// Chromium against it. Every request the pages make is recorded, so a test
+// can prove that nothing leaves 127.0.0.1.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+
+const readyLine = /Vyn is serving at (http:\/\/127\.0\.0\.1:\d+\/)#token=([^\s]+)/;
+
+export interface Core {
+  base: string;
+  token: string;
+  dataHome: string;
+  url(label?: string): string;
+  invoke<T = unknown>(name: string, args?: object): Promise<T>;
+  shell(): Promise<unknown>;
+  stop(): Promise<void>;
+}
+
+export async function startCore(): Promise<Core> {
+  const binary = process.env.VYN_BINARY;
+  if (!binary) throw new Error("VYN_BINARY is not set; run through scripts/e2e.mjs");
+  const dataHome = mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
+  const child = spawn(binary, ["--serve"], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let errorText = "";
+  child.stderr!.on("data", (chunk: Buffer) => (errorText += chunk.toString()));
+
+  const { base, token } = await new Promise<{ base: string; token: string }>((resolve, reject) => {
+    let output = "";
+    const timer = setTimeout(() => {
+      reject(new Error(`vyn --serve printed no ready line:\n${output}\n${errorText}`));
+    }, 20_000);
+    child.stdout!.on("data", (chunk: Buffer) => {
+      output += chunk.toString();
+      const match = readyLine.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ base: match[1], token: match[2] });
+      }
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`vyn --serve exited with ${code}:\n${output}\n${errorText}`));
+    });
+  });
+
+  const post = async (path: string, body: unknown) => {
+    const response = await fetch(new URL(path, base), {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vyn-Token": token },
+      body: JSON.stringify(body),
+    });
+    return response.json() as Promise<Record<string, unknown>>;
+  };
+
+  return {
+    base,
+    token,
+    dataHome,
+    url: (label?: string) => `${base}${label ? `?window=${label}` : ""}#token=${token}`,
+    async invoke<T>(name: string, args: object = {}) {
+      const envelope = await post(`invoke/${name}`, args);
+      if (!("ok" in envelope)) throw new Error(`${name} failed: ${JSON.stringify(envelope)}`);
+      return envelope.ok as T;
+    },
+    async shell() {
+      const response = await fetch(new URL("shell", base), { headers: { "X-Vyn-Token": token } });
+      return response.json();
+    },
+    stop: () => stopProcess(child).finally(() => rmSync(dataHome, { recursive: true, force: true })),
+  };
+}
+
+function stopProcess(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const force = setTimeout(() => child.kill("SIGKILL"), 5_000);
+    child.once("exit", () => {
+      clearTimeout(force);
+      resolve();
+    });
+    child.kill("SIGTERM");
+  });
+}
+
+export interface Session {
+  browser: Browser;
+  /** Every URL any page asked for. */
+  requests: string[];
+  /** Console errors and page errors, for the failure message. */
+  problems: string[];
+  newPage(url: string, options?: { colorScheme?: "light" | "dark" }): Promise<Page>;
+  close(): Promise<void>;
+}
+
+/**
+ * Launches Chromium with a fresh profile (Playwright makes a new temporary
+ * user-data directory for every launch) and no background networking.
+ */
+export async function launchBrowser(): Promise<Session> {
+  const browser = await chromium.launch({
+    executablePath: process.env.VYN_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const requests: string[] = [];
+  const problems: string[] = [];
+  const contexts: BrowserContext[] = [];
+  return {
+    browser,
+    requests,
+    problems,
+    async newPage(url, options = {}) {
+      // Each page gets its own context, as each window of the desktop has its
+      // own web view; they meet only through the core.
+      const context = await browser.newContext({
+        viewport: { width: 1000, height: 720 },
+        colorScheme: options.colorScheme ?? "light",
+        locale: "en-US",
+      });
+      contexts.push(context);
+      context.on("request", (request) => requests.push(request.url()));
+      const page = await context.newPage();
+      page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
+      page.on("console", (message) => {
+        if (message.type() === "error") problems.push(`console: ${message.text()}`);
+      });
+      await page.goto(url);
+      return page;
+    },
+    async close() {
+      for (const context of contexts) await context.close().catch(() => {});
+      await browser.close();
+    },
+  };
+}
+
+/** The requests that went anywhere but the core on 127.0.0.1. */
+export function outsideRequests(requests: readonly string[]): string[] {
+  return requests.filter((url) => {
+    const parsed = new URL(url);
+    if (parsed.protocol === "data:" || parsed.protocol === "blob:") return false;
+    return parsed.hostname !== "127.0.0.1";
+  });
+}
+
+/** A local "HH:MM" a number of minutes from now. */
+export function clockIn(minutes: number): string {
+  const at = new Date(Date.now() + minutes * 60_000);
+  return `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
+}
