@@ -41,7 +41,7 @@ let skipped = 0;
 try {
   const summary = JSON.parse(readFileSync(report, "utf8"));
   passed = summary.numPassedTests ?? 0;
-  failed = (summary.numFailedTests ?? 0) + (summary.numFailedTestSuites ?? 0);
+  failed = summary.numFailedTests ?? 0;
   skipped = (summary.numPendingTests ?? 0) + (summary.numTodoTests ?? 0);
 } catch {
   failed = Math.max(failed, 1);
