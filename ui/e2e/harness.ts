@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, expect } from "vitest";
 
 const readyLine = /Vyn is serving at (http:\/\/127\.0\.0\.1:\d+\/)#token=([^\s]+)/;
 
@@ -162,4 +163,28 @@ export function outsideRequests(requests: readonly string[]): string[] {
 export function clockIn(minutes: number): string {
   const at = new Date(Date.now() + minutes * 60_000);
   return `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
+}
+
+/**
+ * Registers the hooks every suite uses: one browser for the file, a fresh
+ * core on an empty data folder for each test, and after each test the check
+ * that no page request left 127.0.0.1.
+ */
+export function useCoreAndBrowser(): { core: () => Core; session: () => Session } {
+  let core: Core | undefined;
+  let session: Session | undefined;
+  beforeAll(async () => {
+    session = await launchBrowser();
+  });
+  afterAll(async () => {
+    await session?.close();
+  });
+  beforeEach(async () => {
+    core = await startCore();
+  });
+  afterEach(async () => {
+    await core?.stop();
+    expect(outsideRequests(session!.requests), "requests that left 127.0.0.1").toEqual([]);
+  });
+  return { core: () => core!, session: () => session! };
 }
