@@ -1,0 +1,261 @@
+#include "host/http_host.h"
+
+#include <string_view>
+
+#include "common/strict_json.h"
+#include "embedded/assets.h"
+
+namespace vyn::host {
+namespace {
+
+constexpr int kCommandWorkers = 4;
+constexpr guint kKeepAliveSeconds = 15;
+
+void respond_text(SoupServerMessage* message, guint status, std::string_view text) {
+  soup_server_message_set_status(message, status, nullptr);
+  soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY,
+                                   text.data(), text.size());
+}
+
+void respond(SoupServerMessage* message, const Answer& answer) {
+  const std::string text = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
+                               "no-store");
+  soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, text.data(),
+                                   text.size());
+}
+
+std::string_view request_body(SoupServerMessage* message) {
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  if (body == nullptr || body->data == nullptr) return {};
+  return {body->data, static_cast<size_t>(body->length)};
+}
+
+std::optional<std::string_view> header(SoupServerMessage* message, const char* name) {
+  const char* value =
+      soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+Answer answer_for(DispatchOutcome outcome) {
+  switch (outcome.kind) {
+    case DispatchOutcome::Kind::Ok:
+      return ok_answer(std::move(outcome.value));
+    case DispatchOutcome::Kind::Error:
+      return err_answer(std::move(outcome.value));
+    case DispatchOutcome::Kind::BridgeError:
+      return bridge_error(outcome.value.is_string() ? outcome.value.get<std::string>()
+                                                    : outcome.value.dump());
+  }
+  return bridge_error("unexpected outcome");
+}
+
+}  // namespace
+
+struct HttpHost::CommandJob {
+  HttpHost* host;
+  SoupServerMessage* message;  // one reference, released on the main loop
+  std::string name;
+  Json args;
+  Answer answer;
+  bool finished = false;  // the connection went away meanwhile
+  gulong finished_handler = 0;
+};
+
+HttpHost::HttpHost(const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events,
+                   std::string token)
+    : dispatcher_(dispatcher), os_(os), events_(events), token_(std::move(token)) {}
+
+std::expected<std::unique_ptr<HttpHost>, std::string> HttpHost::listen(const Dispatcher& dispatcher,
+                                                                       HeadlessPlatform& os,
+                                                                       EventBroadcaster& events,
+                                                                       uint16_t port,
+                                                                       std::string token) {
+  std::unique_ptr<HttpHost> host(new HttpHost(dispatcher, os, events, std::move(token)));
+  host->server_ = soup_server_new("server-header", "vyn", nullptr);
+  soup_server_add_handler(host->server_, nullptr, &HttpHost::on_request, host.get(), nullptr);
+
+  // Loopback only: the host hands out the core of a desktop application and
+  // must never be reachable from another machine.
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, port);
+  GError* error = nullptr;
+  const gboolean listening =
+      soup_server_listen(host->server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  g_object_unref(address);
+  g_object_unref(loopback);
+  if (!listening) {
+    std::string text = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                       (error != nullptr ? error->message : "unknown error");
+    g_clear_error(&error);
+    return std::unexpected(std::move(text));
+  }
+
+  GSList* uris = soup_server_get_uris(host->server_);
+  if (uris != nullptr)
+    host->port_ = static_cast<uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  host->own_origin_ = "http://127.0.0.1:" + std::to_string(host->port_);
+
+  host->workers_ =
+      g_thread_pool_new(&HttpHost::run_command, host.get(), kCommandWorkers, FALSE, nullptr);
+  host->keep_alive_source_ =
+      g_timeout_add_seconds(kKeepAliveSeconds, &HttpHost::on_keep_alive, host.get());
+  return host;
+}
+
+HttpHost::~HttpHost() {
+  shutdown();
+  if (server_ != nullptr) g_object_unref(server_);
+}
+
+std::string HttpHost::page_address() const { return own_origin_ + "/#token=" + token_; }
+
+void HttpHost::shutdown() {
+  if (closing_) return;
+  closing_ = true;
+  if (keep_alive_source_ != 0) g_source_remove(keep_alive_source_);
+  keep_alive_source_ = 0;
+  soup_server_disconnect(server_);
+  // Waits for every queued and running command: whatever a command writes is
+  // written whole before the process goes on to exit.
+  g_thread_pool_free(workers_, FALSE, TRUE);
+  workers_ = nullptr;
+  // Finished commands left their answers on the main loop; release them.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+gboolean HttpHost::on_keep_alive(gpointer self) {
+  static_cast<HttpHost*>(self)->events_.send_keep_alive();
+  return G_SOURCE_CONTINUE;
+}
+
+void HttpHost::on_request(SoupServer*, SoupServerMessage* message, const char* path,
+                          GHashTable* query, gpointer self) {
+  static_cast<HttpHost*>(self)->handle(message, path, query);
+}
+
+void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* query) {
+  const Route route = route_for(path);
+  RequestFacts facts;
+  facts.origin = header(message, "Origin");
+  facts.header_token = header(message, "X-Vyn-Token");
+  if (query != nullptr) {
+    if (const auto* token = static_cast<const char*>(g_hash_table_lookup(query, "token"))) {
+      facts.query_token = token;
+    }
+  }
+  if (!access_allowed(route.kind, facts, own_origin_, token_)) {
+    respond_text(message, SOUP_STATUS_FORBIDDEN, "Forbidden\n");
+    return;
+  }
+  const std::string_view method = soup_server_message_get_method(message);
+  if (!method_allowed(route.kind, method)) {
+    respond_text(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Method not allowed\n");
+    return;
+  }
+
+  const auto body_json = [&]() -> std::optional<Json> {
+    auto parsed = parse_strict_json(request_body(message));
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  };
+  switch (route.kind) {
+    case RouteKind::Asset:
+      return serve_asset(message, path);
+    case RouteKind::NotFound:
+      return respond_text(message, SOUP_STATUS_NOT_FOUND, "Not found\n");
+    case RouteKind::Invoke:
+      return start_command(message, route);
+    case RouteKind::Events:
+      return events_.add_client(message);
+    case RouteKind::Emit:
+      return emit_event(message, route);
+    case RouteKind::Window:
+      return respond(message, window_operation(os_, route.name, route.operation));
+    case RouteKind::Shell:
+      return respond(message, {200, os_.snapshot()});
+    case RouteKind::ShellClipboard:
+    case RouteKind::ShellHotkey:
+    case RouteKind::ShellTray: {
+      const std::optional<Json> body = body_json();
+      if (!body) return respond(message, bridge_error("the body must be JSON"));
+      // The simulated OS acts on the main loop, as a desktop's event loop
+      // would deliver key presses and tray clicks; the events it causes go
+      // out before the answer.
+      Answer answer = route.kind == RouteKind::ShellClipboard ? simulate_clipboard(os_, *body)
+                      : route.kind == RouteKind::ShellHotkey  ? simulate_hotkey(os_, *body)
+                                                              : simulate_tray(os_, *body);
+      events_.flush();
+      return respond(message, answer);
+    }
+  }
+}
+
+void HttpHost::serve_asset(SoupServerMessage* message, const char* path) {
+  std::optional<embedded::Asset> asset = embedded::find(path);
+  if (!asset) return respond_text(message, SOUP_STATUS_NOT_FOUND, "Not found\n");
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  // Vite names built files by their content hash, so they never change.
+  const bool hashed = std::string_view(path).starts_with("/assets/");
+  soup_message_headers_replace(headers, "Cache-Control",
+                               hashed ? "public, max-age=31536000, immutable" : "no-cache");
+  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(message, asset->mime_type.c_str(), SOUP_MEMORY_COPY,
+                                   asset->bytes.data(), asset->bytes.size());
+}
+
+void HttpHost::emit_event(SoupServerMessage* message, const Route& route) {
+  const std::string_view text = request_body(message);
+  Json payload = nullptr;
+  if (!text.empty()) {
+    auto parsed = parse_strict_json(text);
+    if (!parsed) return respond(message, bridge_error("the body must be JSON: " + parsed.error()));
+    payload = std::move(*parsed);
+  }
+  events_.publish(route.name, payload);
+  events_.flush();
+  respond(message, ok_answer(nullptr));
+}
+
+void HttpHost::start_command(SoupServerMessage* message, const Route& route) {
+  if (!Dispatcher::knows(route.name)) {
+    return respond(message, bridge_error("Unknown command: " + route.name));
+  }
+  auto args = parse_strict_json(request_body(message));
+  if (!args || !args->is_object()) {
+    return respond(message, bridge_error("invalid args for command `" + route.name +
+                                         "`: the arguments must be a JSON object"));
+  }
+  auto* job = new CommandJob{this, message, route.name, std::move(*args), {}};
+  g_object_ref(message);
+  job->finished_handler = g_signal_connect_swapped(
+      message, "finished", G_CALLBACK(+[](CommandJob* finished) { finished->finished = true; }),
+      job);
+  soup_server_message_pause(message);
+  g_thread_pool_push(workers_, job, nullptr);
+}
+
+void HttpHost::run_command(gpointer data, gpointer) {
+  auto* job = static_cast<CommandJob*>(data);
+  job->answer = answer_for(job->host->dispatcher_.dispatch(job->name, job->args));
+  g_idle_add(&HttpHost::finish_command, job);
+}
+
+gboolean HttpHost::finish_command(gpointer data) {
+  std::unique_ptr<CommandJob> job(static_cast<CommandJob*>(data));
+  g_signal_handler_disconnect(job->message, job->finished_handler);
+  if (!job->finished && !job->host->closing_) {
+    job->host->events_.flush();
+    respond(job->message, job->answer);
+    soup_server_message_unpause(job->message);
+  }
+  g_object_unref(job->message);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace vyn::host

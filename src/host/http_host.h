@@ -1,0 +1,72 @@
+// The HTTP side of the browser host: a SoupServer on 127.0.0.1 that serves
+// the embedded interface without a token and the bridge protocol with one.
+// Main-loop thread only, except for commands: each runs on a worker thread
+// while its request is paused, and its answer is sent back on the main loop
+// after the events it emitted have been queued to every stream.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "host/event_broadcaster.h"
+#include "host/routes.h"
+#include "host/shell_simulator.h"
+#include "platform/headless/headless_platform.h"
+
+namespace vyn::host {
+
+class HttpHost {
+ public:
+  // Listens on 127.0.0.1:`port` (0: a free port). Fails with a text.
+  static std::expected<std::unique_ptr<HttpHost>, std::string> listen(const Dispatcher& dispatcher,
+                                                                      HeadlessPlatform& os,
+                                                                      EventBroadcaster& events,
+                                                                      uint16_t port,
+                                                                      std::string token);
+  ~HttpHost();
+  HttpHost(const HttpHost&) = delete;
+  HttpHost& operator=(const HttpHost&) = delete;
+
+  uint16_t port() const { return port_; }
+  // The page's address with the token: "http://127.0.0.1:PORT/#token=TOKEN".
+  std::string page_address() const;
+
+  // Stops listening, drops every connection and waits for running commands
+  // to finish their work. Idempotent.
+  void shutdown();
+
+ private:
+  struct CommandJob;
+
+  HttpHost(const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events,
+           std::string token);
+
+  static void on_request(SoupServer* server, SoupServerMessage* message, const char* path,
+                         GHashTable* query, gpointer self);
+  static void run_command(gpointer job, gpointer self);
+  static gboolean finish_command(gpointer job);
+  static gboolean on_keep_alive(gpointer self);
+
+  void handle(SoupServerMessage* message, const char* path, GHashTable* query);
+  void serve_asset(SoupServerMessage* message, const char* path);
+  void start_command(SoupServerMessage* message, const Route& route);
+  void emit_event(SoupServerMessage* message, const Route& route);
+
+  const Dispatcher& dispatcher_;
+  HeadlessPlatform& os_;
+  EventBroadcaster& events_;
+  const std::string token_;
+  std::string own_origin_;
+  uint16_t port_ = 0;
+  SoupServer* server_ = nullptr;
+  GThreadPool* workers_ = nullptr;
+  guint keep_alive_source_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace vyn::host

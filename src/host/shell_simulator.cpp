@@ -1,0 +1,110 @@
+#include "host/shell_simulator.h"
+
+#include "platform/window_definitions.h"
+#include "shortcuts/shortcut_handler.h"
+
+namespace vyn::host {
+namespace {
+
+Answer from_status(const Status& status) {
+  if (!status) return err_answer(status.error());
+  return ok_answer(nullptr);
+}
+
+const Json* member(const Json& body, const char* key) {
+  if (!body.is_object()) return nullptr;
+  auto found = body.find(key);
+  return found == body.end() ? nullptr : &*found;
+}
+
+std::optional<MouseButton> mouse_button(const Json& value) {
+  if (value == "left") return MouseButton::Left;
+  if (value == "right") return MouseButton::Right;
+  if (value == "middle") return MouseButton::Middle;
+  return std::nullopt;
+}
+
+std::optional<ButtonState> button_state(const Json& value) {
+  if (value == "up") return ButtonState::Up;
+  if (value == "down") return ButtonState::Down;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Answer ok_answer(Json value) { return {200, Json{{"ok", std::move(value)}}}; }
+Answer err_answer(Json error) { return {200, Json{{"err", std::move(error)}}}; }
+Answer bridge_error(std::string text) { return {400, Json{{"bridgeError", std::move(text)}}}; }
+
+Answer simulate_clipboard(HeadlessPlatform& os, const Json& body) {
+  const Json* text = member(body, "text");
+  if (text == nullptr || !(text->is_string() || text->is_null())) {
+    return bridge_error("expected {\"text\": string or null}");
+  }
+  os.set_clipboard(text->is_null() ? std::nullopt
+                                   : std::optional<std::string>(text->get<std::string>()));
+  return ok_answer(nullptr);
+}
+
+Answer simulate_hotkey(HeadlessPlatform& os, const Json& body) {
+  const Json* text = member(body, "shortcut");
+  const Json* state = member(body, "state");
+  if (text == nullptr || !text->is_string() || state == nullptr ||
+      (*state != "pressed" && *state != "released")) {
+    return bridge_error(
+        "expected {\"shortcut\": \"shift+control+Space\", \"state\": \"pressed\" | \"released\"}");
+  }
+  const std::optional<Shortcut> shortcut = shortcuts::parse(text->get<std::string>());
+  if (!shortcut) return bridge_error("not a key combination: " + text->get<std::string>());
+  os.press_shortcut(*shortcut, *state == "pressed" ? KeyState::Pressed : KeyState::Released);
+  return ok_answer(nullptr);
+}
+
+Answer simulate_tray(HeadlessPlatform& os, const Json& body) {
+  if (const Json* menu = member(body, "menu"); menu != nullptr && menu->is_string()) {
+    return ok_answer(os.click_tray_menu(menu->get<std::string>()));
+  }
+  if (const Json* click = member(body, "click"); click != nullptr) {
+    const Json* button = member(*click, "button");
+    const Json* state = member(*click, "state");
+    const auto which = button != nullptr ? mouse_button(*button) : std::nullopt;
+    const auto how = state != nullptr ? button_state(*state) : std::nullopt;
+    if (which && how) {
+      TrayIconEvent event;
+      event.kind = TrayIconEvent::Kind::Click;
+      event.button = *which;
+      event.state = *how;
+      return ok_answer(os.click_tray_icon(event));
+    }
+  }
+  return bridge_error(
+      "expected {\"menu\": id} or {\"click\": {\"button\": \"left\" | \"right\", \"state\": "
+      "\"up\" | \"down\"}}");
+}
+
+Answer window_operation(HeadlessPlatform& os, std::string_view label, std::string_view op) {
+  if (find_window_definition(label) == nullptr) {
+    return bridge_error("unknown window: " + std::string(label));
+  }
+  if (op == "minimize") return from_status(os.minimize(label));
+  if (op == "maximize") return from_status(os.maximize(label));
+  if (op == "unmaximize") return from_status(os.unmaximize(label));
+  if (op == "close") return from_status(os.close(label));
+  // A pointer drag has no meaning without a screen.
+  if (op == "startDrag") return ok_answer(nullptr);
+  if (op == "isMaximized") {
+    auto maximized = os.is_maximized(label);
+    if (!maximized) return err_answer(maximized.error());
+    return ok_answer(*maximized);
+  }
+  if (op == "toggleMaximize") {
+    auto maximized = os.is_maximized(label);
+    if (!maximized) return err_answer(maximized.error());
+    auto changed = *maximized ? os.unmaximize(label) : os.maximize(label);
+    if (!changed) return err_answer(changed.error());
+    return ok_answer(!*maximized);
+  }
+  return bridge_error("unknown window operation: " + std::string(op));
+}
+
+}  // namespace vyn::host
