@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
+export CCACHE_BASEDIR="$PWD"
 
 # Tests that need a display start their own Xvfb through xvfb-run.
 ctest --preset default -j2
