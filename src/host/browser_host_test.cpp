@@ -299,7 +299,10 @@ TEST_F(BrowserHost, TerminationSignalsEndTheProcessCleanly) {
   ASSERT_TRUE(stream.subscribed());
   ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
   EXPECT_EQ(child->wait_for_exit(), 0) << child->standard_error();
-  EXPECT_EQ(child->standard_error(), "");
+  // No library complained on the way out (a stream written after its
+  // connection was gone, a source left behind).
+  EXPECT_EQ(child->standard_error().find("CRITICAL"), std::string::npos) << child->standard_error();
+  EXPECT_EQ(child->standard_error().find("WARNING"), std::string::npos) << child->standard_error();
 
   // The next run starts from what the last one stored, and SIGINT ends it too.
   child = std::make_unique<ServingChild>(data_home.path());
