@@ -25,7 +25,8 @@ if(VYN_BUILD_UI AND EXISTS ${VYN_UI_DIR}/package.json)
   list(FILTER VYN_UI_INPUTS EXCLUDE REGEX "\\.(test|e2e)\\.tsx?$")
   set(VYN_UI_STAMP ${CMAKE_BINARY_DIR}/generated/ui-build.stamp)
   add_custom_command(
-    OUTPUT ${VYN_UI_STAMP}
+    # dist/index.html too, so a removed dist/ is built again.
+    OUTPUT ${VYN_UI_STAMP} ${VYN_UI_DIR}/dist/index.html
     COMMAND ${NPM_PROGRAM} run --silent build
     COMMAND ${CMAKE_COMMAND} -E touch ${VYN_UI_STAMP}
     WORKING_DIRECTORY ${VYN_UI_DIR}

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/serving_child.h"
 #include "support/test_support.h"
@@ -187,6 +189,33 @@ TEST_F(BrowserHost, CommandEventsReachEveryStreamBeforeTheAnswer) {
   // The answer is complete; the event must already be on both connections.
   EXPECT_NE(first.received(0ms).find(opened), std::string::npos) << first.received(0ms);
   EXPECT_NE(second.received(0ms).find(opened), std::string::npos) << second.received(0ms);
+}
+
+TEST_F(BrowserHost, ConcurrentCommandsEachAnswerAfterTheirEvents) {
+  EventStream stream(child->port(), "/events", child->auth());
+  ASSERT_TRUE(stream.subscribed());
+  constexpr int kClients = 4;
+  constexpr int kCallsEach = 25;
+  std::vector<std::thread> clients;
+  std::atomic<int> answered_ok{0};
+  for (int client = 0; client < kClients; ++client) {
+    clients.emplace_back([&] {
+      for (int call = 0; call < kCallsEach; ++call) {
+        const auto reply = child->invoke("open_quick_note_window");
+        if (reply.status == 200 && reply.body == R"({"ok":null})") ++answered_ok;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(answered_ok.load(), kClients * kCallsEach);
+  // Every answer is in, so every event is already on the stream.
+  const std::string& received = stream.received(0ms);
+  size_t events = 0;
+  for (size_t at = received.find("event: quick_note:opened\n"); at != std::string::npos;
+       at = received.find("event: quick_note:opened\n", at + 1)) {
+    ++events;
+  }
+  EXPECT_EQ(events, static_cast<size_t>(kClients * kCallsEach));
 }
 
 TEST_F(BrowserHost, EmittedEventsGoToEveryStreamInOrder) {
