@@ -46,11 +46,75 @@ void EventBroadcaster::flush() {
 }
 
 void EventBroadcaster::write_to_clients(const std::string& text) {
-  for (SoupServerMessage* client : clients_) {
-    soup_message_body_append(soup_server_message_get_response_body(client), SOUP_MEMORY_COPY,
-                             text.data(), text.size());
-    soup_server_message_unpause(client);
+  for (Client& client : clients_) {
+    soup_message_body_append(soup_server_message_get_response_body(client.message),
+                             SOUP_MEMORY_COPY, text.data(), text.size());
+    ++client.handed;
+    soup_server_message_unpause(client.message);
   }
+}
+
+EventBroadcaster::Client* EventBroadcaster::find_client(SoupServerMessage* message) {
+  auto found = std::ranges::find(clients_, message, &Client::message);
+  return found == clients_.end() ? nullptr : &*found;
+}
+
+bool EventBroadcaster::delivered(const Waiter& waiter) {
+  return std::ranges::all_of(waiter.until, [this](const auto& entry) {
+    const Client* client = find_client(entry.first);
+    return client == nullptr || client->written >= entry.second;
+  });
+}
+
+bool EventBroadcaster::all_delivered() const {
+  return std::ranges::all_of(clients_,
+                             [](const Client& client) { return client.written >= client.handed; });
+}
+
+void EventBroadcaster::after_delivery(std::function<void()> then) {
+  flush();
+  Waiter waiter;
+  for (const Client& client : clients_) {
+    if (client.written < client.handed) waiter.until[client.message] = client.handed;
+  }
+  if (waiter.until.empty()) {
+    then();
+    return;
+  }
+  waiter.then = std::move(then);
+  waiter.id = next_waiter_++;
+  waiter.timeout_source =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(patience_.count()),
+                         &EventBroadcaster::on_waiter_timeout, new TimeoutTag{this, waiter.id},
+                         [](gpointer tag) { delete static_cast<TimeoutTag*>(tag); });
+  waiters_.push_back(std::move(waiter));
+}
+
+void EventBroadcaster::release_waiters(bool all) {
+  std::vector<std::function<void()>> ready;
+  for (auto waiter = waiters_.begin(); waiter != waiters_.end();) {
+    if (all || delivered(*waiter)) {
+      if (waiter->timeout_source != 0) g_source_remove(waiter->timeout_source);
+      ready.push_back(std::move(waiter->then));
+      waiter = waiters_.erase(waiter);
+    } else {
+      ++waiter;
+    }
+  }
+  // Run after the list is settled: a `then` may add a new waiter.
+  for (auto& then : ready) then();
+}
+
+gboolean EventBroadcaster::on_waiter_timeout(gpointer data) {
+  const auto* tag = static_cast<TimeoutTag*>(data);
+  auto& waiters = tag->broadcaster->waiters_;
+  auto found = std::ranges::find(waiters, tag->waiter, &Waiter::id);
+  if (found != waiters.end()) {
+    std::function<void()> then = std::move(found->then);
+    waiters.erase(found);
+    then();
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void EventBroadcaster::add_client(SoupServerMessage* message) {
@@ -66,16 +130,26 @@ void EventBroadcaster::add_client(SoupServerMessage* message) {
                            kHello.data(), kHello.size());
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventBroadcaster::on_client_finished), this);
-  clients_.push_back(message);
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(&EventBroadcaster::on_chunk_written), this);
+  clients_.push_back({message, 1, 0});
+}
+
+void EventBroadcaster::on_chunk_written(SoupServerMessage* message, gpointer self) {
+  auto* broadcaster = static_cast<EventBroadcaster*>(self);
+  if (Client* client = broadcaster->find_client(message)) {
+    ++client->written;
+    broadcaster->release_waiters(false);
+  }
 }
 
 void EventBroadcaster::on_client_finished(SoupServerMessage* message, gpointer self) {
   auto* broadcaster = static_cast<EventBroadcaster*>(self);
-  auto found = std::ranges::find(broadcaster->clients_, message);
+  auto found = std::ranges::find(broadcaster->clients_, message, &Client::message);
   if (found == broadcaster->clients_.end()) return;
   broadcaster->clients_.erase(found);
   g_signal_handlers_disconnect_by_data(message, self);
   g_object_unref(message);
+  broadcaster->release_waiters(false);
 }
 
 void EventBroadcaster::send_keep_alive() { write_to_clients(": keep-alive\n\n"); }
@@ -88,12 +162,13 @@ void EventBroadcaster::close() {
     if (flush_source_ != 0) g_source_remove(flush_source_);
     flush_source_ = 0;
   }
-  for (SoupServerMessage* client : std::exchange(clients_, {})) {
-    g_signal_handlers_disconnect_by_data(client, this);
-    soup_message_body_complete(soup_server_message_get_response_body(client));
-    soup_server_message_unpause(client);
-    g_object_unref(client);
+  for (Client& client : std::exchange(clients_, {})) {
+    g_signal_handlers_disconnect_by_data(client.message, this);
+    soup_message_body_complete(soup_server_message_get_response_body(client.message));
+    soup_server_message_unpause(client.message);
+    g_object_unref(client.message);
   }
+  release_waiters(true);
 }
 
 }  // namespace vyn::host

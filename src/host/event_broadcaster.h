@@ -3,10 +3,17 @@
 // server-sent events. Events may be published from any thread (the core
 // emits on command workers and background loops); they are queued under a
 // lock in emission order and written to the clients on the main-loop thread.
+// The host can wait until what it queued has actually been written to every
+// client, so an answer never reaches the wire before the events it caused.
 #pragma once
 
 #include <libsoup/soup.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,7 +29,10 @@ std::string format_event(std::string_view name, const Json& payload);
 
 class EventBroadcaster {
  public:
-  EventBroadcaster() = default;
+  // A client that has not taken its events within `patience` stops holding
+  // up answers (a stalled tab must not freeze every command).
+  explicit EventBroadcaster(std::chrono::milliseconds patience = std::chrono::seconds(2))
+      : patience_(patience) {}
   ~EventBroadcaster();
   EventBroadcaster(const EventBroadcaster&) = delete;
   EventBroadcaster& operator=(const EventBroadcaster&) = delete;
@@ -31,27 +41,57 @@ class EventBroadcaster {
   void publish(std::string_view name, const Json& payload);
 
   // Main-loop thread from here on.
-  // Writes every queued event to every client. Called before a command's
-  // answer is sent, so the answer never overtakes the events it caused.
+  // Hands every queued event to every client's connection.
   void flush();
+  // Whether every client's connection has written all it was handed.
+  bool all_delivered() const;
+  // Flushes, then runs `then` once everything handed over so far has been
+  // written to every client that is still connected (at once when it has).
+  void after_delivery(std::function<void()> then);
   // Turns `message` into a stream that receives every later event.
   void add_client(SoupServerMessage* message);
   // A comment line that keeps idle connections open through proxies and
   // shows closed ones.
   void send_keep_alive();
-  // Publishing stops and every stream ends.
+  // Publishing stops, every stream ends and every waiting `then` runs.
   void close();
 
  private:
+  struct Client {
+    SoupServerMessage* message;  // one reference
+    uint64_t handed = 0;         // chunks appended to the response
+    uint64_t written = 0;        // chunks the connection has written
+  };
+  struct Waiter {
+    std::map<SoupServerMessage*, uint64_t> until;  // chunks each client must have written
+    std::function<void()> then;
+    uint64_t id = 0;
+    guint timeout_source = 0;
+  };
+  struct TimeoutTag {
+    EventBroadcaster* broadcaster;
+    uint64_t waiter;
+  };
+
   static gboolean on_flush(gpointer self);
   static void on_client_finished(SoupServerMessage* message, gpointer self);
+  static void on_chunk_written(SoupServerMessage* message, gpointer self);
+  static gboolean on_waiter_timeout(gpointer tag);
   void write_to_clients(const std::string& text);
+  Client* find_client(SoupServerMessage* message);
+  bool delivered(const Waiter& waiter);
+  // Runs the waiters that are satisfied (every one when `all`).
+  void release_waiters(bool all);
 
+  const std::chrono::milliseconds patience_;
   std::mutex mutex_;
-  std::vector<std::string> pending_;         // guarded by mutex_
-  guint flush_source_ = 0;                   // guarded by mutex_
-  bool closed_ = false;                      // guarded by mutex_
-  std::vector<SoupServerMessage*> clients_;  // main-loop thread only; one reference each
+  std::vector<std::string> pending_;  // guarded by mutex_
+  guint flush_source_ = 0;            // guarded by mutex_
+  bool closed_ = false;               // guarded by mutex_
+  // Main-loop thread only:
+  std::vector<Client> clients_;
+  std::list<Waiter> waiters_;
+  uint64_t next_waiter_ = 1;
 };
 
 }  // namespace vyn::host

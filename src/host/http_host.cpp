@@ -189,8 +189,7 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
       Answer answer = route.kind == RouteKind::ShellClipboard ? simulate_clipboard(os_, *body)
                       : route.kind == RouteKind::ShellHotkey  ? simulate_hotkey(os_, *body)
                                                               : simulate_tray(os_, *body);
-      events_.flush();
-      return respond(message, answer);
+      return answer_after_events(message, std::move(answer), Paused::No);
     }
   }
 }
@@ -218,8 +217,7 @@ void HttpHost::emit_event(SoupServerMessage* message, const Route& route) {
     payload = std::move(*parsed);
   }
   events_.publish(route.name, payload);
-  events_.flush();
-  respond(message, ok_answer(nullptr));
+  answer_after_events(message, ok_answer(nullptr), Paused::No);
 }
 
 void HttpHost::start_command(SoupServerMessage* message, const Route& route) {
@@ -250,12 +248,38 @@ gboolean HttpHost::finish_command(gpointer data) {
   std::unique_ptr<CommandJob> job(static_cast<CommandJob*>(data));
   g_signal_handler_disconnect(job->message, job->finished_handler);
   if (!job->finished && !job->host->closing_) {
-    job->host->events_.flush();
-    respond(job->message, job->answer);
-    soup_server_message_unpause(job->message);
+    job->host->answer_after_events(job->message, std::move(job->answer), Paused::Yes);
   }
   g_object_unref(job->message);
   return G_SOURCE_REMOVE;
+}
+
+void HttpHost::answer_after_events(SoupServerMessage* message, Answer answer, Paused paused) {
+  events_.flush();
+  if (events_.all_delivered()) {
+    respond(message, answer);
+    if (paused == Paused::Yes) soup_server_message_unpause(message);
+    return;
+  }
+  if (paused == Paused::No) soup_server_message_pause(message);
+  struct Waiting {
+    SoupServerMessage* message;  // one reference
+    gulong finished_handler = 0;
+    bool finished = false;  // the connection went away meanwhile
+  };
+  auto waiting = std::make_shared<Waiting>(Waiting{message});
+  g_object_ref(message);
+  waiting->finished_handler = g_signal_connect_swapped(
+      message, "finished", G_CALLBACK(+[](Waiting* gone) { gone->finished = true; }),
+      waiting.get());
+  events_.after_delivery([waiting, answer = std::move(answer)] {
+    g_signal_handler_disconnect(waiting->message, waiting->finished_handler);
+    if (!waiting->finished) {
+      respond(waiting->message, answer);
+      soup_server_message_unpause(waiting->message);
+    }
+    g_object_unref(waiting->message);
+  });
 }
 
 }  // namespace vyn::host

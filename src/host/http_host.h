@@ -56,6 +56,10 @@ class HttpHost {
   void serve_asset(SoupServerMessage* message, const char* path);
   void start_command(SoupServerMessage* message, const Route& route);
   void emit_event(SoupServerMessage* message, const Route& route);
+  // Sends `answer` once the events queued so far have been written to every
+  // stream, so a client never sees an answer before the events it caused.
+  enum class Paused { No, Yes };
+  void answer_after_events(SoupServerMessage* message, Answer answer, Paused paused);
 
   const Dispatcher& dispatcher_;
   HeadlessPlatform& os_;
