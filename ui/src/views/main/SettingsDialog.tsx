@@ -62,6 +62,19 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
       if (event.key === "Escape") {
         event.preventDefault();
         onClose();
+      } else if (event.key === "Tab" && card.current) {
+        // Keeps keyboard focus inside the dialog while it is open.
+        const focusable = [...card.current.querySelectorAll<HTMLElement>("button, input")];
+        const first = focusable[0];
+        const last = focusable[focusable.length - 1];
+        const active = document.activeElement;
+        if (event.shiftKey && (active === first || active === card.current)) {
+          event.preventDefault();
+          last?.focus();
+        } else if (!event.shiftKey && active === last) {
+          event.preventDefault();
+          first?.focus();
+        }
       }
     };
     document.addEventListener("keydown", onKeyDown);
