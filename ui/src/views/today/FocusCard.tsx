@@ -79,8 +79,8 @@ export function FocusCard({ task }: { task: Task }) {
           </>
         )}
         {active && (
-          <IconButton label="Stop timer" class="danger-hover" onClick={() => void timerModel.stop()}>
-            <StopIcon size={14} />
+          <IconButton label="Stop timer" class="stop-button danger-hover" onClick={() => void timerModel.stop()}>
+            <StopIcon size={12} fill="currentColor" />
           </IconButton>
         )}
         <button
