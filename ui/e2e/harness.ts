@@ -185,6 +185,8 @@ export function useCoreAndBrowser(): { core: () => Core; session: () => Session 
   afterEach(async () => {
     await core?.stop();
     expect(outsideRequests(session!.requests), "requests that left 127.0.0.1").toEqual([]);
+    const pageErrors = session!.problems.filter((problem) => problem.startsWith("pageerror"));
+    expect(pageErrors, "uncaught errors in the pages").toEqual([]);
   });
   return { core: () => core!, session: () => session! };
 }

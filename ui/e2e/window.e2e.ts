@@ -1,0 +1,85 @@
+// The main window frame end to end: theme sharing between window pages and
+// the window buttons reaching the core's window shell.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { useCoreAndBrowser } from "./harness";
+
+interface WindowState {
+  exists: boolean;
+  visible: boolean;
+  minimized: boolean;
+  maximized: boolean;
+}
+
+const harness = useCoreAndBrowser();
+
+async function openMain(): Promise<Page> {
+  const page = await harness.session().newPage(harness.core().url());
+  await page.getByRole("heading", { name: "Today" }).waitFor();
+  return page;
+}
+
+async function mainWindow(): Promise<WindowState> {
+  const shell = (await harness.core().shell()) as { windows: Record<string, WindowState> };
+  return shell.windows.main;
+}
+
+const theme = (page: Page) => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
+
+describe("theme", () => {
+  it("reaches a second window page at once and survives a reload", async () => {
+    const main = await openMain();
+    const other = await harness.session().newPage(harness.core().url("floating_timer"));
+    await other.getByTitle("Click to open vyn").waitFor();
+    expect(await theme(main)).toBe("light");
+    expect(await theme(other)).toBe("light");
+
+    await main.getByTitle("Menu & Options").click();
+    await main.getByRole("menuitem", { name: "Settings" }).click();
+    const dialog = main.getByRole("dialog", { name: "Settings" });
+    await dialog.getByRole("radio", { name: "Dark" }).click();
+
+    expect(await theme(main)).toBe("dark");
+    // The other page lives in its own browser context: only the event can reach it.
+    await expect.poll(() => theme(other), { timeout: 5_000 }).toBe("dark");
+    expect(await other.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
+
+    await main.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await main.reload();
+    await main.getByRole("heading", { name: "Today" }).waitFor();
+    expect(await theme(main)).toBe("dark");
+  });
+});
+
+describe("window buttons", () => {
+  it("reach the core's window shell", async () => {
+    const page = await openMain();
+    expect(await mainWindow()).toMatchObject({ maximized: false, minimized: false });
+
+    await page.getByRole("button", { name: "Maximize" }).click();
+    await page.getByRole("button", { name: "Restore" }).waitFor();
+    expect((await mainWindow()).maximized).toBe(true);
+
+    // A double click on the free middle of the title bar toggles back.
+    const bar = page.locator("header.title-bar");
+    const box = (await bar.boundingBox())!;
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.getByRole("button", { name: "Maximize" }).waitFor();
+    expect((await mainWindow()).maximized).toBe(false);
+
+    await page.getByRole("button", { name: "Toggle Mini Floating Timer Window" }).click();
+    await expect
+      .poll(async () => ((await harness.core().shell()) as { windows: Record<string, WindowState> }).windows.floating_timer.visible)
+      .toBe(true);
+
+    await page.getByRole("button", { name: "Minimize" }).click();
+    await expect.poll(async () => (await mainWindow()).minimized).toBe(true);
+
+    await page.getByRole("button", { name: "Close" }).click();
+    await expect.poll(async () => {
+      const state = await mainWindow();
+      return !state.exists || !state.visible;
+    }).toBe(true);
+  });
+});
