@@ -1,9 +1,14 @@
 // The floating timer pill: the focus session's remaining time, always on
-// top; a click brings the main window back and hides the pill.
+// top. A press that moves drags the window; a press released where it began
+// is a click, which brings the main window back and hides the pill.
 import { useComputed } from "@preact/signals";
-import { invoke } from "../../bridge";
+import { useRef } from "preact/hooks";
+import { currentWindow, invoke } from "../../bridge";
 import { timerModel } from "../../models/app";
 import { formatCountdown } from "../today/schedule";
+
+/** Pixels the pointer may wander before a press counts as a drag. */
+const dragThreshold = 3;
 
 async function openMainWindow(): Promise<void> {
   try {
@@ -16,13 +21,33 @@ async function openMainWindow(): Promise<void> {
 
 export function FloatingTimerView() {
   const countdown = useComputed(() => formatCountdown(timerModel.timerState.value.remainingSecs));
+  const press = useRef<{ x: number; y: number; dragged: boolean } | null>(null);
+
+  const onMouseDown = (event: MouseEvent) => {
+    if (event.button === 0) press.current = { x: event.screenX, y: event.screenY, dragged: false };
+  };
+  const onMouseMove = (event: MouseEvent) => {
+    const current = press.current;
+    if (!current || current.dragged || (event.buttons & 1) === 0) return;
+    if (Math.hypot(event.screenX - current.x, event.screenY - current.y) < dragThreshold) return;
+    current.dragged = true;
+    currentWindow.startDrag().catch(() => {});
+  };
+  const onClick = () => {
+    const dragged = press.current?.dragged ?? false;
+    press.current = null;
+    if (!dragged) void openMainWindow();
+  };
+
   return (
     <div class="floating-timer">
       <button
         type="button"
         class="floating-timer-pill drag-region font-timer"
         title="Click to open vyn"
-        onClick={() => void openMainWindow()}
+        onMouseDown={onMouseDown}
+        onMouseMove={onMouseMove}
+        onClick={onClick}
       >
         {countdown}
       </button>

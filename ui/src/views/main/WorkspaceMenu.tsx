@@ -54,7 +54,17 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      if (event.key === "Escape") {
+        onClose();
+        return;
+      }
+      if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+      const items = [...(menu.current?.querySelectorAll<HTMLElement>("[role='menuitem']") ?? [])];
+      if (items.length === 0) return;
+      event.preventDefault();
+      const at = items.indexOf(document.activeElement as HTMLElement);
+      const step = event.key === "ArrowDown" ? 1 : -1;
+      items[(at + step + items.length) % items.length].focus();
     };
     document.addEventListener("keydown", onKeyDown);
     menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus({ preventScroll: true });
