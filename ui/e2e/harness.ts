@@ -5,6 +5,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, expect } from "vitest";
 
@@ -21,8 +22,7 @@ export interface Core {
 }
 
 export async function startCore(): Promise<Core> {
-  const binary = process.env.VYN_BINARY;
-  if (!binary) throw new Error("VYN_BINARY is not set; run through scripts/e2e.mjs");
+  const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
   const dataHome = mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
   const child = spawn(binary, ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },

@@ -83,3 +83,32 @@ describe("window buttons", () => {
     }).toBe(true);
   });
 });
+
+describe("workspace menu", () => {
+  it("switches workspaces and keeps the current one when it is chosen again", async () => {
+    const page = await openMain();
+    const input = page.getByPlaceholder("Add a task or thought...");
+    await input.fill("draft kept across the menu");
+
+    const choose = async (entry: string) => {
+      await page.getByTitle("Menu & Options").click();
+      await page.getByRole("menuitem", { name: entry }).click();
+      await page.getByRole("menu").waitFor({ state: "detached" });
+    };
+
+    await choose("Today Planner");
+    expect(await input.inputValue()).toBe("draft kept across the menu");
+    await choose("Future Modules");
+    expect(await input.inputValue()).toBe("draft kept across the menu");
+
+    await choose("Notes Workspace");
+    await page.locator(".title-context", { hasText: "Notes" }).waitFor();
+    expect(await page.getByRole("heading", { name: "Today" }).count()).toBe(0);
+    await choose("Clipboard History");
+    await page.locator(".title-context", { hasText: "Clipboard History" }).waitFor();
+
+    await choose("Today Planner");
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    expect(await page.getByPlaceholder("Add a task or thought...").inputValue()).toBe("");
+  });
+});
