@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace vyn::text {
@@ -69,6 +70,50 @@ std::string to_lower(std::string_view text) {
     lower.resize(static_cast<size_t>(needed));
     return lower;
   }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t length = text.size();
+  size_t index = 0;
+  while (index < length) {
+    // Eight ASCII bytes at a time: most text is mostly ASCII.
+    if (index + 8 <= length) {
+      uint64_t block;
+      std::memcpy(&block, bytes + index, sizeof block);
+      if ((block & 0x8080808080808080ULL) == 0) {
+        index += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = bytes[index];
+    if (lead < 0x80) {
+      ++index;
+      continue;
+    }
+    size_t extra;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (length - index <= extra) return false;  // cut short at the end
+    if (bytes[index + 1] < low || bytes[index + 1] > high) return false;
+    for (size_t k = 2; k <= extra; ++k) {
+      if ((bytes[index + k] & 0xC0) != 0x80) return false;
+    }
+    index += extra + 1;
+  }
+  return true;
 }
 
 size_t code_point_count(std::string_view text) {

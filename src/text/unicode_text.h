@@ -18,6 +18,10 @@ bool is_blank(std::string_view text);
 // are kept as they are.
 std::string to_lower(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // Number of code points.
 size_t code_point_count(std::string_view text);
 

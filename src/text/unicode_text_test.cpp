@@ -37,6 +37,27 @@ TEST(UnicodeTextTest, CharacterBoundariesAndCounts) {
   EXPECT_EQ(floor_char_boundary(text, 99), 10u);
 }
 
+TEST(UnicodeTextTest, ValidUtf8IsRecognised) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ASCII text that is longer than eight bytes", true},
+      {"a\u00e9\u20ac\U0001F600 and more after it", true},
+      {"\xC3", false},              // cut short
+      {"abcdefgh\xE2\x82", false},  // cut short after a block of ASCII
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong "/"
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\x80", false},              // a lone continuation byte
+      {"abc\xFF"
+       "def",
+       false},
+      {std::string("nul\0inside", 10), true},
+  };
+  for (const auto& [input, valid] : cases) EXPECT_EQ(is_valid_utf8(input), valid) << input;
+}
+
 TEST(UnicodeTextTest, UuidsAreVersion4) {
   const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   const std::string first = new_uuid();

@@ -1,31 +1,96 @@
 // NoteService: the notes folder with its "index.json" and one Markdown file
-// per note. Lives behind the note service lock in AppState.
+// per note. The index is the only list of notes: it is read once when the
+// service opens, kept whole in memory, and written back after every change.
+// Lives behind the note service lock in AppState; not thread-safe itself.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
+#include "services/note_service/note_records.h"
 
 namespace vyn {
 
 class NoteService {
  public:
-  // Opens (and on first use creates) the notes folder inside `data_folder`.
+  static constexpr std::string_view kIndexFileName = "index.json";
+  static constexpr std::string_view kWelcomeTitle = "Welcome to Notes";
+  static const std::string_view kWelcomeText;
+
+  // Opens the notes folder inside `data_folder`, creating it when missing,
+  // and loads its index. An index that is missing, unreadable or malformed
+  // counts as empty; an empty index gets the welcome note. Fails only when
+  // the folder cannot be created.
   static std::expected<NoteService, AppError> open(const std::filesystem::path& data_folder,
-                                                   EventSink& events, Clock& clock) {
-    return NoteService(data_folder / "notes", events, clock);
-  }
+                                                   EventSink& events, Clock& clock);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& index_path() const { return index_path_; }
+
+  // The index in index order (the order of creation).
+  std::vector<NoteMetadata>& notes() { return notes_; }
+  const std::vector<NoteMetadata>& notes() const { return notes_; }
+  // The first entry with exactly this id.
+  NoteMetadata* find(std::string_view id);
+
+  // The path of a note file, or nullopt for a name that is not a plain file
+  // name inside the folder ("", ".", "..", separators, the index's own files).
+  // Names come from "index.json", which anything can edit, so no name may
+  // lead a read, write or delete outside the notes folder.
+  std::optional<std::filesystem::path> note_path(std::string_view file_name) const;
+
+  // "note" + local date ("%y%m%d") + ".md", or with "_2", "_3"... when a file
+  // in the folder or an index entry already has the name.
+  std::string allocate_file_name() const;
+
+  // Writes the whole index through a temporary file and a rename.
+  std::expected<void, AppError> save_index();
+
+  // A copy of the index, most recently updated first; ties keep index order.
+  std::vector<NoteMetadata> sorted_notes() const;
+
+  // The note's text. A missing file, or an entry whose name is not usable,
+  // reads as empty text; a file that cannot be read or is not UTF-8 fails
+  // with the system's text.
+  std::expected<std::string, std::string> read_content(const NoteMetadata& note) const;
+  // Replaces the note's file through a temporary file and a rename.
+  std::expected<void, std::string> write_content(const NoteMetadata& note,
+                                                 std::string_view content) const;
+  // Deletes the note's file if there is one; failures are ignored.
+  void delete_content(const NoteMetadata& note) const;
+
+  static std::string new_note_id();
+  uint64_t now_millis() const { return clock_->now_ms(); }
+
+  // Sends "notes:changed" with the sorted list to every window.
+  void announce_change() const;
 
  private:
   NoteService(std::filesystem::path folder, EventSink& events, Clock& clock)
-      : folder_(std::move(folder)), events_(&events), clock_(&clock) {}
+      : folder_(std::move(folder)),
+        index_path_(folder_ / kIndexFileName),
+        events_(&events),
+        clock_(&clock) {}
+
+  void load_index();
+  void write_welcome_note();
 
   std::filesystem::path folder_;
+  std::filesystem::path index_path_;
   EventSink* events_;
   Clock* clock_;
+  std::vector<NoteMetadata> notes_;
+  // An "index.json" was found that could not be read or parsed and has not
+  // been copied aside yet: the next save copies it first, or refuses.
+  bool damaged_index_unpreserved_ = false;
 };
 
 }  // namespace vyn

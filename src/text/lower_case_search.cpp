@@ -1,0 +1,212 @@
+#include "text/lower_case_search.h"
+
+#include <unicode/uset.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "text/unicode_text.h"
+
+namespace vyn::text {
+namespace {
+
+// The lower form of one character in UTF-8. The longest in Unicode is the
+// three bytes of "i" + combining dot above.
+struct LowerForm {
+  uint8_t length = 0;
+  std::array<char, 7> bytes{};
+};
+
+// Only the characters that change when lower-cased are in the table; the
+// rest are copied. Characters below U+0800 (Latin, Greek, Cyrillic...) are
+// looked up directly, the others after a one-bit test.
+class LowerTable {
+ public:
+  LowerTable() : changes_((0x110000 + 63) / 64, 0) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* set = uset_openPattern(u"[:Changes_When_Lowercased:]", -1, &status);
+    if (U_FAILURE(status)) return;
+    const int32_t items = uset_getItemCount(set);
+    for (int32_t item = 0; item < items; ++item) {
+      UChar32 first = 0, last = 0;
+      status = U_ZERO_ERROR;
+      if (uset_getItem(set, item, &first, &last, nullptr, 0, &status) != 0) continue;
+      for (UChar32 c = first; c <= last; ++c) add(c);
+    }
+    uset_close(set);
+  }
+
+  // nullptr when `c` is its own lower form.
+  const LowerForm* find(UChar32 c) const {
+    if (c < 0 || c >= 0x110000) return nullptr;
+    if ((changes_[static_cast<size_t>(c) / 64] >> (c % 64) & 1) == 0) return nullptr;
+    if (c < 0x800) return &small_[static_cast<size_t>(c)];
+    auto found = large_.find(c);
+    return found == large_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  void add(UChar32 c) {
+    UChar source[2];
+    int32_t source_length = 0;
+    U16_APPEND_UNSAFE(source, source_length, c);
+    UChar lowered[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t lowered_length = u_strToLower(lowered, 8, source, source_length, "", &status);
+    if (U_FAILURE(status)) return;
+    LowerForm form;
+    int32_t utf8_length = 0;
+    u_strToUTF8(form.bytes.data(), static_cast<int32_t>(form.bytes.size()), &utf8_length, lowered,
+                lowered_length, &status);
+    if (U_FAILURE(status) || utf8_length > static_cast<int32_t>(form.bytes.size())) return;
+    form.length = static_cast<uint8_t>(utf8_length);
+    changes_[static_cast<size_t>(c) / 64] |= uint64_t{1} << (c % 64);
+    if (c < 0x800) {
+      small_[static_cast<size_t>(c)] = form;
+    } else {
+      large_.emplace(c, form);
+    }
+  }
+
+  std::vector<uint64_t> changes_;
+  std::array<LowerForm, 0x800> small_{};
+  std::unordered_map<UChar32, LowerForm> large_;
+};
+
+const LowerTable& lower_table() {
+  static const LowerTable table;
+  return table;
+}
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool is_ascii_block(const char* bytes) {
+  uint64_t block;
+  std::memcpy(&block, bytes, sizeof block);
+  return (block & 0x8080808080808080ULL) == 0;
+}
+
+// The non-ASCII character at `index`: moves `index` past it and answers its
+// lower form, or nullptr when it is its own. Ill-formed bytes stand for
+// themselves.
+const LowerForm* next_character(const LowerTable& table, std::string_view text, size_t& index) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t next = static_cast<int32_t>(index);
+  UChar32 c;
+  U8_NEXT(bytes, next, static_cast<int32_t>(text.size()), c);
+  index = static_cast<size_t>(next);
+  return table.find(c);
+}
+
+// Byte length of the lower form of the character at `index`; moves past it.
+size_t lower_length_of_next(const LowerTable& table, std::string_view text, size_t& index) {
+  if (static_cast<unsigned char>(text[index]) < 0x80) {
+    ++index;
+    return 1;
+  }
+  const size_t start = index;
+  const LowerForm* form = next_character(table, text, index);
+  return form != nullptr ? form->length : index - start;
+}
+
+// The smallest run of whole characters of `text` whose lower form covers the
+// lower-case byte range [lowered_begin, lowered_end).
+TextSpan stored_span(std::string_view text, size_t lowered_begin, size_t lowered_end) {
+  const LowerTable& table = lower_table();
+  TextSpan span{text.size(), text.size()};
+  bool found_begin = false;
+  size_t lowered = 0;
+  size_t index = 0;
+  while (index < text.size()) {
+    const size_t character_start = index;
+    lowered += lower_length_of_next(table, text, index);
+    if (!found_begin && lowered > lowered_begin) {
+      span.begin = character_start;
+      found_begin = true;
+    }
+    if (lowered >= lowered_end) {
+      span.end = index;
+      break;
+    }
+  }
+  return span;
+}
+
+// Lower-casing a slice at a time keeps the work proportional to how far the
+// first match lies, and the buffer small.
+constexpr size_t kSliceBytes = 2048;
+
+}  // namespace
+
+void append_lower_by_character(std::string& out, std::string_view text) {
+  const LowerTable& table = lower_table();
+  const size_t length = text.size();
+  const size_t old_size = out.size();
+  // Lower forms are at most 1.5 times as long as their characters (two bytes
+  // that become three); twice is a safe bound.
+  out.resize(old_size + 2 * length + 8);
+  char* write = out.data() + old_size;
+  size_t index = 0;
+  while (index < length) {
+    if (index + 8 <= length && is_ascii_block(text.data() + index)) {
+      for (size_t k = 0; k < 8; ++k) write[k] = lower_ascii(text[index + k]);
+      write += 8;
+      index += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[index]) < 0x80) {
+      *write++ = lower_ascii(text[index++]);
+      continue;
+    }
+    const size_t start = index;
+    if (const LowerForm* form = next_character(table, text, index)) {
+      std::memcpy(write, form->bytes.data(), form->length);
+      write += form->length;
+    } else {
+      std::memcpy(write, text.data() + start, index - start);
+      write += index - start;
+    }
+  }
+  out.resize(static_cast<size_t>(write - out.data()));
+}
+
+std::optional<TextSpan> find_in_lower_case(std::string_view text, std::string_view lowered_query) {
+  if (lowered_query.empty()) return TextSpan{0, 0};
+  // A capital sigma lower-cases to a final or a medial form depending on the
+  // letters around it, which one character at a time cannot see; such texts
+  // are lower-cased whole.
+  if (text.find("\u03A3") != std::string_view::npos) {
+    const std::string lowered = to_lower(text);
+    const size_t position = lowered.find(lowered_query);
+    if (position == std::string::npos) return std::nullopt;
+    return stored_span(text, position, position + lowered_query.size());
+  }
+  std::string buffer;
+  buffer.reserve(kSliceBytes * 2 + lowered_query.size());
+  size_t buffer_offset = 0;  // where buffer[0] lies in the whole lower-cased text
+  size_t index = 0;
+  while (index < text.size()) {
+    const size_t stop = ceil_char_boundary(text, std::min(text.size(), index + kSliceBytes));
+    append_lower_by_character(buffer, text.substr(index, stop - index));
+    const size_t found = std::string_view(buffer).find(lowered_query);
+    if (found != std::string_view::npos) {
+      const size_t position = buffer_offset + found;
+      return stored_span(text, position, position + lowered_query.size());
+    }
+    // Keep just enough of the tail for a match that straddles two slices.
+    const size_t keep = std::min(buffer.size(), lowered_query.size() - 1);
+    buffer_offset += buffer.size() - keep;
+    buffer.erase(0, buffer.size() - keep);
+    index = stop;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vyn::text
