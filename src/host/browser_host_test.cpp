@@ -350,6 +350,16 @@ TEST(BrowserHostStartup, AFatalStartupEndsWithItsLineAndNoReadyLine) {
   EXPECT_EQ(child.wait_for_exit(), 1);
 }
 
+TEST_F(BrowserHost, APortInUseIsReportedAndEndsTheProcess) {
+  vyn::testing::TempDir other_home;
+  ServingChild second(other_home.path(), {"--port", std::to_string(child->port())});
+  EXPECT_EQ(second.ready_line(), "");
+  EXPECT_EQ(second.wait_for_exit(), 1);
+  EXPECT_NE(second.standard_error().find("cannot listen on 127.0.0.1:"), std::string::npos)
+      << second.standard_error();
+  EXPECT_EQ(second.standard_error().find("CRITICAL"), std::string::npos) << second.standard_error();
+}
+
 TEST(BrowserHostStartup, BadArgumentsAreRefused) {
   vyn::testing::TempDir home;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

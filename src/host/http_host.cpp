@@ -121,7 +121,7 @@ void HttpHost::shutdown() {
   soup_server_disconnect(server_);
   // Waits for every queued and running command: whatever a command writes is
   // written whole before the process goes on to exit.
-  g_thread_pool_free(workers_, FALSE, TRUE);
+  if (workers_ != nullptr) g_thread_pool_free(workers_, FALSE, TRUE);
   workers_ = nullptr;
   // Finished commands left their answers on the main loop; release them.
   while (g_main_context_iteration(nullptr, FALSE)) {
