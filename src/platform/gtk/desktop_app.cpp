@@ -1,12 +1,172 @@
 #include "platform/gtk/desktop_app.h"
 
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 
-namespace vyn::gtk {
+#include "platform/gtk/desktop_platform.h"
+#include "shortcuts/shortcut_handler.h"
 
-int run_desktop(int, char**) {
-  std::cerr << "vyn: the desktop front end is not built yet; try `vyn --serve`\n";
-  return 1;
+namespace vyn::gtk {
+namespace {
+
+constexpr const char* kApplicationId = "com.vyn.productivity";
+
+struct DesktopApp {
+  GtkApplication* application = nullptr;
+  std::unique_ptr<DesktopSession> session;
+  int exit_status = 0;
+  int lock_file = -1;
+  bool started = false;
+
+  void quit(int status) {
+    exit_status = status;
+    g_application_quit(G_APPLICATION(application));
+  }
+};
+
+// Guards the data folder where no session bus tells a second copy from the
+// first (another bus, or none). False when another copy holds it.
+bool lock_data_folder(DesktopApp& app) {
+  std::filesystem::path folder;
+  if (auto resolved = xdg_application_data_folder()) {
+    folder = *resolved;
+  } else {
+    std::error_code error;
+    folder = std::filesystem::current_path(error) / ".vyn_data";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::filesystem::path lock = folder / "vyn.lock";
+  app.lock_file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A folder where no lock can be made is left to start-up to judge.
+  if (app.lock_file < 0) return true;
+  return ::flock(app.lock_file, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+void show_main_window(DesktopApp& app) {
+  if (!app.session) return;
+  WindowShell& windows = app.session->desktop().platform().windows;
+  if (!windows.exists(window_label::kMain)) return;
+  (void)windows.show(window_label::kMain);
+  (void)windows.unminimize(window_label::kMain);
+  (void)windows.focus(window_label::kMain);
+}
+
+// The two global toggles as application actions, for desktops where keys
+// cannot be grabbed (Wayland): "gapplication action com.vyn.productivity
+// toggle-quick-note" bound to a desktop shortcut does what the keys do.
+void add_actions(DesktopApp& app) {
+  struct Entry {
+    const char* name;
+    std::string_view shortcut;
+  };
+  static const Entry kToggles[] = {{"toggle-quick-note", shortcuts::kQuickNote},
+                                   {"toggle-clipboard-panel", shortcuts::kClipboardPanel}};
+  for (const Entry& entry : kToggles) {
+    GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
+    g_object_set_data(G_OBJECT(action), "vyn-shortcut", const_cast<char*>(entry.shortcut.data()));
+    g_signal_connect(
+        action, "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
+          auto* app = static_cast<DesktopApp*>(data);
+          if (!app->session) return;
+          const auto* text =
+              static_cast<const char*>(g_object_get_data(G_OBJECT(action), "vyn-shortcut"));
+          auto shortcut = shortcuts::parse(text);
+          if (!shortcut) return;
+          X11HotKeys& keys = app->session->desktop().hot_keys();
+          keys.deliver(*shortcut, KeyState::Pressed);
+          keys.deliver(*shortcut, KeyState::Released);
+        }),
+        &app);
+    g_action_map_add_action(G_ACTION_MAP(app.application), G_ACTION(action));
+    g_object_unref(action);
+  }
+  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+  g_signal_connect(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                     static_cast<DesktopApp*>(data)->quit(0);
+                   }),
+                   &app);
+  g_action_map_add_action(G_ACTION_MAP(app.application), G_ACTION(quit));
+  g_object_unref(quit);
+}
+
+// Runs the core's start-up once the loop turns, as the windows expect.
+gboolean start_core(gpointer data) {
+  auto* app = static_cast<DesktopApp*>(data);
+  if (!app->session) return G_SOURCE_REMOVE;
+  if (!app->session->desktop().hot_keys().grabs_keys()) {
+    std::cerr << "[vyn GlobalShortcut Warning] This desktop session does not let programs grab "
+                 "global keys (Wayland); bind desktop shortcuts to `gapplication action "
+              << kApplicationId << " toggle-quick-note` and `... toggle-clipboard-panel`\n"
+              << std::flush;
+  }
+  if (auto started = app->session->start(); !started) app->quit(started.error().exit_status);
+  return G_SOURCE_REMOVE;
+}
+
+void activate(GtkApplication*, gpointer data) {
+  auto* app = static_cast<DesktopApp*>(data);
+  if (app->started) {
+    // A second launch on the same session bus lands here.
+    show_main_window(*app);
+    return;
+  }
+  app->started = true;
+  if (!lock_data_folder(*app)) {
+    std::cerr << "vyn: another copy is already running on this data folder\n" << std::flush;
+    app->quit(0);
+    return;
+  }
+  DesktopPlatform::Options options;
+  options.on_exit = [app](int status) { app->quit(status); };
+  auto session = DesktopSession::create(std::move(options), std::cerr);
+  if (!session) {
+    std::cerr << "vyn: the window shell could not start: " << session.error() << '\n' << std::flush;
+    app->quit(1);
+    return;
+  }
+  app->session = std::move(*session);
+  // The tray app lives on with every window hidden or closed.
+  g_application_hold(G_APPLICATION(app->application));
+  g_idle_add(&start_core, app);
+}
+
+gboolean on_signal(gpointer data) {
+  static_cast<DesktopApp*>(data)->quit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int run_desktop(int argc, char** argv) {
+  DesktopApp app;
+  GApplicationFlags flags = G_APPLICATION_FLAGS_NONE;
+  // Without a session bus there is no unique name to claim; the lock file
+  // alone keeps a second copy off the data folder.
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_object_unref(bus);
+  } else {
+    flags = G_APPLICATION_NON_UNIQUE;
+  }
+  app.application = gtk_application_new(kApplicationId, flags);
+  add_actions(app);
+  g_signal_connect(app.application, "activate", G_CALLBACK(&activate), &app);
+  g_unix_signal_add(SIGINT, &on_signal, &app);
+  g_unix_signal_add(SIGTERM, &on_signal, &app);
+  // Arguments are vyn's own; GApplication sees only the program name.
+  (void)argc;
+  const int status = g_application_run(G_APPLICATION(app.application), 1, argv);
+  if (app.session) app.session->shut_down();
+  app.session.reset();
+  g_object_unref(app.application);
+  if (app.lock_file >= 0) ::close(app.lock_file);
+  return status != 0 ? status : app.exit_status;
 }
 
 }  // namespace vyn::gtk

@@ -1,0 +1,92 @@
+#include "platform/gtk/desktop_platform.h"
+
+#include <cstdlib>
+
+namespace vyn::gtk {
+namespace {
+
+// Website caches go to the XDG cache folder; without one, beside the data.
+std::filesystem::path cache_folder(const std::filesystem::path& data_folder) {
+  constexpr const char* kIdentifier = "com.vyn.productivity";
+  if (const char* cache_home = std::getenv("XDG_CACHE_HOME");
+      cache_home != nullptr && std::filesystem::path(cache_home).is_absolute()) {
+    return std::filesystem::path(cache_home) / kIdentifier / "webview";
+  }
+  if (const char* home = std::getenv("HOME");
+      home != nullptr && std::filesystem::path(home).is_absolute()) {
+    return std::filesystem::path(home) / ".cache" / kIdentifier / "webview";
+  }
+  return data_folder / "webview-cache";
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::create(
+    Options options) {
+  if (!options.assets) options.assets = [](std::string_view path) { return embedded::find(path); };
+  std::unique_ptr<DesktopPlatform> desktop(new DesktopPlatform(std::move(options)));
+
+  auto data_folder = resolve_data_folder(*desktop);
+  if (!data_folder) return std::unexpected(data_folder.error());
+  // localStorage (the theme preference) lives with the rest of the data.
+  WebWindows::Options window_options{desktop->options_.assets, *data_folder / "webview",
+                                     cache_folder(*data_folder), desktop->options_.open_externally};
+  auto windows = WebWindows::create(desktop->main_, std::move(window_options));
+  if (!windows) return std::unexpected(windows.error());
+  desktop->windows_ = std::move(*windows);
+  desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
+  desktop->platform_ = std::make_unique<Platform>(
+      Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
+               desktop->hot_keys_, *desktop->tray_, *desktop, desktop->clock_});
+  return desktop;
+}
+
+DesktopPlatform::~DesktopPlatform() {
+  main_.close();
+  tray_.reset();
+  windows_.reset();
+}
+
+std::optional<std::filesystem::path> DesktopPlatform::application_data_folder() {
+  return xdg_application_data_folder();
+}
+
+bool DesktopPlatform::request_exit(int status) {
+  if (!options_.on_exit) return false;
+  return main_.post([this, status] { options_.on_exit(status); });
+}
+
+// --- DesktopSession ------------------------------------------------------------
+
+std::expected<std::unique_ptr<DesktopSession>, std::string> DesktopSession::create(
+    DesktopPlatform::Options options, std::ostream& errors) {
+  auto platform = DesktopPlatform::create(std::move(options));
+  if (!platform) return std::unexpected(platform.error());
+  return std::unique_ptr<DesktopSession>(new DesktopSession(std::move(*platform), errors));
+}
+
+DesktopSession::~DesktopSession() { shut_down(); }
+
+std::expected<void, StartupFailure> DesktopSession::start(BackgroundLoops loops) {
+  auto started = Application::start(platform_->platform(), errors_, loops);
+  if (!started) return std::unexpected(started.error());
+  application_ = std::move(*started);
+  const Dispatcher* dispatcher = &application_->dispatcher();
+  platform_->windows().set_command_runner([dispatcher](std::string_view name, const Json& args) {
+    return dispatcher->dispatch(name, args);
+  });
+  return {};
+}
+
+void DesktopSession::shut_down() {
+  if (!platform_) return;
+  // First release every thread that waits on the event loop, then join them.
+  platform_->main_thread().close();
+  platform_->windows().stop_commands();
+  if (application_) application_->stop_background_loops();
+  platform_->clipboard().store_for_exit();
+  application_.reset();
+  platform_.reset();
+}
+
+}  // namespace vyn::gtk

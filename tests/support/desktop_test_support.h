@@ -1,0 +1,236 @@
+// Support for the desktop tests: a private X server (Xvfb) and a private
+// session bus started for the test binary, so nothing depends on the
+// developer's desktop; helpers to turn the GTK loop until something happened
+// and to run script in a web view.
+//
+// Threading: everything here runs on the test's main thread, which is the
+// GTK event-loop thread.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+
+namespace vyn::testing {
+
+// Starts `argv` with its output on a pipe passed as the last argument's
+// descriptor number ("{fd}" in argv is replaced); returns the pid and the
+// first line the program writes there.
+inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, {}};
+  for (auto& arg : argv) {
+    if (auto at = arg.find("{fd}"); at != std::string::npos) {
+      arg.replace(at, 4, std::to_string(fds[1]));
+    }
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string line;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  close(fds[0]);
+  return {pid, line};
+}
+
+class DesktopEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto [x_pid, display] = spawn_with_line({"Xvfb", "-displayfd", "{fd}", "-screen", "0",
+                                             "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_GT(x_pid, 0);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    x_server_ = x_pid;
+    auto [bus_pid, address] = spawn_with_line(
+        {"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address={fd}"});
+    ASSERT_GT(bus_pid, 0);
+    ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
+    bus_ = bus_pid;
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
+  }
+  void TearDown() override {
+    for (pid_t pid : {bus_, x_server_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t x_server_ = -1;
+  pid_t bus_ = -1;
+};
+
+inline const bool kDesktopEnvironmentRegistered =
+    (::testing::AddGlobalTestEnvironment(new DesktopEnvironment), true);
+
+// Turns the GTK loop until `done` holds or `seconds` passed; returns `done()`.
+inline bool pump_until(const std::function<bool()>& done, double seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+// Turns the loop for a while, for things that must NOT happen.
+inline void pump_for(double seconds) {
+  pump_until([] { return false; }, seconds);
+}
+
+// Runs `body` as an async function in the page and answers its result as
+// JSON ({"error": text} when it threw).
+inline Json run_in_page(WebKitWebView* view, const std::string& body) {
+  struct Result {
+    bool done = false;
+    Json value;
+  } result;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* result = static_cast<Result*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), async, &error);
+        if (value == nullptr) {
+          result->value = Json{{"error", error->message}};
+          g_error_free(error);
+        } else if (jsc_value_is_undefined(value)) {
+          result->value = nullptr;
+          g_object_unref(value);
+        } else {
+          gchar* json = jsc_value_to_json(value, 0);
+          result->value = json != nullptr ? Json::parse(json, nullptr, false) : Json();
+          g_free(json);
+          g_object_unref(value);
+        }
+        result->done = true;
+      },
+      &result);
+  if (!pump_until([&] { return result.done; })) return Json{{"error", "timed out"}};
+  return result.value;
+}
+
+inline void pump_for(double seconds);
+
+// Saves the whole X screen as a PNG under $VYN_SCREENSHOT_DIR, if set.
+inline void save_screenshot(const std::string& name) {
+  const char* folder = std::getenv("VYN_SCREENSHOT_DIR");
+  if (folder == nullptr) return;
+  // The first frames of a page are drawn a moment after it loaded.
+  pump_for(2);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                               gdk_window_get_height(root));
+  if (shot == nullptr) return;
+  const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
+  gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
+}  // namespace vyn::testing
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "platform/gtk/desktop_platform.h"
+#include "support/test_support.h"
+
+namespace vyn::testing {
+
+// The document the desktop tests serve instead of the built interface: one
+// inline script of its own, a link out, and a visible body.
+inline constexpr const char* kTestPage = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>vyn test</title>
+<script>window.inlineRan = true;</script>
+<style>html, body { margin: 0; height: 100%; background: #6355f6; color: white; }</style>
+</head><body><a id="out" href="https://example.com/">a link out</a><div id="root">test page</div>
+</body></html>
+)";
+
+inline std::optional<embedded::Asset> test_assets(std::string_view path) {
+  if (path == "/index.html") return embedded::Asset{"text/html; charset=utf-8", kTestPage};
+  if (path == "/app.js") return embedded::Asset{"text/javascript", "window.moduleRan = true;"};
+  return std::nullopt;
+}
+
+// The whole desktop application in this process over a temporary data
+// folder, its four pages loaded, background loops not running.
+class DesktopFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
+    start_session();
+  }
+  void TearDown() override { session.reset(); }
+
+  void start_session() {
+    gtk::DesktopPlatform::Options options;
+    options.assets = test_assets;
+    options.open_externally = [this](GtkWindow*, const std::string& uri) { opened.push_back(uri); };
+    options.on_exit = [this](int status) { exit_status = status; };
+    auto created = gtk::DesktopSession::create(std::move(options), errors);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    session = std::move(*created);
+    ASSERT_TRUE(session->start(BackgroundLoops::Manual).has_value()) << errors.str();
+    ASSERT_TRUE(pump_until([&] { return windows().loaded_views() == 4; }))
+        << "only " << windows().loaded_views() << " pages loaded";
+  }
+
+  gtk::WebWindows& windows() { return session->desktop().windows(); }
+  Platform& platform() { return session->desktop().platform(); }
+  WebKitWebView* view(std::string_view label) { return windows().web_view(label); }
+
+  // Runs `request` on another thread, as the core's commands do, while the
+  // loop turns; answers its result.
+  template <typename Request>
+  auto off_main(Request request) {
+    using Result = decltype(request());
+    std::optional<Result> result;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      result.emplace(request());
+      done = true;
+    });
+    pump_until([&] { return done.load(); });
+    worker.join();
+    return std::move(*result);
+  }
+
+  TempDir home;
+  std::ostringstream errors;
+  std::unique_ptr<gtk::DesktopSession> session;
+  std::vector<std::string> opened;
+  std::optional<int> exit_status;
+};
+
+}  // namespace vyn::testing
