@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,8 +62,16 @@ class DesktopEnvironment final : public ::testing::Environment {
     ASSERT_GT(x_pid, 0);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     x_server_ = x_pid;
-    auto [bus_pid, address] = spawn_with_line(
-        {"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address={fd}"});
+    // A bus that activates nothing: a service started on demand (the
+    // accessibility bus the web process asks for) would outlive the test.
+    config_ = std::filesystem::temp_directory_path() /
+              ("vyn-test-bus-" + std::to_string(getpid()) + ".conf");
+    {
+      std::ofstream config(config_);
+      config << kBusConfig;
+    }
+    auto [bus_pid, address] = spawn_with_line({"dbus-daemon", "--config-file=" + config_.string(),
+                                               "--nofork", "--nosyslog", "--print-address={fd}"});
     ASSERT_GT(bus_pid, 0);
     ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
     bus_ = bus_pid;
@@ -80,9 +89,26 @@ class DesktopEnvironment final : public ::testing::Environment {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    std::error_code ignored;
+    std::filesystem::remove(config_, ignored);
   }
 
  private:
+  static constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+  std::filesystem::path config_;
   pid_t x_server_ = -1;
   pid_t bus_ = -1;
 };

@@ -146,7 +146,7 @@ gboolean on_signal(gpointer data) {
 
 int run_desktop(int argc, char** argv) {
   DesktopApp app;
-  GApplicationFlags flags = G_APPLICATION_FLAGS_NONE;
+  GApplicationFlags flags = G_APPLICATION_DEFAULT_FLAGS;
   // Without a session bus there is no unique name to claim; the lock file
   // alone keeps a second copy off the data folder.
   if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {

@@ -101,7 +101,7 @@ Status StatusNotifierTray::install(TraySpec spec) {
 }
 
 Status StatusNotifierTray::install_on_main(TraySpec spec) {
-  if (kind_ != Kind::None) return failure("the tray is already installed");
+  if (kind_ != Kind::NotInstalled) return failure("the tray is already installed");
   if (icon_ == nullptr) return failure("no icon for the tray");
   spec_ = std::move(spec);
   build_menu();

@@ -30,7 +30,7 @@ inline constexpr const char* kMenuPath = "/MenuBar";
 
 class StatusNotifierTray final : public Tray {
  public:
-  enum class Kind { None, StatusNotifierItem, StatusIcon };
+  enum class Kind { NotInstalled, StatusNotifierItem, StatusIcon };
 
   // `icon` must outlive the tray.
   StatusNotifierTray(MainThread& main, GdkPixbuf* icon) : main_(main), icon_(icon) {}
@@ -65,7 +65,7 @@ class StatusNotifierTray final : public Tray {
   MainThread& main_;
   GdkPixbuf* icon_;
   TraySpec spec_;
-  Kind kind_ = Kind::None;
+  Kind kind_ = Kind::NotInstalled;
   GDBusConnection* bus_ = nullptr;
   std::string bus_name_;
   guint registration_ = 0;

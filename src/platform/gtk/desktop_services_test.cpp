@@ -1,0 +1,310 @@
+// The desktop's system services against a real X server and session bus:
+// clipboard, notifications, global keys and the tray.
+#include "platform/gtk/desktop_clipboard.h"
+#include "platform/gtk/desktop_notifier.h"
+#include "platform/gtk/status_notifier_tray.h"
+#include "platform/gtk/x11_hot_keys.h"
+#include "support/desktop_test_support.h"
+#include "support/fake_bus_service.h"
+
+// Last: Xlib defines macros named after common words.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
+#undef None
+
+namespace vyn::testing {
+namespace {
+
+// Runs `request` on another thread while the GTK loop turns.
+template <typename Request>
+auto off_main_thread(Request request) {
+  using Result = decltype(request());
+  std::optional<Result> result;
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    result.emplace(request());
+    done = true;
+  });
+  pump_until([&] { return done.load(); });
+  worker.join();
+  return std::move(*result);
+}
+
+// --- Clipboard -----------------------------------------------------------------
+
+TEST(DesktopClipboardTest, TextWrittenIsReadBack) {
+  gtk::MainThread main;
+  gtk::DesktopClipboard clipboard(main);
+  for (const std::string text : {"plain", "héllo 🎯\nsecond line", ""}) {
+    EXPECT_TRUE(off_main_thread([&] { return clipboard.write_text(text); }).has_value());
+    const auto read = off_main_thread([&] { return clipboard.read_text(); });
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, std::optional<std::string>(text));
+  }
+}
+
+// Offers text the way a password manager does: with a hint target.
+void offer_with_hint(const char* hint) {
+  static std::string hint_value;
+  hint_value = hint;
+  GtkTargetEntry targets[] = {{const_cast<char*>("UTF8_STRING"), 0, 1},
+                              {const_cast<char*>(gtk::kPasswordManagerHint), 0, 2}};
+  gtk_clipboard_set_with_data(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, 2,
+      [](GtkClipboard*, GtkSelectionData* selection, guint info, gpointer) {
+        if (info == 1) {
+          gtk_selection_data_set_text(selection, "hunter2", -1);
+        } else {
+          gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                                 reinterpret_cast<const guchar*>(hint_value.data()),
+                                 static_cast<gint>(hint_value.size()));
+        }
+      },
+      nullptr, nullptr);
+}
+
+TEST(DesktopClipboardTest, PasswordManagerSecretsReadAsNoText) {
+  gtk::MainThread main;
+  gtk::DesktopClipboard clipboard(main);
+  offer_with_hint("secret");
+  EXPECT_EQ(off_main_thread([&] { return clipboard.read_text(); }),
+            (Outcome<std::optional<std::string>>(std::nullopt)));
+  offer_with_hint("public");
+  EXPECT_EQ(off_main_thread([&] { return clipboard.read_text(); }),
+            (Outcome<std::optional<std::string>>(std::string("hunter2"))));
+}
+
+TEST(DesktopClipboardTest, AClosedLoopReleasesTheReader) {
+  gtk::MainThread main;
+  gtk::DesktopClipboard clipboard(main);
+  main.close();
+  // From another thread, as the watcher reads; nothing turns the loop.
+  Outcome<std::optional<std::string>> read;
+  std::thread([&] { read = clipboard.read_text(); }).join();
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), gtk::kShuttingDown);
+}
+
+// --- Notifications -----------------------------------------------------------------
+
+constexpr const char* kNotificationsXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+TEST(DesktopNotifierTest, FailsWithTheBusErrorWhenNoServiceRuns) {
+  gtk::DesktopNotifier notifier;
+  const Status sent = notifier.notify("Focus Session Completed 🎯", "body");
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_NE(sent.error().find("org.freedesktop.Notifications"), std::string::npos) << sent.error();
+}
+
+TEST(DesktopNotifierTest, SendsTitleAndBodyToTheNotificationService) {
+  FakeBusService service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         kNotificationsXml,
+                         [](const std::string&, GVariant*) { return g_variant_new("(u)", 7u); });
+  ASSERT_TRUE(service.serving());
+  gtk::DesktopNotifier notifier;
+  EXPECT_TRUE(notifier.notify("Focus Session Completed 🎯", "Great job! You completed: \"Write\"")
+                  .has_value());
+  const auto calls = service.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].method, "Notify");
+  EXPECT_NE(calls[0].parameters.find("'Focus Session Completed 🎯'"), std::string::npos)
+      << calls[0].parameters;
+  EXPECT_NE(calls[0].parameters.find("Great job! You completed: \"Write\""), std::string::npos)
+      << calls[0].parameters;
+}
+
+// --- Global keys -----------------------------------------------------------------
+
+struct KeyLog {
+  std::vector<std::pair<std::string, KeyState>> seen;
+};
+
+void press(Display* display, std::initializer_list<KeySym> keys) {
+  for (KeySym key : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, 0);
+  }
+  XFlush(display);
+}
+
+TEST(X11HotKeysTest, GrabbedCombinationsReachTheHandlerOncePerPress) {
+  gtk::X11HotKeys keys;
+  ASSERT_TRUE(keys.grabs_keys());
+  KeyLog log;
+  keys.set_handler([&](const Shortcut& shortcut, KeyState state) {
+    log.seen.emplace_back(shortcut.text_form(), state);
+  });
+  const Shortcut quick_note{true, true, false, false, "Space"};
+  ASSERT_TRUE(keys.register_shortcut(quick_note).has_value());
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  press(display, {XK_Control_L, XK_Shift_L, XK_space});
+  ASSERT_TRUE(pump_until([&] { return log.seen.size() == 2; }));
+  EXPECT_EQ(log.seen[0], std::pair(std::string("shift+control+Space"), KeyState::Pressed));
+  EXPECT_EQ(log.seen[1], std::pair(std::string("shift+control+Space"), KeyState::Released));
+
+  // With Num Lock on, and again for a second press.
+  press(display, {XK_Num_Lock});
+  press(display, {XK_Control_L, XK_Shift_L, XK_space});
+  press(display, {XK_Num_Lock});
+  EXPECT_TRUE(pump_until([&] { return log.seen.size() == 4; }));
+  // Space alone is not the combination.
+  press(display, {XK_space});
+  pump_for(0.2);
+  EXPECT_EQ(log.seen.size(), 4u);
+  XCloseDisplay(display);
+}
+
+TEST(X11HotKeysTest, ACombinationHeldByAnotherProgramIsRefused) {
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XGrabKey(other, XKeysymToKeycode(other, XK_v), ControlMask | ShiftMask, DefaultRootWindow(other),
+           False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+
+  gtk::X11HotKeys keys;
+  const Status refused = keys.register_shortcut(Shortcut{true, true, false, false, "KeyV"});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("BadAccess"), std::string::npos) << refused.error();
+  // The other combination is still ours to take.
+  EXPECT_TRUE(keys.register_shortcut(Shortcut{true, true, false, false, "Space"}).has_value());
+  XCloseDisplay(other);
+}
+
+// --- Tray -----------------------------------------------------------------
+
+constexpr const char* kWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)";
+
+struct TrayLog {
+  std::vector<std::string> menu;
+  std::vector<TrayIconEvent> icon;
+};
+
+TraySpec spec_for(TrayLog& log) {
+  TraySpec spec;
+  spec.items = {{"toggle_main", "Show / Hide vyn"}, {"quit", "Quit vyn"}};
+  spec.on_menu = [&log](std::string_view id) { log.menu.emplace_back(id); };
+  spec.on_icon = [&log](const TrayIconEvent& event) { log.icon.push_back(event); };
+  return spec;
+}
+
+// Calls a method of this process's own bus objects without blocking the loop.
+GVariant* call_own(const char* name, const char* path, const char* interface, const char* method,
+                   GVariant* parameters) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  struct Reply {
+    bool done = false;
+    GVariant* value = nullptr;
+  } reply;
+  g_dbus_connection_call(
+      bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reply = static_cast<Reply*>(data);
+        reply->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        reply->done = true;
+      },
+      &reply);
+  pump_until([&] { return reply.done; });
+  g_object_unref(bus);
+  return reply.value;
+}
+
+TEST(StatusNotifierTrayTest, WithoutAWatcherTheIconSitsInTheXEmbedTray) {
+  gtk::MainThread main;
+  GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
+  {
+    gtk::StatusNotifierTray tray(main, icon);
+    TrayLog log;
+    ASSERT_TRUE(tray.install(spec_for(log)).has_value());
+    EXPECT_EQ(tray.kind(), gtk::StatusNotifierTray::Kind::StatusIcon);
+  }
+  g_object_unref(icon);
+}
+
+TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
+  FakeBusService watcher(gtk::kWatcherName, "/StatusNotifierWatcher", kWatcherXml,
+                         [](const std::string&, GVariant*) { return nullptr; });
+  ASSERT_TRUE(watcher.serving());
+  gtk::MainThread main;
+  GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
+  gdk_pixbuf_fill(icon, 0x6355f6ff);
+  gtk::StatusNotifierTray tray(main, icon);
+  TrayLog log;
+  ASSERT_TRUE(tray.install(spec_for(log)).has_value());
+  ASSERT_EQ(tray.kind(), gtk::StatusNotifierTray::Kind::StatusNotifierItem);
+  ASSERT_EQ(watcher.calls().size(), 1u);
+  EXPECT_EQ(watcher.calls()[0].parameters, "('" + tray.bus_name() + "',)");
+
+  const std::string name = tray.bus_name();
+  // The host reads the icon and the menu's path.
+  GVariant* pixmap =
+      call_own(name.c_str(), gtk::kItemPath, "org.freedesktop.DBus.Properties", "Get",
+               g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
+  ASSERT_NE(pixmap, nullptr);
+  g_variant_unref(pixmap);
+
+  // A left click on the icon.
+  GVariant* activated = call_own(name.c_str(), gtk::kItemPath, "org.kde.StatusNotifierItem",
+                                 "Activate", g_variant_new("(ii)", 10, 10));
+  ASSERT_NE(activated, nullptr);
+  g_variant_unref(activated);
+  ASSERT_EQ(log.icon.size(), 2u);
+  EXPECT_EQ(log.icon[1].button, MouseButton::Left);
+  EXPECT_EQ(log.icon[1].state, ButtonState::Up);
+
+  // The menu as the host sees it, then a click on its last item.
+  GVariant* layout = call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+                              g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  ASSERT_NE(layout, nullptr);
+  std::vector<std::pair<int, std::string>> items;  // id, label
+  GVariant* root = g_variant_get_child_value(layout, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    g_variant_get_child(child, 0, "i", &id);
+    properties = g_variant_get_child_value(child, 1);
+    const gchar* label = nullptr;
+    g_variant_lookup(properties, "label", "&s", &label);
+    items.emplace_back(id, label != nullptr ? label : "");
+    g_variant_unref(properties);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(layout);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].second, "Show / Hide vyn");
+  EXPECT_EQ(items[1].second, "Quit vyn");
+
+  GVariant* clicked =
+      call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "Event",
+               g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u));
+  if (clicked != nullptr) g_variant_unref(clicked);
+  EXPECT_TRUE(pump_until([&] { return !log.menu.empty(); }));
+  EXPECT_EQ(log.menu, std::vector<std::string>{"quit"});
+  g_object_unref(icon);
+}
+
+}  // namespace
+}  // namespace vyn::testing

@@ -1,0 +1,127 @@
+// A service on the test's private session bus, served from its own thread so
+// that the code under test may call it synchronously from the GTK thread.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vyn::testing {
+
+class FakeBusService {
+ public:
+  // Answers every method call with `answer(method, parameters)` (may be null
+  // for an empty reply) and records the calls.
+  using Answer = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
+
+  FakeBusService(std::string name, std::string path, std::string xml, Answer answer)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        xml_(std::move(xml)),
+        answer_(std::move(answer)) {
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    std::mutex ready_mutex;
+    std::unique_lock ready_lock(ready_mutex);
+    std::condition_variable ready;
+    bool started = false;
+    thread_ = std::thread([&] {
+      g_main_context_push_thread_default(context_);
+      connect();
+      {
+        std::lock_guard lock(ready_mutex);
+        started = true;
+      }
+      ready.notify_one();
+      g_main_loop_run(loop_);
+      if (connection_ != nullptr) {
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+      }
+      g_main_context_pop_thread_default(context_);
+    });
+    ready.wait(ready_lock, [&] { return started; });
+  }
+
+  ~FakeBusService() {
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+  }
+
+  struct Call {
+    std::string method;
+    std::string parameters;  // GVariant text form
+  };
+  std::vector<Call> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  bool serving() const { return serving_; }
+
+ private:
+  void connect() {
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (connection_ == nullptr) return;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+          auto* service = static_cast<FakeBusService*>(self);
+          gchar* text = g_variant_print(parameters, FALSE);
+          {
+            std::lock_guard lock(service->mutex_);
+            service->calls_.push_back({method, text});
+          }
+          g_free(text);
+          g_dbus_method_invocation_return_value(invocation, service->answer_(method, parameters));
+        },
+        nullptr,
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(connection_, path_.c_str(), node->interfaces[0], &vtable,
+                                      this, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name_.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (owned != nullptr) {
+      guint32 result = 0;
+      g_variant_get(owned, "(u)", &result);
+      serving_ = result == 1;
+      g_variant_unref(owned);
+    }
+  }
+
+  std::string name_;
+  std::string path_;
+  std::string xml_;
+  Answer answer_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  bool serving_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace vyn::testing
