@@ -6,13 +6,7 @@
 #include "platform/gtk/x11_hot_keys.h"
 #include "support/desktop_test_support.h"
 #include "support/fake_bus_service.h"
-
-// Last: Xlib defines macros named after common words.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#undef Status
-#undef None
+#include "support/x11_keys.h"  // last: Xlib's macros
 
 namespace vyn::testing {
 namespace {
@@ -130,14 +124,6 @@ struct KeyLog {
   std::vector<std::pair<std::string, KeyState>> seen;
 };
 
-void press(Display* display, std::initializer_list<KeySym> keys) {
-  for (KeySym key : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, 0);
-  }
-  XFlush(display);
-}
-
 TEST(X11HotKeysTest, GrabbedCombinationsReachTheHandlerOncePerPress) {
   gtk::X11HotKeys keys;
   ASSERT_TRUE(keys.grabs_keys());
@@ -150,18 +136,18 @@ TEST(X11HotKeysTest, GrabbedCombinationsReachTheHandlerOncePerPress) {
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  press(display, {XK_Control_L, XK_Shift_L, XK_space});
+  press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
   ASSERT_TRUE(pump_until([&] { return log.seen.size() == 2; }));
   EXPECT_EQ(log.seen[0], std::pair(std::string("shift+control+Space"), KeyState::Pressed));
   EXPECT_EQ(log.seen[1], std::pair(std::string("shift+control+Space"), KeyState::Released));
 
   // With Num Lock on, and again for a second press.
-  press(display, {XK_Num_Lock});
-  press(display, {XK_Control_L, XK_Shift_L, XK_space});
-  press(display, {XK_Num_Lock});
+  press_keys(display, {XK_Num_Lock});
+  press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
+  press_keys(display, {XK_Num_Lock});
   EXPECT_TRUE(pump_until([&] { return log.seen.size() == 4; }));
   // Space alone is not the combination.
-  press(display, {XK_space});
+  press_keys(display, {XK_space});
   pump_for(0.2);
   EXPECT_EQ(log.seen.size(), 4u);
   XCloseDisplay(display);
