@@ -124,4 +124,27 @@ class FakeBusService {
   std::vector<Call> calls_;
 };
 
+// The top-level entries (id, label) of a dbusmenu "GetLayout" answer.
+inline std::vector<std::pair<int, std::string>> menu_entries(GVariant* layout) {
+  std::vector<std::pair<int, std::string>> items;
+  GVariant* root = g_variant_get_child_value(layout, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    g_variant_get_child(child, 0, "i", &id);
+    GVariant* properties = g_variant_get_child_value(child, 1);
+    const gchar* label = nullptr;
+    g_variant_lookup(properties, "label", "&s", &label);
+    items.emplace_back(id, label != nullptr ? label : "");
+    g_variant_unref(properties);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  return items;
+}
+
 }  // namespace vyn::testing

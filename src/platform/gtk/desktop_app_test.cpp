@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include "support/desktop_test_support.h"
+#include "support/fake_bus_service.h"
 #include "support/x11_keys.h"  // last: Xlib's macros
 
 namespace vyn::testing {
@@ -20,6 +21,17 @@ pid_t start_vyn(const std::filesystem::path& errors) {
   }
   return pid;
 }
+
+// Ends a program the test started if the test stops early.
+struct ProcessGuard {
+  pid_t pid;
+  ~ProcessGuard() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 // Waits for the process to end; its exit status, or -1 when it did not end
 // in time or did not exit normally.
@@ -63,17 +75,33 @@ bool wait_until(const std::function<bool()>& done, double seconds = 20) {
   return true;
 }
 
-TEST(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
-  TempDir home;
-  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
-  const std::filesystem::path errors = home / "stderr.txt";
-  const pid_t vyn = start_vyn(errors);
-  ASSERT_GT(vyn, 0);
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
+// The program started over a fresh data folder, with an X connection of the
+// test's own to look at its windows.
+class DesktopAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+  }
+  void TearDown() override {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  void start() {
+    vyn.pid = start_vyn(errors);
+    ASSERT_GT(vyn.pid, 0);
+    ASSERT_TRUE(wait_until([&] { return viewable(display, "Vyn"); })) << read_file(errors);
+  }
 
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); })) << read_file(errors);
+  TempDir home;
+  const std::filesystem::path errors = home / "stderr.txt";
+  ProcessGuard vyn{-1};
+  Display* display = nullptr;
+};
+
+TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
+  start();
   EXPECT_TRUE(wait_until([&] {
     return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
   }));
@@ -88,14 +116,70 @@ TEST(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
 
   // A second launch hands over to the first and leaves.
   const pid_t second = start_vyn(errors);
+  ProcessGuard second_guard{second};
   EXPECT_EQ(wait_for_exit(second, 20), 0);
 
-  kill(vyn, SIGTERM);
-  EXPECT_EQ(wait_for_exit(vyn, 20), 0);
-  XCloseDisplay(display);
+  kill(vyn.pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0);
   const std::string written = read_file(errors);
   EXPECT_EQ(written.find("Failed"), std::string::npos) << written;
   EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
+}
+
+constexpr const char* kWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)";
+
+GVariant* call(const std::string& name, const char* path, const char* interface, const char* method,
+               GVariant* parameters) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GVariant* answer =
+      g_dbus_connection_call_sync(bus, name.c_str(), path, interface, method, parameters, nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  g_object_unref(bus);
+  return answer;
+}
+
+TEST_F(DesktopAppTest, TheTrayTogglesTheMainWindowAndQuitEndsWithStatusZero) {
+  FakeBusService watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kWatcherXml,
+                         [](const std::string&, GVariant*) { return nullptr; });
+  ASSERT_TRUE(watcher.serving());
+  start();
+  ASSERT_TRUE(wait_until([&] { return !watcher.calls().empty(); })) << read_file(errors);
+  // "('org.kde.StatusNotifierItem-PID-1',)"
+  std::string item = watcher.calls()[0].parameters;
+  item = item.substr(2, item.find('\'', 2) - 2);
+
+  // A left click hides the main window; another shows it.
+  GVariant* answer = call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                          g_variant_new("(ii)", 0, 0));
+  ASSERT_NE(answer, nullptr);
+  g_variant_unref(answer);
+  EXPECT_TRUE(wait_until([&] { return !viewable(display, "Vyn"); }));
+
+  GVariant* layout = call(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  ASSERT_NE(layout, nullptr);
+  const auto entries = menu_entries(layout);
+  g_variant_unref(layout);
+  std::vector<std::string> labels;
+  for (const auto& entry : entries) labels.push_back(entry.second);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Show / Hide vyn", "Quick Note (Ctrl+Shift+Space)",
+                                              "Show / Hide Mini Timer", "Quit vyn"}));
+  auto click = [&](int index) {
+    GVariant* clicked = call(
+        item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", entries.at(index).first, "clicked", g_variant_new_int32(0), 0u));
+    if (clicked != nullptr) g_variant_unref(clicked);
+  };
+  click(0);
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); }));
+  click(2);
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn Timer"); }));
+  click(3);
+  EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0) << read_file(errors);
 }
 
 }  // namespace

@@ -259,25 +259,7 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   GVariant* layout = call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   ASSERT_NE(layout, nullptr);
-  std::vector<std::pair<int, std::string>> items;  // id, label
-  GVariant* root = g_variant_get_child_value(layout, 1);
-  GVariant* children = g_variant_get_child_value(root, 2);
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    gint32 id = 0;
-    GVariant* properties = nullptr;
-    g_variant_get_child(child, 0, "i", &id);
-    properties = g_variant_get_child_value(child, 1);
-    const gchar* label = nullptr;
-    g_variant_lookup(properties, "label", "&s", &label);
-    items.emplace_back(id, label != nullptr ? label : "");
-    g_variant_unref(properties);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  g_variant_unref(children);
-  g_variant_unref(root);
+  const auto items = menu_entries(layout);
   g_variant_unref(layout);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].second, "Show / Hide vyn");

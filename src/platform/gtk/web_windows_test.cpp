@@ -108,3 +108,24 @@ TEST_F(WebWindowsTest, CentringPlacesTheWindowInTheMiddleOfTheScreen) {
 
 }  // namespace
 }  // namespace vyn::testing
+
+namespace vyn::testing {
+namespace {
+
+TEST_F(WebWindowsTest, ViewsComeBackAfterTheirWebProcessEnds) {
+  run_in_page(view("main"), "window.marker = 1; return true;");
+  // The four views share the one process: ending it ends all of them.
+  webkit_web_view_terminate_web_process(view("quick_note"));
+  for (const WindowDefinition& definition : window_definitions()) {
+    EXPECT_TRUE(pump_until([&] {
+      return run_in_page(view(definition.label),
+                         "return window.__VYN__.label + ':' + (window.marker === undefined);") ==
+             Json(std::string(definition.label) + ":true");
+    })) << definition.label;
+  }
+  EXPECT_EQ(run_in_page(view("main"), "return await window.__VYN__.windowOp('isMaximized');"),
+            (Json{{"ok", false}}));
+}
+
+}  // namespace
+}  // namespace vyn::testing
