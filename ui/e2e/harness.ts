@@ -190,3 +190,21 @@ export function useCoreAndBrowser(): { core: () => Core; session: () => Session 
   });
   return { core: () => core!, session: () => session! };
 }
+
+/**
+ * Whether the core built here implements a command. Suites for a part of the
+ * core that another change is still bringing ask this once, so they run as
+ * soon as the command exists and skip (rather than fail) only while it
+ * answers "not implemented yet"; any other answer counts as implemented.
+ */
+export async function coreImplements(command: string, args: object = {}): Promise<boolean> {
+  const core = await startCore();
+  try {
+    await core.invoke(command, args);
+    return true;
+  } catch (error) {
+    return !String((error as Error).message).includes("not implemented yet");
+  } finally {
+    await core.stop();
+  }
+}

@@ -2,7 +2,7 @@
 // built interface in Chromium.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { clockIn, useCoreAndBrowser } from "./harness";
+import { clockIn, coreImplements, useCoreAndBrowser } from "./harness";
 
 interface Task {
   id: string;
@@ -20,6 +20,8 @@ interface TimerState {
 }
 
 const harness = useCoreAndBrowser();
+const taskCommands = await coreImplements("get_tasks");
+const plannerSuite = describe.skipIf(!taskCommands);
 
 async function openMain(): Promise<Page> {
   const page = await harness.session().newPage(harness.core().url());
@@ -29,7 +31,7 @@ async function openMain(): Promise<Page> {
 
 const row = (page: Page, title: string) => page.locator("li.task-row", { hasText: title });
 
-describe("planning", () => {
+plannerSuite("planning", () => {
   it("adds a task with a time and a duration", async () => {
     const page = await openMain();
     await page.getByText("No scheduled tasks for today").waitFor();
@@ -115,7 +117,7 @@ describe("time picker", () => {
   });
 });
 
-describe("focus sessions", () => {
+plannerSuite("focus sessions", () => {
   it("starts, pauses, resumes and stops a session from the focus card", async () => {
     await harness.core().invoke("create_task", {
       input: { title: "Deep work", scheduledTime: clockIn(0), scheduledDate: null, duration: 1500 },

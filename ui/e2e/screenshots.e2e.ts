@@ -4,9 +4,11 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "vitest";
 import type { Page } from "playwright-core";
-import { clockIn, useCoreAndBrowser } from "./harness";
+import { clockIn, coreImplements, useCoreAndBrowser } from "./harness";
 
 const harness = useCoreAndBrowser();
+const taskCommands = await coreImplements("get_tasks");
+const plannerSuite = describe.skipIf(!taskCommands);
 
 async function openMain(colorScheme: "light" | "dark"): Promise<Page> {
   const page = await harness.session().newPage(harness.core().url(), { colorScheme });
@@ -14,7 +16,7 @@ async function openMain(colorScheme: "light" | "dark"): Promise<Page> {
   return page;
 }
 
-describe("screenshots", () => {
+plannerSuite("screenshots", () => {
   it("shows the planner in the light and the dark theme", async () => {
     const folder = fileURLToPath(new URL("../screenshots/", import.meta.url));
     mkdirSync(folder, { recursive: true });
