@@ -197,6 +197,7 @@ namespace vyn::testing {
 inline constexpr const char* kTestPage = R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>vyn test</title>
 <script>window.inlineRan = true;</script>
+<script type="module" crossorigin src="/app.js"></script>
 <style>html, body { margin: 0; height: 100%; background: #6355f6; color: white; }</style>
 </head><body><a id="out" href="https://example.com/">a link out</a><div id="root">test page</div>
 </body></html>

@@ -12,7 +12,7 @@ constexpr const char* kCollectEvents = R"(
   window.__VYN__.onEvent((name, payload) => window.seen.push([name, payload]));
   return true;)";
 
-void collect_events_everywhere(BridgeTest& test, gtk::WebWindows& windows) {
+void collect_events_everywhere(gtk::WebWindows& windows) {
   for (const WindowDefinition& definition : window_definitions()) {
     ASSERT_EQ(run_in_page(windows.web_view(definition.label), kCollectEvents), Json(true));
   }
@@ -41,7 +41,7 @@ TEST_F(BridgeTest, InvokeAnswersWithTheEnvelope) {
 }
 
 TEST_F(BridgeTest, CoreEventsReachEveryViewInEmissionOrder) {
-  collect_events_everywhere(*this, windows());
+  collect_events_everywhere(windows());
   off_main([&] {
     for (int i = 0; i < 20; ++i) platform().events.emit("test:count", Json{{"n", i}});
     return true;
@@ -60,7 +60,7 @@ TEST_F(BridgeTest, CoreEventsReachEveryViewInEmissionOrder) {
 }
 
 TEST_F(BridgeTest, ACommandsReplyComesAfterItsEvents) {
-  collect_events_everywhere(*this, windows());
+  collect_events_everywhere(windows());
   // Opening the quick note window announces it to every window.
   const Json answer = run_in_page(view("main"), R"(
     const reply = await window.__VYN__.invoke('open_quick_note_window', {});
@@ -74,7 +74,7 @@ TEST_F(BridgeTest, ACommandsReplyComesAfterItsEvents) {
 }
 
 TEST_F(BridgeTest, AnEventEmittedByOnePageReachesAllOfThem) {
-  collect_events_everywhere(*this, windows());
+  collect_events_everywhere(windows());
   run_in_page(view("quick_note"), "window.__VYN__.emit('app:theme_changed', {theme: 'dark'});");
   for (const WindowDefinition& definition : window_definitions()) {
     EXPECT_TRUE(pump_until([&] {

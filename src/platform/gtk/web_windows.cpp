@@ -483,6 +483,11 @@ Json WebWindows::window_op(View& view, const std::string& op, bool& close_after)
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view.window));
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr) return err_envelope("no pointer to drag with");
+    // The request arrives after the press; a button already released must
+    // not start a drag that the next click would have to end.
+    GdkModifierType buttons{};
+    gdk_device_get_state(pointer, gtk_widget_get_window(view.window), nullptr, &buttons);
+    if ((buttons & GDK_BUTTON1_MASK) == 0) return ok_envelope(nullptr);
     int x = 0;
     int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);

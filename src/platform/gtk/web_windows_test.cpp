@@ -28,6 +28,8 @@ TEST_F(WebWindowsTest, BuildsTheFourWindowsFromTheirDefinitions) {
               Json(std::string(definition.label)));
     // The document's own inline script is allowed by its policy.
     EXPECT_EQ(run_in_page(view(definition.label), "return window.inlineRan === true;"), Json(true));
+    // And so is its module script, as the interface's build links it.
+    EXPECT_EQ(run_in_page(view(definition.label), "return window.moduleRan === true;"), Json(true));
   }
   GtkWindow* main = windows().gtk_window("main");
   EXPECT_TRUE(pump_until([&] { return size_of(main) == std::pair(1000, 720); }))
