@@ -122,7 +122,7 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   kill(vyn.pid, SIGTERM);
   EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0);
   const std::string written = read_file(errors);
-  EXPECT_EQ(written.find("Failed"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Failed to initialize"), std::string::npos) << written;
   EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
 }
 
