@@ -3,13 +3,94 @@
 #include "app/app_state.h"
 
 namespace vyn::task_commands {
+namespace {
 
-CommandResult get_tasks(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult get_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult create_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult update_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult delete_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult complete_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
-CommandResult restore_task(AppContext&, const Json&) { return std::unexpected(AppError::internal("not implemented yet")); }
+// Runs `change` on the task service under its lock and, when it succeeds,
+// announces `event` with the task before answering it. The lock is held
+// through the save and the events.
+template <typename Change>
+CommandResult change_task(AppContext& context, std::string_view event, Change change) {
+  auto tasks = context.state.tasks.lock();
+  if (!tasks) return std::unexpected(poisoned::tasks());
+  std::expected<Task, AppError> changed = change(**tasks);
+  if (!changed) return std::unexpected(changed.error());
+  (*tasks)->announce(event, *changed);
+  return to_json(*changed);
+}
+
+std::string id_of(const Json& args) { return args.at("id").get<std::string>(); }
+
+}  // namespace
+
+CommandResult get_tasks(AppContext& context, const Json&) {
+  auto tasks = context.state.tasks.lock();
+  if (!tasks) return std::unexpected(poisoned::tasks());
+  return to_json((*tasks)->tasks());
+}
+
+CommandResult get_task(AppContext& context, const Json& args) {
+  auto tasks = context.state.tasks.lock();
+  if (!tasks) return std::unexpected(poisoned::tasks());
+  auto task = (*tasks)->find(id_of(args));
+  if (!task) return std::unexpected(task.error());
+  return to_json(*task);
+}
+
+CommandResult create_task(AppContext& context, const Json& args) {
+  const CreateTaskInput input = CreateTaskInput::from_json(args.at("input"));
+  return change_task(context, "task:created",
+                     [&](TaskService& tasks) { return tasks.create(input); });
+}
+
+CommandResult update_task(AppContext& context, const Json& args) {
+  const UpdateTaskInput input = UpdateTaskInput::from_json(args.at("input"));
+  return change_task(context, "task:updated",
+                     [&](TaskService& tasks) { return tasks.update(input); });
+}
+
+CommandResult delete_task(AppContext& context, const Json& args) {
+  const std::string id = id_of(args);
+  {
+    // The timer is dealt with first, under its own lock alone: taking the
+    // task service lock while holding the timer's could deadlock against
+    // "complete_task", which takes them the other way round.
+    auto timer = context.state.timer.lock();
+    if (!timer) return std::unexpected(poisoned::timer());
+    if ((*timer)->snapshot().active_task_id == id) {
+      // The session loses its task: the timer goes back to idle. A failed
+      // save is left for the next timer save.
+      (void)(*timer)->reset();
+      (*timer)->announce_state((*timer)->snapshot());
+    }
+  }
+  return change_task(context, "task:deleted", [&](TaskService& tasks) { return tasks.remove(id); });
+}
+
+CommandResult complete_task(AppContext& context, const Json& args) {
+  const std::string id = id_of(args);
+  auto tasks = context.state.tasks.lock();
+  if (!tasks) return std::unexpected(poisoned::tasks());
+  auto completed = (*tasks)->complete(id);
+  if (!completed) return std::unexpected(completed.error());
+  {
+    // The only path holding both service locks: task service lock first.
+    auto timer = context.state.timer.lock();
+    if (!timer) return std::unexpected(poisoned::timer());
+    if ((*timer)->snapshot().active_task_id == id) {
+      // The session on this task ends with it, quietly: no "timer:completed"
+      // and no notice. A failed save is left for the next timer save.
+      (void)(*timer)->complete();
+      (*timer)->announce_state((*timer)->snapshot());
+    }
+  }
+  (*tasks)->announce("task:completed", *completed);
+  return to_json(*completed);
+}
+
+CommandResult restore_task(AppContext& context, const Json& args) {
+  const std::string id = id_of(args);
+  return change_task(context, "task:restored",
+                     [&](TaskService& tasks) { return tasks.restore(id); });
+}
 
 }  // namespace vyn::task_commands

@@ -1,10 +1,24 @@
-// TaskService: the day's task list. Lives behind the task service lock in
-// AppState; every method requires that lock to be held.
+// TaskService: the day's task list, kept in memory in creation order and
+// written to the store after every change.
+//
+// Lives behind the task service lock in AppState; every method requires that
+// lock to be held. A holder of the task service lock may take the timer
+// service lock, never the reverse.
+//
+// A change whose save fails stays in memory: the method answers the
+// StorageError and the next successful save of any task change writes it.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/json.h"
+#include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
 #include "storage/json_store.h"
@@ -12,15 +26,68 @@
 
 namespace vyn {
 
+// The "input" of "create_task".
+struct CreateTaskInput {
+  std::string title;
+  std::optional<std::string> scheduled_time;
+  std::optional<std::string> scheduled_date;
+  std::optional<uint64_t> duration;
+
+  // From the record the command bridge has already checked.
+  static CreateTaskInput from_json(const Json& input);
+};
+
+// The "input" of "update_task": every absent field leaves the task's as it is.
+struct UpdateTaskInput {
+  std::string id;
+  std::optional<std::string> title;
+  std::optional<std::string> scheduled_time;
+  std::optional<std::string> scheduled_date;
+  std::optional<uint64_t> duration;
+  std::optional<TaskStatus> status;
+
+  static UpdateTaskInput from_json(const Json& input);
+};
+
 class TaskService {
  public:
+  static constexpr uint64_t kDefaultDuration = 1500;  // seconds
+
   TaskService(std::vector<Task> tasks, std::shared_ptr<JsonStore> store, EventSink& events,
               Clock& clock)
       : tasks_(std::move(tasks)), store_(std::move(store)), events_(events), clock_(clock) {}
 
   const std::vector<Task>& tasks() const { return tasks_; }
 
+  // A copy of the first task with exactly this id; TaskNotFound otherwise.
+  std::expected<Task, AppError> find(std::string_view id) const;
+
+  // Each of these answers the task as it is after the change. A failed save
+  // is answered as its StorageError with the change kept in memory; every
+  // other failure changes nothing.
+  std::expected<Task, AppError> create(const CreateTaskInput& input);
+  std::expected<Task, AppError> update(const UpdateTaskInput& input);
+  std::expected<Task, AppError> remove(std::string_view id);
+  std::expected<Task, AppError> complete(std::string_view id);
+  std::expected<Task, AppError> restore(std::string_view id);
+
+  // A focus session started on the task. Sends nothing: the caller announces.
+  std::expected<Task, AppError> mark_in_progress(std::string_view id);
+
+  // Writes the whole list to the store with "lastSaved" set to now.
+  std::expected<void, AppError> persist();
+
+  // `event` with the task, then "tasks:changed" with the whole list.
+  void announce(std::string_view event, const Task& task);
+  // "tasks:changed" with the whole list.
+  void announce_list();
+
  private:
+  // The task with this id in the list, or nullptr.
+  Task* locate(std::string_view id);
+  // Saves and answers a copy of `task`, or the save's error.
+  std::expected<Task, AppError> persist_and_answer(const Task& task);
+
   std::vector<Task> tasks_;
   std::shared_ptr<JsonStore> store_;
   EventSink& events_;
