@@ -99,8 +99,9 @@ std::expected<std::unique_ptr<HttpHost>, std::string> HttpHost::listen(const Dis
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   host->own_origin_ = "http://127.0.0.1:" + std::to_string(host->port_);
 
-  host->workers_ =
-      g_thread_pool_new(&HttpHost::run_command, host.get(), kCommandWorkers, FALSE, nullptr);
+  for (int worker = 0; worker < kCommandWorkers; ++worker) {
+    host->workers_.emplace_back([raw = host.get()] { raw->work(); });
+  }
   host->keep_alive_source_ =
       g_timeout_add_seconds(kKeepAliveSeconds, &HttpHost::on_keep_alive, host.get());
   return host;
@@ -121,11 +122,22 @@ void HttpHost::shutdown() {
   soup_server_disconnect(server_);
   // Waits for every queued and running command: whatever a command writes is
   // written whole before the process goes on to exit.
-  if (workers_ != nullptr) g_thread_pool_free(workers_, FALSE, TRUE);
-  workers_ = nullptr;
-  // Finished commands left their answers on the main loop; release them.
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    stopping_ = true;
   }
+  jobs_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  // Finished commands left their answers for the main loop; release them.
+  std::deque<CommandJob*> done;
+  {
+    std::lock_guard lock(jobs_mutex_);
+    done.swap(done_);
+    if (done_source_ != 0) g_source_remove(done_source_);
+    done_source_ = 0;
+  }
+  for (CommandJob* job : done) finish_command(std::unique_ptr<CommandJob>(job));
 }
 
 gboolean HttpHost::on_keep_alive(gpointer self) {
@@ -235,23 +247,49 @@ void HttpHost::start_command(SoupServerMessage* message, const Route& route) {
       message, "finished", G_CALLBACK(+[](CommandJob* finished) { finished->finished = true; }),
       job);
   soup_server_message_pause(message);
-  g_thread_pool_push(workers_, job, nullptr);
+  {
+    std::lock_guard lock(jobs_mutex_);
+    queued_.push_back(job);
+  }
+  jobs_ready_.notify_one();
 }
 
-void HttpHost::run_command(gpointer data, gpointer) {
-  auto* job = static_cast<CommandJob*>(data);
-  job->answer = answer_for(job->host->dispatcher_.dispatch(job->name, job->args));
-  g_idle_add(&HttpHost::finish_command, job);
+void HttpHost::work() {
+  while (true) {
+    CommandJob* job = nullptr;
+    {
+      std::unique_lock lock(jobs_mutex_);
+      // Queued commands still run when stopping: each finishes its writes.
+      jobs_ready_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+      if (queued_.empty()) return;
+      job = queued_.front();
+      queued_.pop_front();
+    }
+    job->answer = answer_for(dispatcher_.dispatch(job->name, job->args));
+    std::lock_guard lock(jobs_mutex_);
+    done_.push_back(job);
+    if (done_source_ == 0) done_source_ = g_idle_add(&HttpHost::on_commands_done, this);
+  }
 }
 
-gboolean HttpHost::finish_command(gpointer data) {
-  std::unique_ptr<CommandJob> job(static_cast<CommandJob*>(data));
+gboolean HttpHost::on_commands_done(gpointer self) {
+  auto* host = static_cast<HttpHost*>(self);
+  std::deque<CommandJob*> done;
+  {
+    std::lock_guard lock(host->jobs_mutex_);
+    done.swap(host->done_);
+    host->done_source_ = 0;
+  }
+  for (CommandJob* job : done) host->finish_command(std::unique_ptr<CommandJob>(job));
+  return G_SOURCE_REMOVE;
+}
+
+void HttpHost::finish_command(std::unique_ptr<CommandJob> job) {
   g_signal_handler_disconnect(job->message, job->finished_handler);
-  if (!job->finished && !job->host->closing_) {
-    job->host->answer_after_events(job->message, std::move(job->answer), Paused::Yes);
+  if (!job->finished && !closing_) {
+    answer_after_events(job->message, std::move(job->answer), Paused::Yes);
   }
   g_object_unref(job->message);
-  return G_SOURCE_REMOVE;
 }
 
 void HttpHost::answer_after_events(SoupServerMessage* message, Answer answer, Paused paused) {

@@ -7,10 +7,15 @@
 
 #include <libsoup/soup.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "host/event_broadcaster.h"
@@ -48,8 +53,9 @@ class HttpHost {
 
   static void on_request(SoupServer* server, SoupServerMessage* message, const char* path,
                          GHashTable* query, gpointer self);
-  static void run_command(gpointer job, gpointer self);
-  static gboolean finish_command(gpointer job);
+  void work();
+  static gboolean on_commands_done(gpointer self);
+  void finish_command(std::unique_ptr<CommandJob> job);
   static gboolean on_keep_alive(gpointer self);
 
   void handle(SoupServerMessage* message, const char* path, GHashTable* query);
@@ -68,7 +74,15 @@ class HttpHost {
   std::string own_origin_;
   uint16_t port_ = 0;
   SoupServer* server_ = nullptr;
-  GThreadPool* workers_ = nullptr;
+  // Command workers. The hand-overs in both directions go through
+  // std::mutex, so every write a worker made is seen by the main loop.
+  std::vector<std::thread> workers_;
+  std::mutex jobs_mutex_;
+  std::condition_variable jobs_ready_;
+  std::deque<CommandJob*> queued_;  // guarded by jobs_mutex_
+  std::deque<CommandJob*> done_;    // guarded by jobs_mutex_
+  guint done_source_ = 0;           // guarded by jobs_mutex_
+  bool stopping_ = false;           // guarded by jobs_mutex_
   guint keep_alive_source_ = 0;
   bool closing_ = false;
 };
