@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "common/strict_json.h"
+#include "storage/store_serializer.h"
 
 namespace vyn {
 namespace {
@@ -109,7 +110,7 @@ std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked
   }
 }
 
-std::string JsonStore::serialize(const StorageData& data) { return to_json(data).dump(2); }
+std::string JsonStore::serialize(const StorageData& data) { return serialize_store(data); }
 
 std::expected<void, AppError> JsonStore::save_locked(Locked& locked, const StorageData& data) {
   std::string text;
