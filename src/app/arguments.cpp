@@ -42,7 +42,7 @@ bool fits(const ArgSpec& spec, const Json& value) {
       }
       return false;
     case ArgType::UInt64:
-      return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() == 0);
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
     case ArgType::Record:
       return value.is_object();
   }

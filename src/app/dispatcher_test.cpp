@@ -81,6 +81,10 @@ TEST(ArgumentsTest, NormalisesToTheDeclaredKeys) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->dump(), R"({"content":"c","closePanel":null,"input":{"title":null}})");
   EXPECT_EQ(read_arguments("cmd", {}, nullptr)->dump(), "{}");
+  // Values built in-process as signed integers read the same as parsed ones.
+  const std::vector<ArgSpec> count = {{"n", ArgType::UInt64, Presence::Required}};
+  EXPECT_EQ(read_arguments("cmd", count, Json{{"n", 60}})->dump(), R"({"n":60})");
+  EXPECT_FALSE(read_arguments("cmd", count, Json{{"n", -1}}));
 }
 
 class DispatcherTest : public ::testing::Test {
