@@ -133,6 +133,25 @@ size_t ceil_char_boundary(std::string_view text, size_t index) {
   return std::min(index, text.size());
 }
 
+std::string to_valid_utf8(std::string text) {
+  if (is_valid_utf8(text)) return text;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::string valid;
+  valid.reserve(text.size() + 16);
+  for (int32_t index = 0; index < length;) {
+    const int32_t start = index;
+    UChar32 c;
+    U8_NEXT(bytes, index, length, c);
+    if (c < 0) {
+      valid += "\uFFFD";
+    } else {
+      valid.append(text, static_cast<size_t>(start), static_cast<size_t>(index - start));
+    }
+  }
+  return valid;
+}
+
 std::string new_uuid() {
   std::array<unsigned char, 16> bytes{};
   size_t filled = 0;

@@ -30,6 +30,10 @@ size_t floor_char_boundary(std::string_view text, size_t index);
 // The smallest index >= `index` that starts a character (or the end).
 size_t ceil_char_boundary(std::string_view text, size_t index);
 
+// `text` with every ill-formed byte sequence replaced by U+FFFD; returned
+// unchanged (no copy) when it is already well-formed.
+std::string to_valid_utf8(std::string text);
+
 // A version 4 UUID from the system's random source, lower-case hyphenated.
 std::string new_uuid();
 

@@ -58,6 +58,22 @@ TEST(UnicodeTextTest, ValidUtf8IsRecognised) {
   for (const auto& [input, valid] : cases) EXPECT_EQ(is_valid_utf8(input), valid) << input;
 }
 
+TEST(UnicodeTextTest, IllFormedUtf8IsReplaced) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"aé€😀", "aé€😀"},
+      {"a\xFF"
+       "b",
+       "a\uFFFDb"},                              // a byte that never starts a character
+      {"\xC3", "\uFFFD"},                        // a character cut short at the end
+      {"\xED\xA0\x80x", "\uFFFD\uFFFD\uFFFDx"},  // an encoded surrogate
+      {"\xC0\xAF", "\uFFFD\uFFFD"},              // overlong form of '/'
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(to_valid_utf8(input), expected) << ::testing::PrintToString(input);
+  }
+}
+
 TEST(UnicodeTextTest, UuidsAreVersion4) {
   const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   const std::string first = new_uuid();

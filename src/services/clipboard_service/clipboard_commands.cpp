@@ -1,23 +1,74 @@
 #include "services/clipboard_service/clipboard_commands.h"
 
 #include "app/app_state.h"
+#include "windows/window_commands.h"
 
 namespace vyn::clipboard_commands {
+namespace {
 
-CommandResult get_clipboard_history(AppContext&, const Json&) {
-  return std::unexpected(std::string("not implemented yet"));
+// The clipboard commands fail with a plain text, not an AppError.
+std::unexpected<CommandError> fail(std::string text) {
+  return std::unexpected(CommandError(std::move(text)));
 }
-CommandResult copy_to_clipboard(AppContext&, const Json&) {
-  return std::unexpected(std::string("not implemented yet"));
+
+std::unexpected<CommandError> fail(const AppError& error) { return fail(error.display()); }
+
+Json to_json_array(const std::vector<ClipboardItem>& items) {
+  Json array = Json::array();
+  for (const ClipboardItem& item : items) array.push_back(to_json(item));
+  return array;
 }
-CommandResult delete_clipboard_item(AppContext&, const Json&) {
-  return std::unexpected(std::string("not implemented yet"));
+
+}  // namespace
+
+CommandResult get_clipboard_history(AppContext& context, const Json& args) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  const Json& query = args.at("query");
+  const Json& category = args.at("category");
+  return to_json_array((*service)->find(
+      query.is_null() ? std::string_view() : query.get_ref<const std::string&>(),
+      category.is_null()
+          ? std::nullopt
+          : std::optional<std::string_view>(category.get_ref<const std::string&>())));
 }
-CommandResult clear_clipboard_history(AppContext&, const Json&) {
-  return std::unexpected(std::string("not implemented yet"));
+
+CommandResult copy_to_clipboard(AppContext& context, const Json& args) {
+  // Works on the system clipboard only: the watcher records the text at its
+  // next tick like any other copy.
+  if (!context.platform.clipboard.write_text(args.at("content").get_ref<const std::string&>())) {
+    return fail("Failed to write to system clipboard");
+  }
+  const Json& close_panel = args.at("closePanel");
+  if (close_panel.is_null() || close_panel.get<bool>()) {
+    window_commands::hide_clipboard_panel_after_copy(context);
+  }
+  return Json(nullptr);
 }
-CommandResult update_clipboard_category(AppContext&, const Json&) {
-  return std::unexpected(std::string("not implemented yet"));
+
+CommandResult delete_clipboard_item(AppContext& context, const Json& args) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  auto deleted = (*service)->delete_item(args.at("id").get_ref<const std::string&>());
+  if (!deleted) return fail(deleted.error());
+  return Json(*deleted);
+}
+
+CommandResult clear_clipboard_history(AppContext& context, const Json&) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  if (auto cleared = (*service)->clear(); !cleared) return fail(cleared.error());
+  return Json(nullptr);
+}
+
+CommandResult update_clipboard_category(AppContext& context, const Json& args) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  auto updated = (*service)->update_category(args.at("id").get_ref<const std::string&>(),
+                                             args.at("category").get<std::string>());
+  if (!updated) return fail(updated.error());
+  if (!*updated) return Json(nullptr);
+  return to_json(**updated);
 }
 
 }  // namespace vyn::clipboard_commands
