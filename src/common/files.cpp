@@ -14,9 +14,12 @@ std::string os_error_text(int error_number) {
          ")";
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+namespace {
+
+// The whole file, or the errno of the step that failed.
+std::expected<std::string, int> read_all(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
+  if (fd < 0) return std::unexpected(errno);
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -26,12 +29,30 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
       if (errno == EINTR) continue;
       const int error_number = errno;
       ::close(fd);
-      return std::unexpected(os_error_text(error_number));
+      return std::unexpected(error_number);
     }
     text.append(buffer, static_cast<size_t>(count));
   }
   ::close(fd);
   return text;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  auto text = read_all(path);
+  if (!text) return std::unexpected(os_error_text(text.error()));
+  return std::move(*text);
+}
+
+std::expected<std::optional<std::string>, std::string> read_file_if_present(
+    const std::filesystem::path& path) {
+  auto text = read_all(path);
+  if (!text) {
+    if (text.error() == ENOENT) return std::nullopt;
+    return std::unexpected(os_error_text(text.error()));
+  }
+  return std::move(*text);
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,

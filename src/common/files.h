@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ std::string os_error_text(int error_number);
 
 // The whole file. Fails with the system's text.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// The whole file, or nullopt when nothing exists at `path` (a dangling link
+// included), without a separate look-up first. Fails with the system's text.
+std::expected<std::optional<std::string>, std::string> read_file_if_present(
+    const std::filesystem::path& path);
 
 // Replaces `path` with `bytes` by writing "<path>.tmp" (or `temporary` when
 // given) and renaming it over `path`, so a crash never leaves half a file.

@@ -87,10 +87,21 @@ const LowerTable& lower_table() {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool is_ascii_block(const char* bytes) {
+// Lower-cases eight ASCII bytes at once, or answers false when one of them
+// is not ASCII.
+bool lower_ascii_block(const char* from, char* to) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   uint64_t block;
-  std::memcpy(&block, bytes, sizeof block);
-  return (block & 0x8080808080808080ULL) == 0;
+  std::memcpy(&block, from, sizeof block);
+  if ((block & kHighBits) != 0) return false;
+  // A byte's high bit is set by the first sum when it is >= 'A', by the
+  // second when it is > 'Z'; no sum carries into the next byte.
+  const uint64_t at_least_a = block + 0x3F3F3F3F3F3F3F3FULL;
+  const uint64_t above_z = block + 0x2525252525252525ULL;
+  const uint64_t capitals = at_least_a & ~above_z & kHighBits;
+  block |= capitals >> 2;  // 0x80 >> 2 is the 0x20 between 'A' and 'a'
+  std::memcpy(to, &block, sizeof block);
+  return true;
 }
 
 // The non-ASCII character at `index`: moves `index` past it and answers its
@@ -116,14 +127,22 @@ size_t lower_length_of_next(const LowerTable& table, std::string_view text, size
   return form != nullptr ? form->length : index - start;
 }
 
+// A character boundary of a text and where it falls in the lower-cased text.
+struct Landmark {
+  size_t stored = 0;
+  size_t lowered = 0;
+};
+
 // The smallest run of whole characters of `text` whose lower form covers the
-// lower-case byte range [lowered_begin, lowered_end).
-TextSpan stored_span(std::string_view text, size_t lowered_begin, size_t lowered_end) {
+// lower-case byte range [lowered_begin, lowered_end), counted from `from`,
+// which lies at or before the range.
+TextSpan stored_span(std::string_view text, Landmark from, size_t lowered_begin,
+                     size_t lowered_end) {
   const LowerTable& table = lower_table();
   TextSpan span{text.size(), text.size()};
   bool found_begin = false;
-  size_t lowered = 0;
-  size_t index = 0;
+  size_t lowered = from.lowered;
+  size_t index = from.stored;
   while (index < text.size()) {
     const size_t character_start = index;
     lowered += lower_length_of_next(table, text, index);
@@ -155,8 +174,7 @@ void append_lower_by_character(std::string& out, std::string_view text) {
   char* write = out.data() + old_size;
   size_t index = 0;
   while (index < length) {
-    if (index + 8 <= length && is_ascii_block(text.data() + index)) {
-      for (size_t k = 0; k < 8; ++k) write[k] = lower_ascii(text[index + k]);
+    if (index + 8 <= length && lower_ascii_block(text.data() + index, write)) {
       write += 8;
       index += 8;
       continue;
@@ -186,19 +204,27 @@ std::optional<TextSpan> find_in_lower_case(std::string_view text, std::string_vi
     const std::string lowered = to_lower(text);
     const size_t position = lowered.find(lowered_query);
     if (position == std::string::npos) return std::nullopt;
-    return stored_span(text, position, position + lowered_query.size());
+    return stored_span(text, Landmark{}, position, position + lowered_query.size());
   }
   std::string buffer;
   buffer.reserve(kSliceBytes * 2 + lowered_query.size());
   size_t buffer_offset = 0;  // where buffer[0] lies in the whole lower-cased text
   size_t index = 0;
+  // The starts of this slice and the one before: a match that begins in the
+  // kept tail is mapped back from there instead of from the text's start.
+  Landmark slice, previous_slice;
   while (index < text.size()) {
     const size_t stop = ceil_char_boundary(text, std::min(text.size(), index + kSliceBytes));
+    previous_slice = slice;
+    slice = Landmark{index, buffer_offset + buffer.size()};
     append_lower_by_character(buffer, text.substr(index, stop - index));
     const size_t found = std::string_view(buffer).find(lowered_query);
     if (found != std::string_view::npos) {
       const size_t position = buffer_offset + found;
-      return stored_span(text, position, position + lowered_query.size());
+      const Landmark from = position >= slice.lowered            ? slice
+                            : position >= previous_slice.lowered ? previous_slice
+                                                                 : Landmark{};
+      return stored_span(text, from, position, position + lowered_query.size());
     }
     // Keep just enough of the tail for a match that straddles two slices.
     const size_t keep = std::min(buffer.size(), lowered_query.size() - 1);

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -72,46 +73,61 @@ std::string to_lower(std::string_view text) {
   }
 }
 
+namespace {
+
+// What a lead byte allows: how many continuation bytes follow and the range
+// of the first of them (narrower after E0, ED, F0 and F4, which would
+// otherwise let overlong forms, surrogates or values above U+10FFFF in).
+struct LeadByte {
+  uint8_t extra = 0xFF;  // 0xFF: cannot start a character
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+};
+
+constexpr std::array<LeadByte, 256> kLeadBytes = [] {
+  std::array<LeadByte, 256> table{};
+  for (int lead = 0xC2; lead <= 0xDF; ++lead) table[lead] = {1, 0x80, 0xBF};
+  for (int lead = 0xE0; lead <= 0xEF; ++lead) table[lead] = {2, 0x80, 0xBF};
+  for (int lead = 0xF0; lead <= 0xF4; ++lead) table[lead] = {3, 0x80, 0xBF};
+  table[0xE0].low = 0xA0;
+  table[0xED].high = 0x9F;
+  table[0xF0].low = 0x90;
+  table[0xF4].high = 0x8F;
+  return table;
+}();
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t length = text.size();
   size_t index = 0;
   while (index < length) {
-    // Eight ASCII bytes at a time: most text is mostly ASCII.
-    if (index + 8 <= length) {
+    // A run of ASCII, eight bytes at a time: most text is mostly ASCII.
+    while (index + 8 <= length) {
       uint64_t block;
       std::memcpy(&block, bytes + index, sizeof block);
-      if ((block & 0x8080808080808080ULL) == 0) {
-        index += 8;
-        continue;
+      const uint64_t high_bits = block & 0x8080808080808080ULL;
+      if (high_bits != 0) {
+        if constexpr (std::endian::native == std::endian::little) {
+          index += static_cast<size_t>(std::countr_zero(high_bits)) / 8;
+        }
+        break;
       }
+      index += 8;
     }
-    const unsigned char lead = bytes[index];
-    if (lead < 0x80) {
-      ++index;
-      continue;
+    while (index < length && bytes[index] < 0x80) ++index;
+    // Then a run of other characters.
+    while (index < length && bytes[index] >= 0x80) {
+      const LeadByte lead = kLeadBytes[bytes[index]];
+      if (lead.extra == 0xFF || length - index <= lead.extra) return false;
+      const unsigned char second = bytes[index + 1];
+      if (second < lead.low || second > lead.high) return false;
+      for (size_t k = 2; k <= lead.extra; ++k) {
+        if ((bytes[index + k] & 0xC0) != 0x80) return false;
+      }
+      index += lead.extra + 1u;
     }
-    size_t extra;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (length - index <= extra) return false;  // cut short at the end
-    if (bytes[index + 1] < low || bytes[index + 1] > high) return false;
-    for (size_t k = 2; k <= extra; ++k) {
-      if ((bytes[index + k] & 0xC0) != 0x80) return false;
-    }
-    index += extra + 1;
   }
   return true;
 }

@@ -142,8 +142,12 @@ CommandResult search_notes(AppContext& context, const Json& args) {
   std::vector<NoteSearchResult> results;
   for (const NoteMetadata& note : (*service)->notes()) {
     const bool title_match = text::find_in_lower_case(note.title, query).has_value();
-    const std::string content = (*service)->read_content(note).value_or(std::string());
-    const auto match = text::find_in_lower_case(content, query);
+    // A file that cannot be read, or is not UTF-8, counts as empty text. The
+    // UTF-8 check is left until a match needs it: without one the answer is
+    // the same either way.
+    const std::string content = (*service)->read_bytes(note).value_or(std::string());
+    auto match = text::find_in_lower_case(content, query);
+    if (match && !text::is_valid_utf8(content)) match.reset();
     if (!title_match && !match) continue;
     results.push_back({note.id, note.title, note.file_name,
                        match ? std::optional(make_snippet(content, *match)) : std::nullopt,

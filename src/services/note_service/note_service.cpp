@@ -168,13 +168,20 @@ std::vector<NoteMetadata> NoteService::sorted_notes() const {
   return sorted;
 }
 
-std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) const {
+std::expected<std::string, std::string> NoteService::read_bytes(const NoteMetadata& note) const {
   const auto path = note_path(note.file_name);
-  if (!path || !something_exists(*path)) return std::string();
-  auto text = read_whole_file(*path);
+  if (!path) return std::string();
+  auto text = read_file_if_present(*path);
   if (!text) return std::unexpected(text.error());
-  if (!text::is_valid_utf8(*text)) return std::unexpected("stream did not contain valid UTF-8");
-  return std::move(*text);
+  return std::move(*text).value_or(std::string());
+}
+
+std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) const {
+  auto text = read_bytes(note);
+  if (text && !text::is_valid_utf8(*text)) {
+    return std::unexpected("stream did not contain valid UTF-8");
+  }
+  return text;
 }
 
 std::expected<void, std::string> NoteService::write_content(const NoteMetadata& note,

@@ -61,6 +61,9 @@ class NoteService {
   // reads as empty text; a file that cannot be read or is not UTF-8 fails
   // with the system's text.
   std::expected<std::string, std::string> read_content(const NoteMetadata& note) const;
+  // The same without the UTF-8 check, for callers that check only the texts
+  // they use.
+  std::expected<std::string, std::string> read_bytes(const NoteMetadata& note) const;
   // Replaces the note's file through a temporary file and a rename.
   std::expected<void, std::string> write_content(const NoteMetadata& note,
                                                  std::string_view content) const;
