@@ -48,7 +48,8 @@ TEST(FocusSessionThroughHost, ATwoSecondSessionEndsOnItsOwnAndAnnouncesTheEndInO
 
   // The loop ends the session by itself; waiting is bounded by the stream.
   ASSERT_TRUE(stream.wait_for("event: timer:completed"));
-  ASSERT_TRUE(stream.wait_for("\"status\":\"completed\",\"activeTaskId\""));
+  // The last event of the ending: the state change to "completed".
+  ASSERT_TRUE(stream.wait_for("event: timer:state_changed\ndata: {\"status\":\"completed\""));
   const std::vector<StreamEvent> events = parse_events(stream.received(300ms));
 
   size_t completed_at = events.size();
