@@ -6,15 +6,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <random>
 #include <thread>
 
 #include "services/task_service/task_test_support.h"
 #include "services/timer_service/tick_loop.h"
+#include "support/watchdog.h"
 
 namespace vyn::testing {
 namespace {
@@ -22,35 +19,6 @@ namespace {
 constexpr int kWorkers = 4;
 constexpr int kCommandsPerWorker = 150;
 constexpr auto kDeadlockTimeout = std::chrono::seconds(120);
-
-// Fails the whole run when the work does not finish in time: a deadlocked
-// thread cannot be joined, so waiting longer would only hang the suite.
-class Watchdog {
- public:
-  Watchdog() : thread_([this] { watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
- private:
-  void watch() {
-    std::unique_lock lock(mutex_);
-    if (!wake_.wait_for(lock, kDeadlockTimeout, [this] { return done_; })) {
-      std::fputs("task/timer commands did not finish: deadlock?\n", stderr);
-      std::abort();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // One worker's random mix of task and timer commands over the shared list.
 void run_commands(HeadlessApp& app, unsigned seed) {
@@ -110,7 +78,7 @@ TEST(TaskTimerConcurrencyTest, CommandsAndTicksFromManyThreadsLeaveOneConsistent
   for (int i = 0; i < 5; ++i) add_task(app, "seed " + std::to_string(i), 2);
 
   {
-    Watchdog watchdog;
+    Watchdog watchdog("task/timer commands", kDeadlockTimeout);
     std::atomic<bool> working{true};
     // The tick loop, with time running fast enough that sessions end.
     std::thread ticker([&] {
