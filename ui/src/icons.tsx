@@ -5,7 +5,7 @@ import * as lucide from "lucide-preact";
 
 type IconProps = { size?: number; class?: string; color?: string; fill?: string };
 
-function outline(Base: ComponentType<Record<string, unknown>>): ComponentType<IconProps> {
+export function outline(Base: ComponentType<Record<string, unknown>>): ComponentType<IconProps> {
   return (props: IconProps) => <Base size={16} {...props} strokeWidth={1.5} aria-hidden="true" />;
 }
 

@@ -1,5 +1,270 @@
-import { PlaceholderView } from "../placeholder/PlaceholderView";
+// The clipboard panel: a keyboard-driven picker over the clipboard history.
+// Copying an entry puts it back on the system clipboard and the core hides
+// the panel. The document is never reloaded, so the search text, filter,
+// selection and copied mark live as long as the application.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { invoke } from "../../bridge";
+import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
+import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
+import { IconButton } from "../common/IconButton";
+import { categoryIcon, SearchIcon } from "./clipboardIcons";
+import {
+  clampIndex,
+  clipboardFilters,
+  collapseWhitespace,
+  filterCounts,
+  filterItems,
+  linkHostname,
+  relativeTimeShort,
+  wrapIndex,
+} from "./clipboardText";
+import { useNow } from "./useNow";
+import { panelKeyAction } from "./panelKeys";
+import "../../styles/clipboard.css";
+
+function rowText(item: ClipboardItem): string {
+  const collapsed = collapseWhitespace(item.content);
+  return item.category === "Links" ? `${linkHostname(item.content, 24)} · ${collapsed}` : collapsed;
+}
 
 export function ClipboardPanelView() {
-  return <PlaceholderView title="Clipboard History" />;
+  const history = useMemo(() => new ClipboardHistory(), []);
+  const items = history.items.value;
+  const [search, setSearch] = useState("");
+  const [filterIndex, setFilterIndex] = useState(0);
+  const [selected, setSelected] = useState(0);
+  const [copiedId, setCopiedId] = useState<string | null>(null);
+  const searchField = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const now = useNow();
+
+  const filter = clipboardFilters[filterIndex];
+  const counts = useMemo(() => filterCounts(items), [items]);
+  const visible = useMemo(() => filterItems(items, filter, search), [items, filter, search]);
+  const selectedIndex = clampIndex(selected, visible.length);
+  const selectedItem = visible[selectedIndex];
+
+  useEffect(() => history.connect(), [history]);
+
+  // A selection that fell off the end of a shorter list lands on its last row.
+  useEffect(() => {
+    if (selected !== selectedIndex) setSelected(selectedIndex);
+  }, [selected, selectedIndex]);
+
+  useLayoutEffect(() => {
+    const row = list.current?.querySelector<HTMLElement>(`[data-index="${selectedIndex}"]`);
+    row?.scrollIntoView({ block: "nearest", inline: "nearest", behavior: "instant" });
+  }, [selectedIndex, visible]);
+
+  const focusSearch = () => searchField.current?.focus({ preventScroll: true });
+
+  useEffect(() => {
+    focusSearch();
+    // Shown again by the global key, the panel is ready for typing.
+    const onFocus = () => {
+      if (!document.activeElement || document.activeElement === document.body) focusSearch();
+    };
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, []);
+
+  const chooseFilter = (index: number) => {
+    setFilterIndex(index);
+    setSelected(0);
+  };
+
+  const copy = (item: ClipboardItem) => {
+    setCopiedId(item.id);
+    history.copy(item, true).catch((error) => console.error("Failed to copy to clipboard:", error));
+  };
+
+  const remove = (item: ClipboardItem) => {
+    history.remove(item.id).catch((error) => console.error("Failed to delete item:", error));
+  };
+
+  // Read by the key handler, which is installed once.
+  const current = { visible, selectedIndex, selectedItem, filterIndex };
+  const latest = useRef(current);
+  latest.current = current;
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const action = panelKeyAction(event);
+      if (!action) return;
+      event.preventDefault();
+      const state = latest.current;
+      switch (action.kind) {
+        case "close":
+          invoke("close_clipboard_panel").catch(() => {});
+          break;
+        case "move":
+          if (state.visible.length > 0) {
+            setSelected(wrapIndex(state.selectedIndex, action.step, state.visible.length));
+          }
+          break;
+        case "copy":
+          if (state.selectedItem) copy(state.selectedItem);
+          break;
+        case "delete":
+          if (state.selectedItem) remove(state.selectedItem);
+          break;
+        case "cycleFilter":
+          chooseFilter(wrapIndex(state.filterIndex, action.step, clipboardFilters.length));
+          break;
+        case "filter":
+          chooseFilter(action.index);
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
+
+  // Presses on rows and filters leave the focus in the search field, so
+  // typing keeps filtering.
+  const keepFocus = (event: MouseEvent) => event.preventDefault();
+
+  return (
+    <div class="clipboard-panel">
+      <div class="panel-card theme-transition">
+        <header class="panel-header drag-region">
+          <SearchIcon size={15} class="panel-search-icon" />
+          <input
+            ref={searchField}
+            class="panel-search"
+            type="text"
+            placeholder="Search clipboard stream..."
+            spellcheck={false}
+            autocomplete="off"
+            value={search}
+            onInput={(event) => {
+              setSearch(event.currentTarget.value);
+              setSelected(0);
+            }}
+          />
+          {search ? (
+            <IconButton
+              label="Clear search"
+              class="panel-clear no-drag"
+              onClick={() => {
+                setSearch("");
+                setSelected(0);
+                focusSearch();
+              }}
+            >
+              <CloseIcon size={14} />
+            </IconButton>
+          ) : (
+            <kbd class="keycap">Esc</kbd>
+          )}
+        </header>
+
+        <div class="panel-filters" role="toolbar" aria-label="Filters" onMouseDown={keepFocus}>
+          {clipboardFilters.map((name, index) => (
+            <button
+              key={name}
+              type="button"
+              tabIndex={-1}
+              class={`panel-filter ${index === filterIndex ? "panel-filter-current" : ""}`}
+              aria-pressed={index === filterIndex}
+              onClick={() => {
+                chooseFilter(index);
+                focusSearch();
+              }}
+            >
+              {name}
+              <span class="panel-filter-count mono">{counts[name]}</span>
+            </button>
+          ))}
+        </div>
+
+        <div class="panel-list" role="listbox" aria-label="Clipboard history" ref={list} onMouseDown={keepFocus}>
+          {visible.length === 0 ? (
+            <div class="panel-empty">
+              <strong>{search ? "No matching items" : "Clipboard is empty"}</strong>
+              <span>{search ? "Try another keyword" : "Copied text will appear here"}</span>
+            </div>
+          ) : (
+            visible.map((item, index) => (
+              <PanelRow
+                key={item.id}
+                item={item}
+                index={index}
+                selected={index === selectedIndex}
+                copied={item.id === copiedId}
+                now={now}
+                onChoose={() => {
+                  setSelected(index);
+                  copy(item);
+                }}
+                onDelete={() => remove(item)}
+              />
+            ))
+          )}
+        </div>
+
+        <footer class="panel-footer mono">
+          <span class="panel-hints">
+            <span>↑↓ select</span>
+            <span>↵ copy</span>
+            <span>Tab filter</span>
+          </span>
+          <span>{`${visible.length} items`}</span>
+        </footer>
+      </div>
+    </div>
+  );
+}
+
+interface RowProps {
+  item: ClipboardItem;
+  index: number;
+  selected: boolean;
+  copied: boolean;
+  now: number;
+  onChoose: () => void;
+  onDelete: () => void;
+}
+
+function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: RowProps) {
+  const { Icon, tone } = categoryIcon(item.category);
+  const textKind = item.category === "Commands" ? "mono" : item.category === "Links" ? "mono tone-blue" : "";
+  return (
+    <div
+      class={`panel-row ${selected ? "panel-row-selected" : ""}`}
+      role="option"
+      aria-selected={selected}
+      data-index={index}
+      data-item-id={item.id}
+      onClick={onChoose}
+    >
+      <span class={`panel-row-icon ${tone}`}>
+        <Icon size={12} />
+      </span>
+      <span class={`panel-row-text ${textKind}`}>{rowText(item)}</span>
+      {copied ? (
+        <span class="copied-badge">
+          <CheckIcon size={11} />
+          Copied
+        </span>
+      ) : (
+        <>
+          <span class="panel-row-time mono">{relativeTimeShort(item.createdAt, now)}</span>
+          {selected && (
+            <IconButton
+              label="Delete"
+              tabIndex={-1}
+              class="panel-row-delete danger-hover"
+              onClick={(event) => {
+                event.stopPropagation();
+                onDelete();
+              }}
+            >
+              <TrashIcon size={12} />
+            </IconButton>
+          )}
+        </>
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,140 @@
+// Pure rules shared by the clipboard panel and the history workspace: the
+// filters and how a list is filtered, counted and grouped, and the texts of
+// times, link hosts and one-line contents.
+import type { ClipboardItem } from "../../models/clipboard";
+
+/** The filters in their order; position + 1 is the panel's number key. */
+export const clipboardFilters = ["All", "Prompts", "Commands", "Links", "Emails", "Text"] as const;
+export type ClipboardFilter = (typeof clipboardFilters)[number];
+
+/** An item whose category was emptied counts as plain text. */
+export function categoryOf(item: Pick<ClipboardItem, "category">): string {
+  return item.category || "Text";
+}
+
+/** Trims Unicode white space and lower-cases, as searches compare. */
+export function searchKey(text: string): string {
+  return text.trim().toLowerCase();
+}
+
+/**
+ * The items of a filter ("All" keeps every one) whose content or category
+ * holds the search text, both compared lower-cased; order is kept.
+ */
+export function filterItems(
+  items: readonly ClipboardItem[],
+  filter: string,
+  search: string,
+): ClipboardItem[] {
+  const query = searchKey(search);
+  return items.filter((item) => {
+    if (filter !== "All" && categoryOf(item) !== filter) return false;
+    if (!query) return true;
+    return (
+      item.content.toLowerCase().includes(query) || (item.category ?? "").toLowerCase().includes(query)
+    );
+  });
+}
+
+/** How many items each filter holds, over the whole list. */
+export function filterCounts(items: readonly ClipboardItem[]): Record<ClipboardFilter, number> {
+  const counts = Object.fromEntries(clipboardFilters.map((filter) => [filter, 0])) as Record<
+    ClipboardFilter,
+    number
+  >;
+  counts.All = items.length;
+  for (const item of items) {
+    const category = categoryOf(item);
+    if (category !== "All" && category in counts) counts[category as ClipboardFilter] += 1;
+  }
+  return counts;
+}
+
+export interface OverviewGroup {
+  count: number;
+  first: ClipboardItem[];
+}
+
+/** "All" with its first four items, each category with its first three. */
+export function overviewGroups(items: readonly ClipboardItem[]): Record<ClipboardFilter, OverviewGroup> {
+  const counts = filterCounts(items);
+  const groups = {} as Record<ClipboardFilter, OverviewGroup>;
+  for (const filter of clipboardFilters) {
+    const members = filter === "All" ? items : items.filter((item) => categoryOf(item) === filter);
+    groups[filter] = { count: counts[filter], first: members.slice(0, filter === "All" ? 4 : 3) };
+  }
+  return groups;
+}
+
+/** Every run of white space becomes one space; the ends are trimmed. */
+export function collapseWhitespace(text: string): string {
+  return text.replace(/\s+/g, " ").trim();
+}
+
+/** The first `length` characters, never cutting a character in two. */
+function firstCharacters(text: string, length: number): string {
+  return Array.from(text).slice(0, length).join("");
+}
+
+const schemePrefix = /^[a-z][a-z0-9+.-]*:\/\//i;
+
+/**
+ * The host of a web address without "www."; text without a scheme is read
+ * as an https address (so "httpbin.org" and "ftp://host" both give their
+ * host). Text that is no address gives its first characters.
+ */
+export function linkHostname(text: string, fallbackLength: number): string {
+  const trimmed = text.trim();
+  try {
+    const url = new URL(schemePrefix.test(trimmed) ? trimmed : `https://${trimmed}`);
+    if (url.hostname) return url.hostname.replace(/^www\./, "");
+  } catch {
+    // Not an address: the fallback below.
+  }
+  return firstCharacters(trimmed, fallbackLength);
+}
+
+function elapsed(createdAt: number, now: number) {
+  const seconds = Math.floor((now - createdAt) / 1000);
+  const minutes = Math.floor(seconds / 60);
+  const hours = Math.floor(minutes / 60);
+  const days = Math.floor(hours / 24);
+  return { seconds, minutes, hours, days };
+}
+
+/** "just now", "5m ago", "3h ago", "yesterday", "4d ago", else "Dec 3". */
+export function relativeTimeLong(createdAt: number, now: number): string {
+  const { seconds, minutes, hours, days } = elapsed(createdAt, now);
+  if (seconds < 45) return "just now";
+  if (minutes < 60) return `${minutes}m ago`;
+  if (hours < 24) return `${hours}h ago`;
+  if (days === 1) return "yesterday";
+  if (days < 7) return `${days}d ago`;
+  return new Date(createdAt).toLocaleDateString("en-US", { month: "short", day: "numeric" });
+}
+
+/** "now", "5m", "3h", "2d". */
+export function relativeTimeShort(createdAt: number, now: number): string {
+  const { seconds, minutes, hours, days } = elapsed(createdAt, now);
+  if (seconds < 45) return "now";
+  if (minutes < 60) return `${minutes}m`;
+  if (hours < 24) return `${hours}h`;
+  return `${days}d`;
+}
+
+/** The next or previous position in a list of `length`, wrapping around. */
+export function wrapIndex(index: number, step: number, length: number): number {
+  if (length <= 0) return 0;
+  return (((index + step) % length) + length) % length;
+}
+
+/** The selection after the list changed: kept, or its last row when it fell off. */
+export function clampIndex(index: number, length: number): number {
+  return Math.max(0, Math.min(index, length - 1));
+}
+
+/** Characters (code points) of the trimmed content, and its line count. */
+export function contentMeasure(content: string): { characters: number; lines: number } {
+  const trimmed = content.trim();
+  return { characters: Array.from(trimmed).length, lines: trimmed.split("\n").length };
+}
