@@ -95,8 +95,14 @@ describe("clipboard panel", () => {
     await page.keyboard.press("Tab");
     expect(await currentFilter(page)).toBe("Prompts1");
     await page.keyboard.press("Shift+Tab");
+    // At the panel's smallest width the last filter starts past the bar's
+    // edge; choosing it by key brings it into view.
+    await page.setViewportSize({ width: 420, height: 320 });
     await page.keyboard.press("Shift+Tab");
     expect(await currentFilter(page)).toBe("Text1");
+    const bar = (await page.locator(".panel-filters").boundingBox())!;
+    const text = (await page.locator(".panel-filter-current").boundingBox())!;
+    expect(text.x + text.width).toBeLessThanOrEqual(bar.x + bar.width);
     await page.keyboard.press("Tab");
     expect(await currentFilter(page)).toBe("All5");
     await page.keyboard.press("Control+3");

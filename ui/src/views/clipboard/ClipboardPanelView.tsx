@@ -36,6 +36,7 @@ export function ClipboardPanelView() {
   const [copiedId, setCopiedId] = useState<string | null>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const filterBar = useRef<HTMLDivElement>(null);
   const now = useNow();
 
   const filter = clipboardFilters[filterIndex];
@@ -55,6 +56,12 @@ export function ClipboardPanelView() {
     const row = list.current?.querySelector<HTMLElement>(`[data-index="${selectedIndex}"]`);
     row?.scrollIntoView({ block: "nearest", inline: "nearest", behavior: "instant" });
   }, [selectedIndex, visible]);
+
+  // On a narrow panel the filter chosen by key may sit past the bar's edge.
+  useLayoutEffect(() => {
+    const button = filterBar.current?.querySelector<HTMLElement>(".panel-filter-current");
+    button?.scrollIntoView({ block: "nearest", inline: "nearest", behavior: "instant" });
+  }, [filterIndex]);
 
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
@@ -159,7 +166,13 @@ export function ClipboardPanelView() {
           )}
         </header>
 
-        <div class="panel-filters" role="toolbar" aria-label="Filters" onMouseDown={keepFocus}>
+        <div
+          class="panel-filters"
+          role="toolbar"
+          aria-label="Filters"
+          ref={filterBar}
+          onMouseDown={keepFocus}
+        >
           {clipboardFilters.map((name, index) => (
             <button
               key={name}
