@@ -94,6 +94,11 @@ function listHtml(kind: ListKind, items: ListItem[]): string {
   return `<ul class="task-list">${entries.join("")}</ul>`;
 }
 
+/** A check list of one unchecked item holding the given inline HTML. */
+export function checkListHtml(innerHtml: string): string {
+  return listHtml("check", [{ html: innerHtml, done: false }]);
+}
+
 function codeHtml(lines: string[]): string {
   const text = lines.join("\n");
   return `<pre><code>${text === "" ? lineBreak : escapeHtml(text)}</code></pre>`;

@@ -1,0 +1,251 @@
+// The notes model against a scripted core: autosave timing, flushes before a
+// switch, and the orders of answers that could put text in the wrong note.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useTransport } from "../bridge";
+import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { NotesModel, type Note, type NoteMetadata } from "./notes";
+
+type Handler = (args: Record<string, unknown>) => Envelope | Promise<Envelope>;
+
+class ScriptedCore implements Transport {
+  readonly label = "main";
+  readonly events = new EventFanOut();
+  readonly calls: Array<[string, Record<string, unknown>]> = [];
+  readonly handlers = new Map<string, Handler>();
+
+  async invoke(name: string, args: object): Promise<Envelope> {
+    this.calls.push([name, args as Record<string, unknown>]);
+    const handler = this.handlers.get(name);
+    return handler ? handler(args as Record<string, unknown>) : { ok: null };
+  }
+  async emit() {}
+  subscribe(name: string, handler: (payload: unknown) => void) {
+    return this.events.add(name, handler).release;
+  }
+  async windowOp(): Promise<Envelope> {
+    return { ok: null };
+  }
+  onResized() {
+    return () => {};
+  }
+  named(name: string) {
+    return this.calls.filter(([called]) => called === name).map(([, args]) => args);
+  }
+}
+
+const note = (id: string, content = "", title = id): Note => ({
+  id,
+  title,
+  content,
+  createdAt: 1,
+  updatedAt: 1,
+});
+const meta = (id: string): NoteMetadata => ({ id, title: id, updatedAt: 1 });
+
+let core: ScriptedCore;
+let model: NotesModel;
+let list: NoteMetadata[];
+
+/** Lets every settled promise run, without moving the clock. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  core = new ScriptedCore();
+  useTransport(core);
+  list = [meta("a"), meta("b")];
+  core.handlers.set("list_notes", () => ({ ok: list }));
+  core.handlers.set("read_note", (args) => ({ ok: note(String(args.id), `text of ${args.id}`) }));
+  model = new NotesModel();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("NotesModel", () => {
+  it("loads the list, opens the first note and follows notes:changed", async () => {
+    const release = model.start();
+    expect(model.isLoading.value).toBe(true);
+    await settle();
+    expect(model.isLoading.value).toBe(false);
+    expect(model.activeNote.value?.content).toBe("text of a");
+    core.events.deliver("notes:changed", [meta("c")]);
+    expect(model.notes.value.map((entry) => entry.id)).toEqual(["c"]);
+    core.events.deliver("notes:changed", null);
+    expect(model.notes.value).toEqual([]);
+    release();
+    core.events.deliver("notes:changed", [meta("d")]);
+    expect(model.notes.value).toEqual([]);
+  });
+
+  it("saves only the last edit, once, 400 ms after it", async () => {
+    model.start();
+    await settle();
+    model.edit("a", "one");
+    await vi.advanceTimersByTimeAsync(300);
+    model.edit("a title", "two");
+    await vi.advanceTimersByTimeAsync(399);
+    expect(core.named("update_note")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a title", content: "two" } }]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(core.named("update_note")).toHaveLength(1);
+    expect(model.activeNote.value).toMatchObject({ title: "a title", content: "two" });
+  });
+
+  it("saves the open note's last text before opening or creating another", async () => {
+    core.handlers.set("create_note", () => ({ ok: note("new") }));
+    model.start();
+    await settle();
+    model.edit("a", "typed in a");
+    await model.createNote();
+    expect(core.calls.map(([name]) => name)).toEqual([
+      "list_notes",
+      "read_note",
+      "update_note",
+      "create_note",
+      "list_notes",
+    ]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "typed in a" } }]);
+    expect(core.named("create_note")).toEqual([{ input: { title: "Untitled Note", content: "" } }]);
+    expect(model.activeNote.value?.id).toBe("new");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(core.named("update_note")).toHaveLength(1);
+
+    model.edit("new", "typed in new");
+    await model.openNote("b");
+    expect(core.named("update_note")[1]).toEqual({ input: { id: "new", title: "new", content: "typed in new" } });
+    expect(model.activeNote.value?.id).toBe("b");
+  });
+
+  it("keeps an edit typed while the previous save was on its way", async () => {
+    let answerSave: (envelope: Envelope) => void = () => {};
+    core.handlers.set("update_note", () => new Promise<Envelope>((resolve) => (answerSave = resolve)));
+    model.start();
+    await settle();
+    model.edit("a", "first");
+    await vi.advanceTimersByTimeAsync(400);
+    model.edit("a", "second");
+    answerSave({ ok: null });
+    await vi.advanceTimersByTimeAsync(400);
+    expect(core.named("update_note").map((args) => (args.input as { content: string }).content)).toEqual([
+      "first",
+      "second",
+    ]);
+  });
+
+  it("keeps a failed save pending for the next change", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    core.handlers.set("update_note", () => ({ err: { StorageError: "disk full" } }));
+    model.start();
+    await settle();
+    model.edit("a", "kept");
+    await vi.advanceTimersByTimeAsync(400);
+    expect(console.error).toHaveBeenCalledWith("Failed to auto-save note:", { StorageError: "disk full" });
+    core.handlers.delete("update_note");
+    await model.openNote("b");
+    expect(core.named("update_note").at(-1)).toEqual({ input: { id: "a", title: "a", content: "kept" } });
+  });
+
+  it("saves an edit after the workspace is left", async () => {
+    const release = model.start();
+    await settle();
+    model.edit("a", "last words");
+    release();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "last words" } }]);
+  });
+
+  it("drops a read answer for a note that is no longer the one asked for", async () => {
+    const answers: Array<() => void> = [];
+    model.start();
+    await settle();
+    core.handlers.set(
+      "read_note",
+      (args) => new Promise<Envelope>((resolve) => answers.push(() => resolve({ ok: note(String(args.id)) }))),
+    );
+    const first = model.openNote("b");
+    await settle();
+    const second = model.openNote("a");
+    await settle();
+    answers[1]();
+    answers[0]();
+    await Promise.all([first, second]);
+    expect(model.activeNoteId.value).toBe("a");
+    expect(model.activeNote.value?.id).toBe("a");
+  });
+
+  it("opens the next note after deleting the open one, or none after the last", async () => {
+    model.start();
+    await settle();
+    model.edit("a", "unsaved");
+    list = [meta("b")];
+    await model.deleteNote("a");
+    expect(model.activeNote.value?.id).toBe("b");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(core.named("update_note")).toEqual([]);
+    list = [];
+    await model.deleteNote("b");
+    expect(model.activeNoteId.value).toBeNull();
+    expect(model.activeNote.value).toBeNull();
+  });
+
+  it("renames, sends nothing for a blank title and keeps a waiting save from undoing it", async () => {
+    core.handlers.set("rename_note", (args) => {
+      const input = args.input as { id: string; newTitle: string };
+      return { ok: note(input.id, "text on disk", input.newTitle.trim()) };
+    });
+    model.start();
+    await settle();
+    await model.renameNote("a", "   ");
+    expect(core.named("rename_note")).toEqual([]);
+    model.edit("a", "typed");
+    await model.renameNote("a", "  Better  ");
+    expect(model.activeNote.value).toMatchObject({ title: "Better", content: "typed" });
+    await vi.advanceTimersByTimeAsync(400);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "Better", content: "typed" } }]);
+  });
+
+  it("searches 150 ms after typing and clears at once", async () => {
+    core.handlers.set("search_notes", (args) => ({
+      ok: [{ id: "a", title: "a", snippet: `...${args.query}...`, updatedAt: 1 }],
+    }));
+    model.start();
+    await settle();
+    model.setSearchQuery("wor");
+    model.setSearchQuery("word");
+    await vi.advanceTimersByTimeAsync(149);
+    expect(core.named("search_notes")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(core.named("search_notes")).toEqual([{ query: "word" }]);
+    expect(model.searchResults.value?.[0].snippet).toBe("...word...");
+    model.setSearchQuery("  ");
+    expect(model.searchResults.value).toBeNull();
+  });
+
+  it("ignores a search answer that arrives after the field was emptied", async () => {
+    let answer: (envelope: Envelope) => void = () => {};
+    core.handlers.set("search_notes", () => new Promise<Envelope>((resolve) => (answer = resolve)));
+    model.start();
+    await settle();
+    model.setSearchQuery("late");
+    await vi.advanceTimersByTimeAsync(150);
+    model.setSearchQuery("");
+    answer({ ok: [{ id: "a", title: "a", snippet: null, updatedAt: 1 }] });
+    await settle();
+    expect(model.searchResults.value).toBeNull();
+  });
+
+  it("logs a failed list and answers the operation an empty list", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    model.start();
+    await settle();
+    core.handlers.set("list_notes", () => ({ err: "broken" }));
+    await model.deleteNote("a");
+    expect(console.error).toHaveBeenCalledWith("Failed to list notes:", "broken");
+    expect(model.notes.value.map((entry) => entry.id)).toEqual(["a", "b"]);
+    expect(model.activeNote.value).toBeNull();
+  });
+});

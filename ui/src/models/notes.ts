@@ -1,0 +1,237 @@
+// The notes workspace's copy of the note list and the open note. Edits of the
+// open note are saved 400 ms after the last change; an edit always carries
+// the id of the note it was typed into, so a save can never land on another
+// note, whatever was opened since.
+import { signal } from "@preact/signals";
+import { invoke, listen } from "../bridge";
+
+export interface NoteMetadata {
+  id: string;
+  title: string;
+  fileName?: string;
+  createdAt?: number;
+  updatedAt: number;
+  size?: number;
+}
+
+export interface Note {
+  id: string;
+  title: string;
+  fileName?: string;
+  content: string;
+  createdAt: number;
+  updatedAt: number;
+  size?: number;
+}
+
+export interface NoteSearchResult {
+  id: string;
+  title: string;
+  fileName?: string;
+  snippet: string | null;
+  updatedAt: number;
+}
+
+interface PendingEdit {
+  id: string;
+  title: string;
+  content: string;
+}
+
+export const autosaveDelayMs = 400;
+export const searchDelayMs = 150;
+
+const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+export class NotesModel {
+  readonly notes = signal<NoteMetadata[]>([]);
+  readonly activeNoteId = signal<string | null>(null);
+  readonly activeNote = signal<Note | null>(null);
+  readonly searchQuery = signal("");
+  readonly searchResults = signal<NoteSearchResult[] | null>(null);
+  readonly isLoading = signal(true);
+
+  private pending: PendingEdit | null = null;
+  private saveTimer: ReturnType<typeof setTimeout> | null = null;
+  private searchTimer: ReturnType<typeof setTimeout> | null = null;
+
+  /**
+   * Loads the list, opens the most recently updated note and follows
+   * "notes:changed". Returns release, which drops the subscription and the
+   * search timer but lets a running save timer still save.
+   */
+  start(): () => void {
+    let alive = true;
+    let release: (() => void) | null = null;
+    void this.refresh()
+      .then(async (list) => {
+        this.isLoading.value = false;
+        if (alive && list.length > 0) await this.openNote(list[0].id);
+      })
+      .catch((error) => console.error("refreshNotes initial error:", error));
+    try {
+      const subscription = listen<unknown>("notes:changed", (payload) => {
+        this.notes.value = asList<NoteMetadata>(payload);
+      });
+      if (alive) release = subscription;
+      else subscription();
+    } catch (error) {
+      console.warn("onNotesChanged listener registration failed:", error);
+    }
+    return () => {
+      alive = false;
+      release?.();
+      if (this.searchTimer !== null) clearTimeout(this.searchTimer);
+      this.searchTimer = null;
+    };
+  }
+
+  /** Fetches the list; on failure logs, keeps `notes` and answers an empty list. */
+  async refresh(): Promise<NoteMetadata[]> {
+    try {
+      const list = asList<NoteMetadata>(await invoke("list_notes"));
+      this.notes.value = list;
+      return list;
+    } catch (error) {
+      console.error("Failed to list notes:", error);
+      return [];
+    }
+  }
+
+  async openNote(id: string): Promise<void> {
+    await this.flush();
+    this.activeNoteId.value = id;
+    try {
+      const note = await invoke<Note>("read_note", { id });
+      // A slower answer for a note the user has already left is dropped.
+      if (this.activeNoteId.value === id) this.activeNote.value = note;
+    } catch (error) {
+      console.error(`Failed to read note ${id}:`, error);
+    }
+  }
+
+  async createNote(title?: string, content?: string): Promise<void> {
+    await this.flush();
+    try {
+      const note = await invoke<Note>("create_note", {
+        input: { title: title || "Untitled Note", content: content || "" },
+      });
+      await this.refresh();
+      this.activeNoteId.value = note.id;
+      this.activeNote.value = note;
+    } catch (error) {
+      console.error("Failed to create note:", error);
+    }
+  }
+
+  async deleteNote(id: string): Promise<void> {
+    try {
+      await invoke("delete_note", { id });
+    } catch (error) {
+      console.error("Failed to delete note:", error);
+      return;
+    }
+    // An edit still waiting for its save belongs to a note that is gone.
+    if (this.pending?.id === id) this.dropPending();
+    const list = await this.refresh();
+    this.refreshSearch();
+    if (this.activeNoteId.value !== id) return;
+    if (list.length > 0) {
+      await this.openNote(list[0].id);
+    } else {
+      this.activeNoteId.value = null;
+      this.activeNote.value = null;
+    }
+  }
+
+  async renameNote(id: string, title: string): Promise<void> {
+    if (title.trim() === "") return;
+    try {
+      const note = await invoke<Note>("rename_note", { input: { id, newTitle: title } });
+      // A save still waiting would put the old title back.
+      if (this.pending?.id === id) this.pending.title = note.title;
+      if (this.activeNoteId.value === id) {
+        const typed = this.activeNote.value?.id === id ? this.activeNote.value.content : note.content;
+        this.activeNote.value = { ...note, content: typed };
+      }
+    } catch (error) {
+      console.error("Failed to rename note:", error);
+      return;
+    }
+    await this.refresh();
+    this.refreshSearch();
+  }
+
+  /** Takes an edit of the open note and (re)starts the save timer. */
+  edit(title: string, content: string): void {
+    const note = this.activeNote.value;
+    if (!note) return;
+    this.activeNote.value = { ...note, title, content };
+    this.pending = { id: note.id, title, content };
+    if (this.saveTimer !== null) clearTimeout(this.saveTimer);
+    this.saveTimer = setTimeout(() => {
+      this.saveTimer = null;
+      void this.savePending();
+    }, autosaveDelayMs);
+  }
+
+  private async savePending(): Promise<void> {
+    const edit = this.pending;
+    if (!edit) return;
+    try {
+      await invoke("update_note", { input: edit });
+      // Edits typed while this save travelled are newer and stay pending.
+      if (this.pending === edit) this.pending = null;
+    } catch (error) {
+      console.error("Failed to auto-save note:", error);
+    }
+  }
+
+  /** Saves a pending edit at once; used before another note is opened or created. */
+  async flush(): Promise<void> {
+    if (this.saveTimer === null || !this.pending) return;
+    const edit = this.pending;
+    this.dropPending();
+    try {
+      await invoke("update_note", { input: edit });
+    } catch (error) {
+      console.error("Failed to flush note save:", error);
+    }
+  }
+
+  private dropPending(): void {
+    if (this.saveTimer !== null) clearTimeout(this.saveTimer);
+    this.saveTimer = null;
+    this.pending = null;
+  }
+
+  setSearchQuery(text: string): void {
+    this.searchQuery.value = text;
+    if (this.searchTimer !== null) clearTimeout(this.searchTimer);
+    this.searchTimer = null;
+    if (text.trim() === "") {
+      this.searchResults.value = null;
+      return;
+    }
+    this.searchTimer = setTimeout(() => {
+      this.searchTimer = null;
+      void this.search(text);
+    }, searchDelayMs);
+  }
+
+  private async search(query: string): Promise<void> {
+    try {
+      const results = asList<NoteSearchResult>(await invoke("search_notes", { query }));
+      // A field emptied meanwhile shows the whole list; no timer would follow.
+      if (this.searchQuery.value.trim() !== "") this.searchResults.value = results;
+    } catch (error) {
+      console.error("Failed to search notes:", error);
+    }
+  }
+
+  // After a delete or rename the results would still show the old entry.
+  private refreshSearch(): void {
+    const query = this.searchQuery.value;
+    if (query.trim() !== "" && this.searchResults.value !== null) void this.search(query);
+  }
+}

@@ -1,0 +1,34 @@
+// A formatting button of the editor's toolbars. It acts on mouse press and
+// keeps the press from taking the focus, so the selection in the editing
+// region stays where it is; from the keyboard it acts on click.
+import type { ComponentChildren } from "preact";
+import type { EditorAction } from "./editorLogic";
+
+interface Props {
+  label: string;
+  action: EditorAction;
+  onAction: (action: EditorAction) => void;
+  class: string;
+  children: ComponentChildren;
+}
+
+export function FormatButton({ label, action, onAction, class: className, children }: Props) {
+  return (
+    <button
+      type="button"
+      class={className}
+      title={label}
+      aria-label={label}
+      onMouseDown={(event) => {
+        event.preventDefault();
+        onAction(action);
+      }}
+      onClick={(event) => {
+        // A click without a pointer press comes from Enter or Space.
+        if (event.detail === 0) onAction(action);
+      }}
+    >
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,344 @@
+// The rich-text editing surface of one note: title field, toolbar and the
+// editable region with its selection toolbar and slash menu. The region is
+// filled from Markdown once per note and from then on belongs to the user;
+// every change goes out as Markdown through the change callback.
+import type { ComponentChildren } from "preact";
+import { useCallback, useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { Note } from "../../models/notes";
+import { IconButton } from "../common/IconButton";
+import {
+  convertToCheckList,
+  deleteBefore,
+  normaliseCheckLists,
+  runEditorAction,
+} from "./editorActions";
+import {
+  editingShortcut,
+  editorStamp,
+  filterSlashEntries,
+  markerAction,
+  slashQuery,
+  type EditorAction,
+  type SlashEntry,
+} from "./editorLogic";
+import { htmlToMarkdown, isSafeLinkAddress, markdownToHtml } from "./markdown";
+import {
+  BoldIcon,
+  CheckListIcon,
+  CodeIcon,
+  ItalicIcon,
+  LinkIcon,
+  ListIcon,
+  QuoteIcon,
+  SidebarIcon,
+  StrikeIcon,
+} from "./noteIcons";
+import { FormatButton } from "./FormatButton";
+import { SelectionToolbar } from "./SelectionToolbar";
+import { SlashMenu } from "./SlashMenu";
+import "./notes.css";
+
+interface Props {
+  note: Note;
+  onChange: (title: string, markdown: string) => void;
+  sidebarOpen: boolean;
+  onToggleSidebar: () => void;
+}
+
+interface SlashState {
+  filter: string;
+  highlighted: number;
+  node: Text;
+  start: number;
+  end: number;
+}
+
+const slashRunDelayMs = 20;
+
+function isRegionEmpty(region: HTMLElement): boolean {
+  return (
+    (region.textContent ?? "").trim() === "" &&
+    !region.querySelector("hr, pre, li, blockquote, h1, h2, h3, h4, h5, h6, input, img")
+  );
+}
+
+function ToolButton(props: {
+  label: string;
+  action: EditorAction;
+  onAction: (action: EditorAction) => void;
+  class?: string;
+  children: ComponentChildren;
+}) {
+  return <FormatButton {...props} class={`tool-button ${props.class ?? ""}`} />;
+}
+
+export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Props) {
+  const [title, setTitle] = useState(note.title);
+  const [slash, setSlash] = useState<SlashState | null>(null);
+  const [selectionShown, setSelectionShown] = useState(false);
+  const region = useRef<HTMLDivElement>(null);
+  const titleNow = useRef(note.title);
+  const loadedId = useRef<string | null>(null);
+  // A "/" whose menu was dismissed with Escape stays closed.
+  const dismissed = useRef<{ node: Node; offset: number } | null>(null);
+
+  useLayoutEffect(() => {
+    if (note.title !== titleNow.current) {
+      titleNow.current = note.title;
+      setTitle(note.title);
+    }
+  }, [note.title]);
+
+  useLayoutEffect(() => {
+    const element = region.current;
+    if (!element || loadedId.current === note.id) return;
+    loadedId.current = note.id;
+    element.innerHTML = markdownToHtml(note.content);
+    element.classList.toggle("is-empty", isRegionEmpty(element));
+    setSlash(null);
+    setSelectionShown(false);
+  }, [note.id]);
+
+  const report = useCallback(() => {
+    const element = region.current;
+    if (!element) return;
+    element.classList.toggle("is-empty", isRegionEmpty(element));
+    onChange(titleNow.current, htmlToMarkdown(element));
+  }, [onChange]);
+
+  const act = useCallback(
+    (action: EditorAction) => {
+      const element = region.current;
+      if (!element) return;
+      if (document.activeElement !== element && !element.contains(document.activeElement)) element.focus();
+      runEditorAction(action, element);
+      normaliseCheckLists(element);
+      report();
+    },
+    [report],
+  );
+
+  const evaluateSelection = useCallback(() => {
+    const element = region.current;
+    const selection = window.getSelection();
+    if (!element || !selection || selection.rangeCount === 0 || !element.contains(selection.anchorNode)) {
+      setSelectionShown(false);
+      setSlash(null);
+      return;
+    }
+    setSelectionShown(selection.toString().trim() !== "");
+    const node = selection.anchorNode;
+    if (selection.isCollapsed && node instanceof Text) {
+      const query = slashQuery(node.data.slice(0, selection.anchorOffset));
+      const wasDismissed =
+        query && dismissed.current?.node === node && dismissed.current.offset === query.slashOffset;
+      if (query && !wasDismissed) {
+        const end = selection.anchorOffset;
+        setSlash((previous) => ({
+          filter: query.filter,
+          highlighted: previous && previous.filter === query.filter ? previous.highlighted : 0,
+          node,
+          start: query.slashOffset,
+          end,
+        }));
+        return;
+      }
+    }
+    setSlash(null);
+  }, []);
+
+  const runSlashEntry = useCallback(
+    (entry: SlashEntry) => {
+      if (slash && slash.node.isConnected) {
+        deleteBefore(slash.node, slash.start, Math.min(slash.end, slash.node.length));
+      }
+      setSlash(null);
+      dismissed.current = null;
+      setTimeout(() => act(entry.action), slashRunDelayMs);
+    },
+    [slash, act],
+  );
+
+  const entries = slash ? filterSlashEntries(slash.filter) : [];
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    const element = region.current!;
+    if (slash && entries.length > 0) {
+      const count = entries.length;
+      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+        event.preventDefault();
+        const step = event.key === "ArrowDown" ? 1 : count - 1;
+        setSlash({ ...slash, highlighted: (slash.highlighted + step) % count });
+        return;
+      }
+      if (event.key === "Enter" || event.key === "Tab") {
+        event.preventDefault();
+        runSlashEntry(entries[Math.min(slash.highlighted, count - 1)]);
+        return;
+      }
+      if (event.key === "Escape") {
+        event.preventDefault();
+        event.stopPropagation();
+        dismissed.current = { node: slash.node, offset: slash.start };
+        setSlash(null);
+        return;
+      }
+    }
+    const shortcut = editingShortcut(event);
+    if (shortcut) {
+      event.preventDefault();
+      act(shortcut);
+      return;
+    }
+    if (event.key !== " " || event.ctrlKey || event.metaKey || event.altKey) return;
+    const selection = window.getSelection();
+    const node = selection?.anchorNode;
+    if (!selection || !selection.isCollapsed || !(node instanceof Text)) return;
+    const offset = selection.anchorOffset;
+    const action = markerAction(node.data.slice(0, offset).replace(/\u00a0/g, " "));
+    if (!action) return;
+    // Inside a list, "- " and "1. " are text: the list is already there.
+    if ((action === "bullet" || action === "numbered") && node.parentElement?.closest("li")) return;
+    event.preventDefault();
+    deleteBefore(node, 0, offset);
+    if (action === "checklist") {
+      convertToCheckList(element);
+      report();
+    } else {
+      act(action);
+    }
+  };
+
+  const onClick = (event: MouseEvent) => {
+    const target = event.target as HTMLElement;
+    if (target instanceof HTMLInputElement && target.type === "checkbox") {
+      const item = target.closest("li");
+      item?.setAttribute("data-checked", String(target.checked));
+      target.toggleAttribute("checked", target.checked);
+      report();
+      return;
+    }
+    const link = target.closest("a");
+    if (link && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      const address = link.getAttribute("href") ?? "";
+      if (isSafeLinkAddress(address)) window.open(address, "_blank", "noopener,noreferrer");
+      return;
+    }
+    evaluateSelection();
+  };
+
+  const onInput = () => {
+    normaliseCheckLists(region.current!);
+    report();
+  };
+
+  const onTitleInput = (event: Event) => {
+    const value = (event.target as HTMLInputElement).value;
+    titleNow.current = value;
+    setTitle(value);
+    onChange(value, htmlToMarkdown(region.current!));
+  };
+
+  const onTitleKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" || event.isComposing) return;
+    event.preventDefault();
+    const element = region.current!;
+    element.focus();
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    range.collapse(true);
+    window.getSelection()?.removeAllRanges();
+    window.getSelection()?.addRange(range);
+  };
+
+  const stamp = editorStamp(note.updatedAt, note.createdAt);
+
+  return (
+    <div class="note-editor">
+      <header class="note-editor-header">
+        <IconButton
+          label={sidebarOpen ? "Collapse sidebar (Ctrl+\\)" : "Expand sidebar (Ctrl+\\)"}
+          class="note-header-button"
+          onClick={onToggleSidebar}
+        >
+          <SidebarIcon size={16} />
+        </IconButton>
+        {stamp && <span class="note-editor-stamp">{stamp}</span>}
+      </header>
+      <div class="note-editor-body">
+        <div class="note-editor-column">
+          <input
+            class="note-title-input"
+            value={title}
+            placeholder="Untitled Note"
+            aria-label="Note title"
+            onInput={onTitleInput}
+            onKeyDown={onTitleKeyDown}
+          />
+          <div class="note-toolbar" role="toolbar" aria-label="Formatting">
+            <ToolButton label="Heading 1" action="heading1" onAction={act} class="tool-text">
+              H1
+            </ToolButton>
+            <ToolButton label="Heading 2" action="heading2" onAction={act} class="tool-text">
+              H2
+            </ToolButton>
+            <span class="toolbar-divider" aria-hidden="true" />
+            <ToolButton label="Bold (Ctrl+B)" action="bold" onAction={act}>
+              <BoldIcon size={15} />
+            </ToolButton>
+            <ToolButton label="Italic (Ctrl+I)" action="italic" onAction={act}>
+              <ItalicIcon size={15} />
+            </ToolButton>
+            <ToolButton label="Strikethrough (Ctrl+Shift+X)" action="strike" onAction={act}>
+              <StrikeIcon size={15} />
+            </ToolButton>
+            <ToolButton label="Inline Code (Ctrl+E)" action="inlineCode" onAction={act}>
+              <CodeIcon size={15} />
+            </ToolButton>
+            <ToolButton label="Add Link (Ctrl+K)" action="link" onAction={act}>
+              <LinkIcon size={15} />
+            </ToolButton>
+            <span class="toolbar-divider" aria-hidden="true" />
+            <ToolButton label="Interactive To-do Checklist" action="checklist" onAction={act} class="tool-todo">
+              <CheckListIcon size={14} /> To-do
+            </ToolButton>
+            <span class="toolbar-divider" aria-hidden="true" />
+            <ToolButton label="Bullet list" action="bullet" onAction={act}>
+              <ListIcon size={15} />
+            </ToolButton>
+            <ToolButton label="Quote" action="quote" onAction={act}>
+              <QuoteIcon size={15} />
+            </ToolButton>
+          </div>
+          <div class="note-region-frame">
+            <div
+              ref={region}
+              class="wysiwyg-editor"
+              contentEditable
+              role="textbox"
+              aria-multiline="true"
+              aria-label="Note text"
+              spellcheck
+              data-placeholder="Write your note here... (Type '/' for rich blocks)"
+              onInput={onInput}
+              onKeyDown={onKeyDown}
+              onKeyUp={evaluateSelection}
+              onMouseUp={evaluateSelection}
+              onClick={onClick}
+            />
+            {selectionShown && !slash && <SelectionToolbar onAction={act} />}
+            {slash && entries.length > 0 && (
+              <SlashMenu
+                entries={entries}
+                highlighted={Math.min(slash.highlighted, entries.length - 1)}
+                onHighlight={(index) => setSlash({ ...slash, highlighted: index })}
+                onRun={runSlashEntry}
+              />
+            )}
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

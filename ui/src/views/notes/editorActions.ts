@@ -1,0 +1,178 @@
+// The editing actions of the note editor, done with the web view's standard
+// rich-text commands on the current selection of the editing region.
+import type { EditorAction } from "./editorLogic";
+import { checkListHtml, escapeAttribute, escapeHtml, isSafeLinkAddress } from "./markdown";
+
+export const linkPromptText = "Enter link URL (https://example.com):";
+
+const exec = (command: string, value?: string) => document.execCommand(command, false, value);
+
+function currentRange(): Range | null {
+  const selection = window.getSelection();
+  return selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+}
+
+function select(range: Range): void {
+  const selection = window.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+}
+
+function caretIn(node: Node, atEnd: boolean): void {
+  const range = document.createRange();
+  range.selectNodeContents(node);
+  range.collapse(!atEnd);
+  select(range);
+}
+
+const linkAttributes = 'target="_blank" rel="noopener noreferrer"';
+
+// Links are only made to addresses that cannot run script or load a document
+// of the application's own origin.
+function insertLink(region: HTMLElement): void {
+  const saved = currentRange()?.cloneRange() ?? null;
+  const answer = window.prompt(linkPromptText, "https://");
+  if (answer === null || answer.trim() === "") return;
+  const address = answer.trim();
+  if (!isSafeLinkAddress(address)) return;
+  region.focus();
+  if (saved) select(saved);
+  if (saved && !saved.collapsed && saved.toString() !== "") {
+    exec("createLink", address);
+    for (const link of region.querySelectorAll("a:not([rel])")) {
+      link.setAttribute("target", "_blank");
+      link.setAttribute("rel", "noopener noreferrer");
+    }
+  } else {
+    exec("insertHTML", `<a href="${escapeAttribute(address)}" ${linkAttributes}>${escapeHtml(address)}</a>`);
+  }
+}
+
+function insertCheckList(region: HTMLElement): void {
+  const range = currentRange();
+  if (!range) return;
+  const text = range.toString();
+  const html = checkListHtml(text === "" ? "&nbsp;" : escapeHtml(text)).replace("<li ", "<li data-new-item ");
+  exec("insertHTML", html);
+  const item = region.querySelector("[data-new-item]");
+  if (!item) return;
+  item.removeAttribute("data-new-item");
+  normaliseCheckLists(region);
+  caretIn(item.querySelector(".task-content") ?? item, true);
+}
+
+export function runEditorAction(action: EditorAction, region: HTMLElement): void {
+  switch (action) {
+    case "heading1":
+    case "heading2":
+    case "heading3":
+      exec("formatBlock", `<h${action.slice(-1)}>`);
+      break;
+    case "quote":
+      exec("formatBlock", "<blockquote>");
+      break;
+    case "bold":
+    case "italic":
+    case "underline":
+      exec(action);
+      break;
+    case "strike":
+      exec("strikeThrough");
+      break;
+    case "bullet":
+      exec("insertUnorderedList");
+      break;
+    case "numbered":
+      exec("insertOrderedList");
+      break;
+    case "divider":
+      exec("insertHorizontalRule");
+      break;
+    case "checklist":
+      insertCheckList(region);
+      break;
+    case "inlineCode": {
+      const text = currentRange()?.toString() ?? "";
+      exec("insertHTML", `<code>${text === "" ? "code" : escapeHtml(text)}</code>`);
+      break;
+    }
+    case "codeBlock":
+      exec("insertHTML", "<pre><code>// code here</code></pre><p><br></p>");
+      break;
+    case "link":
+      insertLink(region);
+      break;
+  }
+}
+
+/** The top-level block of the region that holds a node, if any. */
+function topBlock(region: HTMLElement, node: Node): Element | null {
+  let current: Node | null = node;
+  while (current && current.parentNode !== region) current = current.parentNode;
+  return current instanceof Element ? current : null;
+}
+
+/**
+ * Turns the block the caret is in into a check list (from the marker typed at
+ * its start): an item of a bulleted list turns its whole list, any other
+ * block becomes one item holding the block's content.
+ */
+export function convertToCheckList(region: HTMLElement): void {
+  const range = currentRange();
+  if (!range) return;
+  const start = range.startContainer;
+  const element = start instanceof Element ? start : start.parentElement;
+  const list = element?.closest("ul");
+  if (list && region.contains(list)) {
+    list.classList.add("task-list");
+    normaliseCheckLists(region);
+    return;
+  }
+  const block = topBlock(region, start);
+  if (!block || !/^(P|DIV|H[1-6])$/.test(block.tagName)) {
+    insertCheckList(region);
+    return;
+  }
+  const holder = document.createElement("div");
+  holder.innerHTML = checkListHtml(block.innerHTML.trim() === "" ? "<br>" : block.innerHTML);
+  const newList = holder.firstElementChild!;
+  block.replaceWith(newList);
+  caretIn(newList.querySelector(".task-content")!, false);
+}
+
+/**
+ * Gives every item of a check list its class and checkbox. New items made by
+ * Enter inside a check list arrive without a box; they start unchecked.
+ */
+export function normaliseCheckLists(region: HTMLElement): void {
+  for (const item of region.querySelectorAll<HTMLLIElement>("ul.task-list > li")) {
+    item.classList.add("task-list-item");
+    const box = item.querySelector<HTMLInputElement>('input[type="checkbox"]');
+    if (box) {
+      item.setAttribute("data-checked", String(box.checked));
+      continue;
+    }
+    const range = currentRange();
+    const caretAtStart = range?.collapsed && range.startContainer === item && range.startOffset === 0;
+    const created = document.createElement("input");
+    created.type = "checkbox";
+    created.setAttribute("contenteditable", "false");
+    item.insertBefore(created, item.firstChild);
+    item.setAttribute("data-checked", "false");
+    if (caretAtStart) {
+      const after = document.createRange();
+      after.setStart(item, 1);
+      after.collapse(true);
+      select(after);
+    }
+  }
+}
+
+/** Deletes the text from a text node's offset up to the caret, as if typed away. */
+export function deleteBefore(node: Text, fromOffset: number, toOffset: number): void {
+  const range = document.createRange();
+  range.setStart(node, fromOffset);
+  range.setEnd(node, toOffset);
+  select(range);
+  exec("delete");
+}
