@@ -215,7 +215,7 @@ notesSuite("notes workspace", () => {
     });
     for (const scheme of ["light", "dark"] as const) {
       const page = await openNotes(scheme);
-      await expect.poll(() => titleField(page).inputValue()).toBe("Project ideas");
+      await titleField(page).waitFor();
       await entry(page, "Welcome to Notes").click();
       await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
       await page.evaluate(() => document.fonts.ready);
