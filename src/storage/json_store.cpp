@@ -73,20 +73,26 @@ std::filesystem::path JsonStore::temporary_path() const {
 std::optional<JsonStore::FileIdentity> JsonStore::identify() const {
   struct stat info {};
   if (::stat(path_.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uintmax_t>(info.st_size),
-                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                          info.st_mtim.tv_nsec,
-                      static_cast<uint64_t>(info.st_ino)};
+  return FileIdentity{
+      static_cast<uintmax_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+      static_cast<uint64_t>(info.st_ino)};
 }
 
-std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked) {
+std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked,
+                                                                          CachedRecord use) {
   const std::optional<FileIdentity> identity = identify();
   if (!identity) {
     locked.cache.reset();
     return StorageData{};
   }
   // The file is unchanged since we last read or wrote it: its record is known.
-  if (locked.cache && locked.cache->identity == *identity) return locked.cache->data;
+  if (locked.cache && locked.cache->identity == *identity) {
+    if (use == CachedRecord::Copy) return locked.cache->data;
+    StorageData data = std::move(locked.cache->data);
+    locked.cache.reset();
+    return data;
+  }
 
   auto read = read_whole_file(path_);
   if (!read) {
@@ -112,7 +118,7 @@ std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked
 
 std::string JsonStore::serialize(const StorageData& data) { return serialize_store(data); }
 
-std::expected<void, AppError> JsonStore::save_locked(Locked& locked, const StorageData& data) {
+std::expected<void, AppError> JsonStore::save_locked(Locked& locked, StorageData data) {
   std::string text;
   try {
     text = serialize(data);
@@ -132,7 +138,7 @@ std::expected<void, AppError> JsonStore::save_locked(Locked& locked, const Stora
         AppError::storage("Failed to replace target store file atomically: " + renamed.error()));
   }
   if (auto identity = identify()) {
-    locked.cache = Cache{*identity, data};
+    locked.cache = Cache{*identity, std::move(data)};
   } else {
     locked.cache.reset();
   }
@@ -154,7 +160,7 @@ std::expected<void, AppError> JsonStore::preserve_damaged_locked(Locked& locked)
 std::expected<StorageData, AppError> JsonStore::load() {
   auto locked = lock_.lock();
   if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
-  auto data = load_locked(**locked);
+  auto data = load_locked(**locked, CachedRecord::Copy);
   if (!data) return std::unexpected(data.error().error);
   return std::move(*data);
 }
@@ -170,7 +176,7 @@ std::expected<void, AppError> JsonStore::update(
   auto locked = lock_.lock();
   if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
   StorageData data;
-  if (auto loaded = load_locked(**locked)) {
+  if (auto loaded = load_locked(**locked, CachedRecord::Take)) {
     data = std::move(*loaded);
   } else if (loaded.error().file_exists) {
     if (auto preserved = preserve_damaged_locked(**locked); !preserved) {
@@ -178,7 +184,7 @@ std::expected<void, AppError> JsonStore::update(
     }
   }
   replace_keys(data);
-  return save_locked(**locked, data);
+  return save_locked(**locked, std::move(data));
 }
 
 }  // namespace vyn

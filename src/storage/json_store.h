@@ -94,12 +94,17 @@ class JsonStore {
     bool file_exists;  // the file is there but could not be read or parsed
   };
   struct Locked {
-    std::optional<Cache> cache;  // the last record loaded or saved, with its file
+    std::optional<Cache> cache;             // the last record loaded or saved, with its file
     std::optional<FileIdentity> preserved;  // the damaged file last copied aside
   };
 
-  std::expected<StorageData, LoadFailure> load_locked(Locked& locked);
-  std::expected<void, AppError> save_locked(Locked& locked, const StorageData& data);
+  // Whether a load answered from the cache leaves the cached record in place
+  // or moves it out (a writer replaces the cache right after, so copying
+  // every task there and back would be wasted).
+  enum class CachedRecord { Copy, Take };
+  std::expected<StorageData, LoadFailure> load_locked(Locked& locked, CachedRecord use);
+  // Writes `data` and keeps it as the cached record of the new file.
+  std::expected<void, AppError> save_locked(Locked& locked, StorageData data);
   std::expected<void, AppError> preserve_damaged_locked(Locked& locked);
   std::optional<FileIdentity> identify() const;
 
