@@ -180,6 +180,92 @@ notesSuite("notes workspace", () => {
     expect(await page.locator(".slash-menu").count()).toBe(0);
   });
 
+  it("turns typed markers, toolbar buttons and shortcuts into blocks and marks", async () => {
+    const page = await openNotes();
+    await page.keyboard.press("Control+n");
+    await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
+    await region(page).click();
+    await page.keyboard.type("# Big");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("- first");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("second");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("1. one");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("> wise words");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await savedContent("Untitled Note", "# Big\n\n- first\n- second\n\n1. one\n\n> wise words");
+
+    await page.keyboard.type("plain ");
+    await page.keyboard.press("Control+b");
+    await page.keyboard.type("bold");
+    await page.keyboard.press("Control+b");
+    await page.keyboard.type(" ");
+    await page.keyboard.press("Control+i");
+    await page.keyboard.type("slanted");
+    await page.keyboard.press("Control+i");
+    await page.keyboard.type(" ");
+    await page.keyboard.press("Control+Shift+X");
+    await page.keyboard.type("gone");
+    await page.keyboard.press("Control+Shift+X");
+    await page.keyboard.press("Enter");
+    await page.getByTitle("Inline Code (Ctrl+E)").click();
+    await savedContent(
+      "Untitled Note",
+      "# Big\n\n- first\n- second\n\n1. one\n\n> wise words\n\nplain **bold** *slanted* ~~gone~~\n\n`code`",
+    );
+  });
+
+  it("formats a selection from the selection toolbar and makes only safe links", async () => {
+    await harness.core().invoke("create_note", { input: { title: "Marks", content: "alpha beta gamma" } });
+    const page = await openNotes();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Marks");
+    const selectWord = async (word: string) => {
+      await page.evaluate((wanted) => {
+        const paragraph = document.querySelector(".wysiwyg-editor p")!;
+        const walker = document.createTreeWalker(paragraph, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.textContent!.indexOf(wanted);
+          if (at < 0) continue;
+          const range = document.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + wanted.length);
+          getSelection()!.removeAllRanges();
+          getSelection()!.addRange(range);
+          return;
+        }
+      }, word);
+      await region(page).dispatchEvent("mouseup");
+      await page.locator(".selection-toolbar").waitFor();
+    };
+    await region(page).click();
+    await selectWord("alpha");
+    await page.locator(".selection-toolbar").getByTitle("Bold", { exact: true }).click();
+    await savedContent("Marks", "**alpha** beta gamma");
+
+    let answer = "javascript:alert(1)";
+    page.on("dialog", (dialog) => {
+      expect(dialog.message()).toBe("Enter link URL (https://example.com):");
+      expect(dialog.defaultValue()).toBe("https://");
+      void dialog.accept(answer);
+    });
+    await selectWord("beta");
+    await page.locator(".selection-toolbar").getByTitle("Link", { exact: true }).click();
+    expect(await region(page).locator("a").count()).toBe(0);
+    answer = "  https://example.com/b_c  ";
+    await selectWord("beta");
+    await page.locator(".selection-toolbar").getByTitle("Link", { exact: true }).click();
+    await savedContent("Marks", "**alpha** [beta](https://example.com/b_c) gamma");
+
+    await selectWord("gamma");
+    await page.locator(".selection-toolbar").getByTitle("To-do list").click();
+    await expect.poll(async () => (await noteNamed("Marks")).content).toMatch(/- \[ \] gamma$/);
+  });
+
   it("saves the open note before Ctrl+N opens a new one", async () => {
     const page = await openNotes();
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");

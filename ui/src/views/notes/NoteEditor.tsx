@@ -9,6 +9,8 @@ import { IconButton } from "../common/IconButton";
 import {
   convertToCheckList,
   deleteBefore,
+  leaveQuoteFromEmptyLine,
+  liftNestedBlocks,
   normaliseCheckLists,
   runEditorAction,
 } from "./editorActions";
@@ -90,6 +92,11 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
   }, [note.title]);
 
   useLayoutEffect(() => {
+    // New lines become paragraphs, as the notes open, rather than divs.
+    document.execCommand("defaultParagraphSeparator", false, "p");
+  }, []);
+
+  useLayoutEffect(() => {
     const element = region.current;
     if (!element || loadedId.current === note.id) return;
     loadedId.current = note.id;
@@ -112,6 +119,7 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
       if (!element) return;
       if (document.activeElement !== element && !element.contains(document.activeElement)) element.focus();
       runEditorAction(action, element);
+      liftNestedBlocks(element);
       normaliseCheckLists(element);
       report();
     },
@@ -184,6 +192,12 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
         return;
       }
     }
+    const plainEnter = event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.metaKey;
+    if (plainEnter && !event.isComposing && leaveQuoteFromEmptyLine(element)) {
+      event.preventDefault();
+      report();
+      return;
+    }
     const shortcut = editingShortcut(event);
     if (shortcut) {
       event.preventDefault();
@@ -229,6 +243,7 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
   };
 
   const onInput = () => {
+    liftNestedBlocks(region.current!);
     normaliseCheckLists(region.current!);
     report();
   };

@@ -168,6 +168,64 @@ export function normaliseCheckLists(region: HTMLElement): void {
   }
 }
 
+/**
+ * Lifts blocks that the list commands left nested in a paragraph or div up
+ * to the top level, keeping the caret where it was. The nested form saves
+ * the same, but nests further with every list and doubles the margins.
+ */
+const liftedTags = /^(UL|OL|P|DIV|PRE|BLOCKQUOTE|H[1-6]|HR)$/;
+
+export function liftNestedBlocks(region: HTMLElement): void {
+  const selection = window.getSelection();
+  const anchor =
+    selection && selection.rangeCount > 0 ? ([selection.anchorNode, selection.anchorOffset] as const) : null;
+  let lifted = false;
+  for (let changed = true; changed; ) {
+    changed = false;
+    for (const holder of Array.from(region.children)) {
+      if (!/^(P|DIV)$/.test(holder.tagName)) continue;
+      const children = Array.from(holder.childNodes).filter(
+        (child) => !(child.nodeType === Node.TEXT_NODE && (child.textContent ?? "").trim() === ""),
+      );
+      const onlyBlocks =
+        children.length > 0 &&
+        children.every((child) => child instanceof Element && liftedTags.test(child.tagName));
+      if (!onlyBlocks) continue;
+      holder.replaceWith(...children);
+      changed = lifted = true;
+    }
+  }
+  if (lifted && anchor && anchor[0] && anchor[0].isConnected) {
+    selection!.collapse(anchor[0], anchor[1]);
+  }
+}
+
+/**
+ * Enter on an empty line of a quote leaves the quote for a new paragraph
+ * below it, as the editing surface would otherwise add quote lines forever.
+ * Returns whether it did.
+ */
+export function leaveQuoteFromEmptyLine(region: HTMLElement): boolean {
+  const range = currentRange();
+  if (!range || !range.collapsed) return false;
+  const start = range.startContainer;
+  const element = start instanceof Element ? start : start.parentElement;
+  const quote = element?.closest("blockquote");
+  if (!element || !quote || !region.contains(quote)) return false;
+  const line = element.closest("p, div, blockquote")!;
+  if ((line.textContent ?? "").trim() !== "") return false;
+  const paragraph = document.createElement("p");
+  paragraph.appendChild(document.createElement("br"));
+  if (line === quote || !quote.contains(line)) {
+    quote.replaceWith(paragraph);
+  } else {
+    line.remove();
+    quote.after(paragraph);
+  }
+  caretIn(paragraph, false);
+  return true;
+}
+
 /** Deletes the text from a text node's offset up to the caret, as if typed away. */
 export function deleteBefore(node: Text, fromOffset: number, toOffset: number): void {
   const range = document.createRange();

@@ -212,6 +212,9 @@ describe("htmlToMarkdown of what the editing surface makes", () => {
     ["<blockquote>one<br>two</blockquote>", "> one\n> two"],
     ["<blockquote><p>one</p><p>two</p></blockquote>", "> one\n> two"],
     ["<blockquote><p>one<br></p></blockquote>", "> one"],
+    ["<blockquote>one</blockquote><blockquote><br></blockquote><blockquote>two</blockquote>", "> one\n> two"],
+    ["<blockquote>one</blockquote><p>&gt; literal</p>", "> one\n\n> literal"],
+    ["<blockquote><br></blockquote><p>after</p>", "after"],
     ["<ul><li>a<ul><li>nested</li></ul></li></ul>", "- anested"],
     ["<ul><li>a</li><li><br></li></ul>", "- a"],
     ["<ol><li>a</li><li><br></li><li>c</li></ol>", "1. a\n2. c"],
@@ -221,6 +224,13 @@ describe("htmlToMarkdown of what the editing surface makes", () => {
     ["<p>two\u00a0\u00a0spaces\u00a0</p>", "two  spaces"],
     ["<p>x</p><!-- comment --><p>y</p>", "x\n\ny"],
     ["<span>loose <b>inline</b></span>", "loose **inline**"],
+    ["plain <b>bold</b> end<div>next</div>", "plain **bold** end\n\nnext"],
+    ["<b>first</b> line<br>second line", "**first** line\nsecond line"],
+    ["<h1>Big</h1><div><ul><li>first</li><li>second</li></ul><div><ol><li>one</li></ol></div></div>",
+      "# Big\n\n- first\n- second\n\n1. one"],
+    ["<div>intro<ul><li>item</li></ul>outro</div>", "intro\n\n- item\n\noutro"],
+    ["<div><div>nested</div><div>lines</div></div>", "nested\n\nlines"],
+    ["<p>x<hr>y</p>", "x\n\n---\n\ny"],
   ])("converts %j", (html, markdown) => {
     expect(htmlToMarkdown(region(html))).toBe(markdown);
   });

@@ -272,8 +272,12 @@ const wrap = (mark: string, inner: string) => (inner === "" ? "" : `${mark}${inn
 
 /** The Markdown of a node's inline content. */
 export function inlineToMarkdown(node: Node): string {
+  return inlineNodesToMarkdown(Array.from(node.childNodes));
+}
+
+function inlineNodesToMarkdown(nodes: Node[]): string {
   let out = "";
-  for (const child of Array.from(node.childNodes)) {
+  for (const child of nodes) {
     if (child.nodeType === TEXT_NODE) {
       out += textOf(child);
       continue;
@@ -342,8 +346,9 @@ export function blockToMarkdown(node: Node): string {
     return "```\n" + renderedText(code).replace(/\n$/, "") + "\n```";
   }
   if (tag === "blockquote") {
-    return renderedText(node)
-      .replace(/\n+$/, "")
+    const text = renderedText(node).replace(/\n+$/, "");
+    if (text.trim() === "") return "";
+    return text
       .split("\n")
       .map((line) => `> ${line}`)
       .join("\n");
@@ -357,16 +362,52 @@ export function blockToMarkdown(node: Node): string {
       .join("\n");
   }
   if (tag === "p" || tag === "div" || tag === "article" || tag === "section") {
+    // The editing surface nests new blocks inside the block the caret was in
+    // (a list typed in a div); such a block is a container, not a paragraph.
+    if (Array.from(node.children).some(isBlock)) return blocksToMarkdown(node);
     return inlineToMarkdown(node).trim();
   }
   return inlineToMarkdown(node);
 }
 
+function isBlock(node: Node): boolean {
+  if (!isElement(node)) return false;
+  const tag = tagOf(node);
+  return tag === "hr" || (blockTags.has(tag) && tag !== "li");
+}
+
+// Inline nodes side by side (text typed before the first block, or a bold
+// word at its start) make one paragraph together.
+function blocksToMarkdown(root: Node): string {
+  const parts: string[] = [];
+  let lastWasQuote = false;
+  let run: Node[] = [];
+  const add = (markdown: string, quote: boolean) => {
+    const part = markdown.trim();
+    if (part === "") return;
+    // The editing surface makes each Enter in a quote a quote of its own;
+    // side by side they are one quote.
+    if (quote && lastWasQuote) parts[parts.length - 1] += `\n${part}`;
+    else parts.push(part);
+    lastWasQuote = quote;
+  };
+  const endRun = () => {
+    if (run.length > 0) add(inlineNodesToMarkdown(run), false);
+    run = [];
+  };
+  for (const node of Array.from(root.childNodes)) {
+    if (isBlock(node)) {
+      endRun();
+      add(blockToMarkdown(node), tagOf(node as Element) === "blockquote");
+    } else if (isElement(node) || node.nodeType === TEXT_NODE) {
+      run.push(node);
+    }
+  }
+  endRun();
+  return parts.join("\n\n");
+}
+
 /** Turns the editor's content back into Markdown. */
 export function htmlToMarkdown(root: Node): string {
-  return Array.from(root.childNodes)
-    .map((node) => blockToMarkdown(node).trim())
-    .filter((block) => block !== "")
-    .join("\n\n")
-    .trim();
+  return blocksToMarkdown(root).trim();
 }
