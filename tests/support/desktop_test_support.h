@@ -54,9 +54,19 @@ inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> ar
   return {pid, line};
 }
 
+// Whether `program` is on PATH, for tests that skip without it.
+inline bool on_path(const char* program) {
+  gchar* found = g_find_program_in_path(program);
+  g_free(found);
+  return found != nullptr;
+}
+
 class DesktopEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
+    if (!on_path("Xvfb") || !on_path("dbus-daemon")) {
+      GTEST_SKIP() << "the desktop tests need Xvfb and dbus-daemon";
+    }
     auto [x_pid, display] = spawn_with_line({"Xvfb", "-displayfd", "{fd}", "-screen", "0",
                                              "1280x800x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_GT(x_pid, 0);
@@ -209,6 +219,55 @@ inline std::optional<embedded::Asset> test_assets(std::string_view path) {
   return std::nullopt;
 }
 
+// Owns the CLIPBOARD selection the way a password manager does: `text`
+// offered beside the "x-kde-passwordManagerHint" target holding `hint`.
+// Counts the requests for each target, so a test can tell whether a reader
+// looked at the hint and whether it took the text.
+class PasswordManagerOffer {
+ public:
+  PasswordManagerOffer(std::string text, std::string hint)
+      : text_(std::move(text)), hint_(std::move(hint)) {
+    GtkTargetEntry targets[] = {{const_cast<char*>("UTF8_STRING"), 0, kText},
+                                {const_cast<char*>(gtk::kPasswordManagerHint), 0, kHint}};
+    owning_ = gtk_clipboard_set_with_data(clipboard(), targets, 2, &PasswordManagerOffer::give,
+                                          &PasswordManagerOffer::lost, this);
+  }
+  ~PasswordManagerOffer() {
+    if (owning_) gtk_clipboard_clear(clipboard());
+  }
+  PasswordManagerOffer(const PasswordManagerOffer&) = delete;
+  PasswordManagerOffer& operator=(const PasswordManagerOffer&) = delete;
+
+  bool owning() const { return owning_; }
+  int text_requests() const { return text_requests_; }
+  int hint_requests() const { return hint_requests_; }
+
+ private:
+  enum : guint { kText = 1, kHint = 2 };
+  static GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+  static void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+    auto* offer = static_cast<PasswordManagerOffer*>(data);
+    if (info == kText) {
+      ++offer->text_requests_;
+      gtk_selection_data_set_text(selection, offer->text_.c_str(), -1);
+    } else {
+      ++offer->hint_requests_;
+      gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                             reinterpret_cast<const guchar*>(offer->hint_.data()),
+                             static_cast<gint>(offer->hint_.size()));
+    }
+  }
+  static void lost(GtkClipboard*, gpointer data) {
+    static_cast<PasswordManagerOffer*>(data)->owning_ = false;
+  }
+
+  std::string text_;
+  std::string hint_;
+  bool owning_ = false;
+  int text_requests_ = 0;
+  int hint_requests_ = 0;
+};
+
 // The whole desktop application in this process over a temporary data
 // folder, its four pages loaded, background loops not running.
 class DesktopFixture : public ::testing::Test {
@@ -228,7 +287,7 @@ class DesktopFixture : public ::testing::Test {
     auto created = gtk::DesktopSession::create(std::move(options), errors);
     ASSERT_TRUE(created.has_value()) << created.error();
     session = std::move(*created);
-    ASSERT_TRUE(session->start(BackgroundLoops::Manual).has_value()) << errors.str();
+    ASSERT_TRUE(session->start(loops).has_value()) << errors.str();
     ASSERT_TRUE(pump_until([&] { return windows().loaded_views() == 4; }))
         << "only " << windows().loaded_views() << " pages loaded";
   }
@@ -253,6 +312,9 @@ class DesktopFixture : public ::testing::Test {
     return std::move(*result);
   }
 
+  // A fixture whose test needs the clipboard watcher and the timer running
+  // sets this before SetUp.
+  BackgroundLoops loops = BackgroundLoops::Manual;
   TempDir home;
   std::ostringstream errors;
   std::unique_ptr<gtk::DesktopSession> session;

@@ -126,6 +126,59 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
 }
 
+// --- Clipboard history -------------------------------------------------------
+
+// xclip holding the CLIPBOARD selection with the text of `file` until ended.
+pid_t offer_with_xclip(const std::filesystem::path& file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("xclip", "xclip", "-selection", "clipboard", "-quiet", file.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+class ClipboardHistoryTest : public DesktopAppTest {
+ protected:
+  bool in_history(const std::string& text) {
+    return read_file(home / "data" / "com.vyn.productivity" / "clipboard.json").find(text) !=
+           std::string::npos;
+  }
+};
+
+TEST_F(ClipboardHistoryTest, TextCopiedInAnotherProgramEntersTheHistory) {
+  if (!on_path("xclip")) GTEST_SKIP() << "xclip is not installed";
+  start();
+  const std::string text = "copied with xclip " + std::to_string(getpid());
+  write_file(home / "copied.txt", text);
+  ProcessGuard xclip{offer_with_xclip(home / "copied.txt")};
+  ASSERT_GT(xclip.pid, 0);
+  EXPECT_TRUE(wait_until([&] { return in_history(text); })) << read_file(errors);
+}
+
+TEST_F(ClipboardHistoryTest, APasswordManagersSecretStaysOutOfTheHistory) {
+  start();
+  const std::string secret = "correct horse battery staple";
+  {
+    PasswordManagerOffer offer(secret, "secret");
+    ASSERT_TRUE(offer.owning());
+    // Two reads of the watcher saw the hint; neither took the text.
+    EXPECT_TRUE(pump_until([&] { return offer.hint_requests() >= 2; }, 20)) << read_file(errors);
+    EXPECT_EQ(offer.text_requests(), 0);
+  }
+  // Text copied after it is taken, so the history is being written.
+  const std::string after = "copied after the secret";
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), after.c_str(), -1);
+  EXPECT_TRUE(pump_until([&] { return in_history(after); }, 20)) << read_file(errors);
+  EXPECT_FALSE(in_history(secret));
+}
+
+// --- Tray ---------------------------------------------------------------------
+
 constexpr const char* kWatcherXml = R"(<node>
   <interface name="org.kde.StatusNotifierWatcher">
     <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
