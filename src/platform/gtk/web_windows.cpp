@@ -105,6 +105,23 @@ void fix_size(GtkWindow* window, LogicalSize size) {
 
 int scale_of(GtkWidget* window) { return std::max(1, gtk_widget_get_scale_factor(window)); }
 
+// The interface is laid out for its windows and is never zoomed. WebKitGTK
+// has no setting to turn its touchpad pinch off, so a handler of the view's
+// "event" signal, which runs before the view's own handling, takes the pinch
+// (and Ctrl with the wheel, the zoom gesture of desktop browsers, so a page
+// never sees it either). Two-finger scrolling arrives as plain scroll events
+// and passes.
+gboolean refuse_zoom(GtkWidget*, GdkEvent* event, gpointer) {
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_TOUCHPAD_PINCH:
+      return TRUE;
+    case GDK_SCROLL:
+      return (event->scroll.state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
+    default:
+      return FALSE;
+  }
+}
+
 }  // namespace
 
 WebWindows::WebWindows(MainThread& main, Options options)
@@ -234,6 +251,7 @@ std::expected<void, std::string> WebWindows::build() {
     g_signal_connect(window, "window-state-event", G_CALLBACK(&WebWindows::window_state_changed),
                      view.get());
     g_signal_connect(window, "destroy", G_CALLBACK(&WebWindows::window_destroyed), view.get());
+    g_signal_connect(view->web_view, "event", G_CALLBACK(&refuse_zoom), nullptr);
 
     webkit_web_view_load_uri(view->web_view, kEntryUri);
     if (definition.visible_at_start) gtk_widget_show(window);

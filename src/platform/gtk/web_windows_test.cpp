@@ -1,5 +1,7 @@
 #include "platform/gtk/web_windows.h"
 
+#include <cmath>
+
 #include "support/desktop_test_support.h"
 
 namespace vyn::testing {
@@ -127,6 +129,83 @@ TEST_F(WebWindowsTest, ViewsComeBackAfterTheirWebProcessEnds) {
   }
   EXPECT_EQ(run_in_page(view("main"), "return await window.__VYN__.windowOp('isMaximized');"),
             (Json{{"ok", false}}));
+}
+
+}  // namespace
+}  // namespace vyn::testing
+
+namespace vyn::testing {
+namespace {
+
+// Puts a synthetic event on the view's window, as the X server would.
+void deliver(WebKitWebView* view, GdkEvent* event) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  event->any.window = GDK_WINDOW(g_object_ref(window));
+  event->any.send_event = FALSE;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+// A two-finger touchpad pinch that spreads to `scale`.
+void pinch(WebKitWebView* view, double scale) {
+  const GdkTouchpadGesturePhase phases[] = {
+      GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, GDK_TOUCHPAD_GESTURE_PHASE_UPDATE,
+      GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, GDK_TOUCHPAD_GESTURE_PHASE_END};
+  double step = 1;
+  for (GdkTouchpadGesturePhase phase : phases) {
+    GdkEvent* event = gdk_event_new(GDK_TOUCHPAD_PINCH);
+    event->touchpad_pinch.phase = phase;
+    event->touchpad_pinch.time = GDK_CURRENT_TIME;
+    event->touchpad_pinch.n_fingers = 2;
+    event->touchpad_pinch.x = event->touchpad_pinch.x_root = 200;
+    event->touchpad_pinch.y = event->touchpad_pinch.y_root = 200;
+    if (phase == GDK_TOUCHPAD_GESTURE_PHASE_UPDATE) step *= std::sqrt(scale);
+    event->touchpad_pinch.scale = step;
+    deliver(view, event);
+    pump_for(0.05);
+  }
+}
+
+// One notch of the wheel (smooth, as touchpads and most mice send it).
+void scroll(WebKitWebView* view, double delta_y, GdkModifierType modifiers) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = event->scroll.x_root = 200;
+  event->scroll.y = event->scroll.y_root = 200;
+  event->scroll.state = modifiers;
+  event->scroll.direction = GDK_SCROLL_SMOOTH;
+  event->scroll.delta_y = delta_y;
+  deliver(view, event);
+}
+
+TEST_F(WebWindowsTest, PinchAndControlWheelDoNotZoomButTheWheelStillScrolls) {
+  WebKitWebView* main = view("main");
+  ASSERT_EQ(run_in_page(main, R"(
+    document.body.style.height = '5000px';
+    window.wheels = { plain: 0, control: 0 };
+    window.addEventListener('wheel', (event) => {
+      window.wheels[event.ctrlKey ? 'control' : 'plain'] += 1;
+    });
+    return true;)"),
+            Json(true));
+  const auto scale = [&] { return run_in_page(main, "return window.visualViewport.scale;"); };
+  pump_for(0.3);
+  ASSERT_EQ(scale(), Json(1));
+
+  pinch(main, 2.5);
+  for (int i = 0; i < 5; ++i) scroll(main, -1, GDK_CONTROL_MASK);
+  pump_for(0.5);
+  EXPECT_EQ(scale(), Json(1));
+  EXPECT_EQ(webkit_web_view_get_zoom_level(main), 1.0);
+
+  for (int i = 0; i < 3; ++i) scroll(main, 3, GdkModifierType(0));
+  EXPECT_TRUE(pump_until([&] {
+    return run_in_page(main, "return window.scrollY > 0;") == Json(true);
+  })) << "the wheel no longer scrolls";
+  EXPECT_EQ(run_in_page(main, "return [window.wheels.plain, window.wheels.control];"),
+            Json::array({3, 0}));
 }
 
 }  // namespace
