@@ -220,6 +220,31 @@ notesSuite("notes workspace", () => {
     );
   });
 
+  it("grows a check list with Enter, leaves it from an empty item and types on after inline code", async () => {
+    const page = await openNotes();
+    await page.keyboard.press("Control+n");
+    await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
+    await region(page).click();
+    await page.getByTitle("Interactive To-do Checklist").click();
+    await page.keyboard.type("task one");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("task two");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("/todo");
+    await page.keyboard.press("Enter");
+    await region(page).locator("ul.task-list").nth(1).waitFor();
+    await page.keyboard.type("three");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Control+e");
+    await page.keyboard.type("x=1");
+    await page.keyboard.press("End");
+    await page.keyboard.type(" after code");
+    await savedContent("Untitled Note", "- [ ] task one\n- [ ] task two\n\n- [ ] three\n\n`x=1` after code");
+    expect(await region(page).locator("ul.task-list > li > input[type=checkbox]").count()).toBe(3);
+  });
+
   it("formats a selection from the selection toolbar and makes only safe links", async () => {
     await harness.core().invoke("create_note", { input: { title: "Marks", content: "alpha beta gamma" } });
     const page = await openNotes();

@@ -9,6 +9,7 @@ import { IconButton } from "../common/IconButton";
 import {
   convertToCheckList,
   deleteBefore,
+  leaveCheckListFromEmptyItem,
   leaveQuoteFromEmptyLine,
   liftNestedBlocks,
   normaliseCheckLists,
@@ -59,7 +60,7 @@ const slashRunDelayMs = 20;
 
 function isRegionEmpty(region: HTMLElement): boolean {
   return (
-    (region.textContent ?? "").trim() === "" &&
+    (region.textContent ?? "").replace(/\u200b/g, "").trim() === "" &&
     !region.querySelector("hr, pre, li, blockquote, h1, h2, h3, h4, h5, h6, input, img")
   );
 }
@@ -192,8 +193,12 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
         return;
       }
     }
-    const plainEnter = event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.metaKey;
-    if (plainEnter && !event.isComposing && leaveQuoteFromEmptyLine(element)) {
+    const plain = !event.shiftKey && !event.ctrlKey && !event.metaKey && !event.altKey && !event.isComposing;
+    const leaves =
+      plain &&
+      ((event.key === "Enter" && (leaveQuoteFromEmptyLine(element) || leaveCheckListFromEmptyItem(element))) ||
+        (event.key === "Backspace" && leaveCheckListFromEmptyItem(element)));
+    if (leaves) {
       event.preventDefault();
       report();
       return;

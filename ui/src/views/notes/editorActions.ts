@@ -48,17 +48,75 @@ function insertLink(region: HTMLElement): void {
   }
 }
 
+function inCheckItem(region: HTMLElement, node: Node): HTMLLIElement | null {
+  const element = node instanceof Element ? node : node.parentElement;
+  const item = element?.closest<HTMLLIElement>("ul.task-list > li");
+  return item && region.contains(item) ? item : null;
+}
+
 function insertCheckList(region: HTMLElement): void {
   const range = currentRange();
-  if (!range) return;
+  // Inside a check list the block already is one; a list in an item would
+  // only nest.
+  if (!range || inCheckItem(region, range.startContainer)) return;
   const text = range.toString();
   const html = checkListHtml(text === "" ? "&nbsp;" : escapeHtml(text)).replace("<li ", "<li data-new-item ");
   exec("insertHTML", html);
   const item = region.querySelector("[data-new-item]");
   if (!item) return;
   item.removeAttribute("data-new-item");
+  liftNestedBlocks(region);
   normaliseCheckLists(region);
-  caretIn(item.querySelector(".task-content") ?? item, true);
+  const content = item.querySelector(".task-content") ?? item;
+  // The no-break space only holds the empty item open; typing replaces it.
+  if (text === "") selectContents(content);
+  else caretIn(content, true);
+}
+
+function selectContents(node: Node): void {
+  const range = document.createRange();
+  range.selectNodeContents(node);
+  select(range);
+}
+
+// Typing after inserted inline code should not land inside it: a zero-width
+// space after the code element gives the caret a place outside. The
+// converter drops zero-width spaces again.
+function insertInlineCode(): void {
+  const text = currentRange()?.toString() ?? "";
+  exec("insertHTML", `<code data-new-code>${text === "" ? "code" : escapeHtml(text)}</code>\u200b`);
+  const code = document.querySelector("[data-new-code]");
+  if (!code) return;
+  code.removeAttribute("data-new-code");
+  if (text === "") selectContents(code);
+}
+
+/**
+ * Enter or Backspace in an empty check item ends the list there: the item
+ * becomes a paragraph, and items below it stay a check list of their own.
+ * (The checkbox keeps the web view from seeing the item as empty, so it
+ * would otherwise add empty items forever.) Returns whether it did.
+ */
+export function leaveCheckListFromEmptyItem(region: HTMLElement): boolean {
+  const range = currentRange();
+  if (!range || !range.collapsed) return false;
+  const item = inCheckItem(region, range.startContainer);
+  if (!item || (item.textContent ?? "").trim() !== "") return false;
+  const list = item.parentElement!;
+  const below = Array.from(list.children).slice(Array.from(list.children).indexOf(item) + 1);
+  const paragraph = document.createElement("p");
+  paragraph.appendChild(document.createElement("br"));
+  list.after(paragraph);
+  if (below.length > 0) {
+    const rest = document.createElement("ul");
+    rest.className = list.className;
+    rest.append(...below);
+    paragraph.after(rest);
+  }
+  item.remove();
+  if (list.children.length === 0) list.remove();
+  caretIn(paragraph, false);
+  return true;
 }
 
 export function runEditorAction(action: EditorAction, region: HTMLElement): void {
@@ -91,11 +149,9 @@ export function runEditorAction(action: EditorAction, region: HTMLElement): void
     case "checklist":
       insertCheckList(region);
       break;
-    case "inlineCode": {
-      const text = currentRange()?.toString() ?? "";
-      exec("insertHTML", `<code>${text === "" ? "code" : escapeHtml(text)}</code>`);
+    case "inlineCode":
+      insertInlineCode();
       break;
-    }
     case "codeBlock":
       exec("insertHTML", "<pre><code>// code here</code></pre><p><br></p>");
       break;

@@ -222,6 +222,7 @@ describe("htmlToMarkdown of what the editing surface makes", () => {
     ['<ul><li data-checked="false"><span class="task-content">attr only</span></li></ul>', "- [ ] attr only"],
     ["<ul><li><input type=\"checkbox\" checked> box only</li></ul>", "- [x] box only"],
     ["<p>two\u00a0\u00a0spaces\u00a0</p>", "two  spaces"],
+    ["<p><code>x\u200b</code>\u200b after</p>", "`x` after"],
     ["<p>x</p><!-- comment --><p>y</p>", "x\n\ny"],
     ["<span>loose <b>inline</b></span>", "loose **inline**"],
     ["plain <b>bold</b> end<div>next</div>", "plain **bold** end\n\nnext"],

@@ -213,9 +213,14 @@ function tagOf(element: Element): string {
 }
 
 // The editing surface writes no-break spaces only to keep typed spaces
-// visible; in the note they are plain spaces.
+// visible, and the editor puts zero-width spaces only as caret stops; in the
+// note they are plain spaces and nothing.
+function cleanText(text: string): string {
+  return text.replace(/\u00a0/g, " ").replace(/\u200b/g, "");
+}
+
 function textOf(node: Node): string {
-  return (node.nodeValue ?? "").replace(/\u00a0/g, " ");
+  return cleanText(node.nodeValue ?? "");
 }
 
 const blockTags = new Set([
@@ -288,7 +293,7 @@ function inlineNodesToMarkdown(nodes: Node[]): string {
     else if (isBold(child, tag)) out += wrap("**", inlineToMarkdown(child));
     else if (isItalic(child, tag)) out += wrap("*", inlineToMarkdown(child));
     else if (isStruck(child, tag)) out += wrap("~~", inlineToMarkdown(child));
-    else if (tag === "code") out += wrap("`", (child.textContent ?? "").replace(/\u00a0/g, " "));
+    else if (tag === "code") out += wrap("`", cleanText(child.textContent ?? ""));
     else if (tag === "a") {
       const address = child.getAttribute("href") ?? "";
       const inner = inlineToMarkdown(child);
