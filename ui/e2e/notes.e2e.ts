@@ -301,6 +301,37 @@ notesSuite("notes workspace", () => {
     expect(welcome.content.startsWith("# Welcome to Notes 📝\n\n")).toBe(true);
   });
 
+  it("saves text typed just before leaving for the planner", async () => {
+    const page = await openNotes();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
+    await region(page).locator("p").first().click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Last words.");
+    await page.getByTitle("Menu & Options").click();
+    await page.getByRole("menuitem", { name: "Today Planner" }).click();
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await expect
+      .poll(async () => (await noteNamed("Welcome to Notes")).content)
+      .toContain("Your local-first, distraction-free markdown writing workspace. Last words.");
+  });
+
+  it("folds the list away and back with Ctrl+\\ and the sidebar buttons", async () => {
+    const page = await openNotes();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
+    const frameWidth = () => page.locator(".notes-sidebar-frame").evaluate((frame) => frame.getBoundingClientRect().width);
+    await page.getByTitle("Collapse sidebar (Ctrl+\\)").click();
+    await expect.poll(frameWidth).toBe(0);
+    await page.getByTitle("Expand sidebar (Ctrl+\\)").click();
+    await expect.poll(frameWidth).toBe(288);
+    await page.keyboard.press("Control+\\");
+    await expect.poll(frameWidth).toBe(0);
+    await page.keyboard.press("Control+k");
+    await expect.poll(frameWidth).toBe(288);
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.getAttribute("placeholder")))
+      .toBe("Search notes... (Ctrl+K)");
+  });
+
   it("opens hostile Markdown as text, with no script and no unsafe link", async () => {
     await harness.core().invoke("create_note", {
       input: {

@@ -162,13 +162,16 @@ export function NotesSidebar({ model, searchField }: Props) {
           </button>
         )}
       </div>
-      <ul class="notes-list">
-        {entries.map((entry) => (
-          <NoteEntry key={entry.id} entry={entry} model={model} open={entry.id === openId} />
-        ))}
-      </ul>
-      {entries.length === 0 && !model.isLoading.value && (
-        <p class="notes-list-empty">{query !== "" ? "No matching notes" : "No notes yet"}</p>
+      {entries.length > 0 ? (
+        <ul class="notes-list">
+          {entries.map((entry) => (
+            <NoteEntry key={entry.id} entry={entry} model={model} open={entry.id === openId} />
+          ))}
+        </ul>
+      ) : (
+        !model.isLoading.value && (
+          <p class="notes-list-empty">{query !== "" ? "No matching notes" : "No notes yet"}</p>
+        )
       )}
     </aside>
   );
