@@ -291,6 +291,36 @@ notesSuite("notes workspace", () => {
     await expect.poll(async () => (await noteNamed("Marks")).content).toMatch(/- \[ \] gamma$/);
   });
 
+  it("pastes copied HTML as the blocks it saves as, without images, scripts or unsafe links", async () => {
+    const page = await openNotes();
+    await page.keyboard.press("Control+n");
+    await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
+    await region(page).click();
+    const paste = (html: string, text: string) =>
+      region(page).evaluate(
+        (element, [html, text]) => {
+          const data = new DataTransfer();
+          if (html) data.setData("text/html", html);
+          data.setData("text/plain", text);
+          element.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+        },
+        [html, text],
+      );
+    await paste(
+      '<meta charset="utf-8"><h2 style="color:red">Pasted</h2><p>with <b>bold</b> and <img src="http://example.invalid/x.png">' +
+        '<a href="javascript:alert(1)">bad</a> <a href="https://ok.example/">good</a></p><script>window.hacked = 1</script>',
+      "Pasted with bold",
+    );
+    expect(await region(page).locator("img, script, [style]").count()).toBe(0);
+    expect(await region(page).locator("h2").innerText()).toBe("Pasted");
+    expect(await region(page).locator("a").count()).toBe(1);
+    await savedContent(
+      "Untitled Note",
+      "## Pasted\n\nwith **bold** and [bad](javascript:alert(1)) [good](https://ok.example/)",
+    );
+    expect(await page.evaluate(() => (window as { hacked?: number }).hacked)).toBeUndefined();
+  });
+
   it("saves the open note before Ctrl+N opens a new one", async () => {
     const page = await openNotes();
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");

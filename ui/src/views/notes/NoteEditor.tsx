@@ -13,6 +13,7 @@ import {
   leaveQuoteFromEmptyLine,
   liftNestedBlocks,
   normaliseCheckLists,
+  pasteClean,
   runEditorAction,
 } from "./editorActions";
 import {
@@ -342,6 +343,7 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
               spellcheck
               data-placeholder="Write your note here... (Type '/' for rich blocks)"
               onInput={onInput}
+              onPaste={(event) => pasteClean(event, region.current!)}
               onKeyDown={onKeyDown}
               onKeyUp={evaluateSelection}
               onMouseUp={evaluateSelection}

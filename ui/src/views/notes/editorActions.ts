@@ -1,7 +1,14 @@
 // The editing actions of the note editor, done with the web view's standard
 // rich-text commands on the current selection of the editing region.
 import type { EditorAction } from "./editorLogic";
-import { checkListHtml, escapeAttribute, escapeHtml, isSafeLinkAddress } from "./markdown";
+import {
+  checkListHtml,
+  escapeAttribute,
+  escapeHtml,
+  htmlToMarkdown,
+  isSafeLinkAddress,
+  markdownToHtml,
+} from "./markdown";
 
 export const linkPromptText = "Enter link URL (https://example.com):";
 
@@ -280,6 +287,32 @@ export function leaveQuoteFromEmptyLine(region: HTMLElement): boolean {
   }
   caretIn(paragraph, false);
   return true;
+}
+
+/**
+ * Pastes what the note can keep: copied HTML goes through the converters in
+ * an inert document first, so the region gets the blocks that will be saved
+ * and nothing else (no images, styles, scripts or unsafe links). Inside a
+ * code block, and for plain text, the text is pasted as it is.
+ */
+export function pasteClean(event: ClipboardEvent, region: HTMLElement): void {
+  const data = event.clipboardData;
+  if (!data) return;
+  event.preventDefault();
+  const html = data.getData("text/html");
+  const start = currentRange()?.startContainer;
+  const inCode = !!(start instanceof Element ? start : start?.parentElement)?.closest("pre, code");
+  if (html && !inCode) {
+    const parsed = new DOMParser().parseFromString(html, "text/html");
+    const markdown = htmlToMarkdown(parsed.body);
+    if (markdown !== "") {
+      exec("insertHTML", markdownToHtml(markdown));
+      liftNestedBlocks(region);
+      normaliseCheckLists(region);
+      return;
+    }
+  }
+  exec("insertText", data.getData("text/plain"));
 }
 
 /** Deletes the text from a text node's offset up to the caret, as if typed away. */

@@ -224,6 +224,8 @@ describe("htmlToMarkdown of what the editing surface makes", () => {
     ["<p>two\u00a0\u00a0spaces\u00a0</p>", "two  spaces"],
     ["<p><code>x\u200b</code>\u200b after</p>", "`x` after"],
     ["<p>x</p><!-- comment --><p>y</p>", "x\n\ny"],
+    ["<style>p{}</style><p>a<script>alert(1)</script>b</p><script>x()</script><template>t</template>", "ab"],
+    ["<pre><code>c<style>s</style></code></pre>", "```\nc\n```"],
     ["<span>loose <b>inline</b></span>", "loose **inline**"],
     ["plain <b>bold</b> end<div>next</div>", "plain **bold** end\n\nnext"],
     ["<b>first</b> line<br>second line", "**first** line\nsecond line"],

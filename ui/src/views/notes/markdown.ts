@@ -223,6 +223,14 @@ function textOf(node: Node): string {
   return cleanText(node.nodeValue ?? "");
 }
 
+// Elements whose content is no text of the note (a pasted page's styles
+// or scripts, for one).
+const ignoredTags = new Set(["script", "style", "template", "noscript", "title", "meta", "link", "head"]);
+
+function isIgnored(node: Node): boolean {
+  return isElement(node) && ignoredTags.has(tagOf(node));
+}
+
 const blockTags = new Set([
   "p", "div", "article", "section", "li", "ul", "ol", "blockquote", "pre",
   "h1", "h2", "h3", "h4", "h5", "h6",
@@ -235,7 +243,7 @@ function renderedText(root: Node): string {
     for (const child of Array.from(node.childNodes)) {
       if (child.nodeType === TEXT_NODE) {
         out += textOf(child);
-      } else if (isElement(child)) {
+      } else if (isElement(child) && !isIgnored(child)) {
         const tag = tagOf(child);
         if (tag === "br") {
           out += "\n";
@@ -287,7 +295,7 @@ function inlineNodesToMarkdown(nodes: Node[]): string {
       out += textOf(child);
       continue;
     }
-    if (!isElement(child)) continue;
+    if (!isElement(child) || isIgnored(child)) continue;
     const tag = tagOf(child);
     if (tag === "br") out += "\n";
     else if (isBold(child, tag)) out += wrap("**", inlineToMarkdown(child));
@@ -404,7 +412,7 @@ function blocksToMarkdown(root: Node): string {
     if (isBlock(node)) {
       endRun();
       add(blockToMarkdown(node), tagOf(node as Element) === "blockquote");
-    } else if (isElement(node) || node.nodeType === TEXT_NODE) {
+    } else if ((isElement(node) && !isIgnored(node)) || node.nodeType === TEXT_NODE) {
       run.push(node);
     }
   }

@@ -3,6 +3,7 @@
 // it over with an empty region.
 import { useCallback, useEffect, useRef } from "preact/hooks";
 import { invoke, listen } from "../../bridge";
+import { pasteClean } from "../notes/editorActions";
 import { htmlToMarkdown } from "../notes/markdown";
 import { ChevronLeftIcon, UploadIcon } from "../notes/noteIcons";
 import { IconButton } from "../common/IconButton";
@@ -122,6 +123,7 @@ export function QuickNoteView() {
             aria-label="Quick note text"
             data-placeholder="Quick Note..."
             onInput={markEmpty}
+            onPaste={(event) => pasteClean(event, region.current!)}
           />
         </div>
       </div>
