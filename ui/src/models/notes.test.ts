@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The notes model against a scripted core: autosave timing, flushes before a
 // switch, and the orders of answers that could put text in the wrong note.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -156,6 +157,17 @@ describe("NotesModel", () => {
     release();
     await vi.advanceTimersByTimeAsync(400);
     expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "last words" } }]);
+  });
+
+  it("saves at once when the window is hidden or closed", async () => {
+    model.start();
+    await settle();
+    model.edit("a", "before hiding");
+    window.dispatchEvent(new Event("pagehide"));
+    await settle();
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "before hiding" } }]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(core.named("update_note")).toHaveLength(1);
   });
 
   it("drops a read answer for a note that is no longer the one asked for", async () => {

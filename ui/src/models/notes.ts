@@ -78,8 +78,15 @@ export class NotesModel {
     } catch (error) {
       console.warn("onNotesChanged listener registration failed:", error);
     }
+    // A window that is hidden or closed within the save delay still saves.
+    const saveNow = () => void this.flush();
+    const saveWhenHidden = () => document.visibilityState === "hidden" && saveNow();
+    window.addEventListener("pagehide", saveNow);
+    document.addEventListener("visibilitychange", saveWhenHidden);
     return () => {
       alive = false;
+      window.removeEventListener("pagehide", saveNow);
+      document.removeEventListener("visibilitychange", saveWhenHidden);
       release?.();
       if (this.searchTimer !== null) clearTimeout(this.searchTimer);
       this.searchTimer = null;
