@@ -348,6 +348,10 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
               onKeyUp={evaluateSelection}
               onMouseUp={evaluateSelection}
               onClick={onClick}
+              onBlur={() => {
+                setSelectionShown(false);
+                setSlash(null);
+              }}
             />
             {selectionShown && !slash && <SelectionToolbar onAction={act} />}
             {slash && entries.length > 0 && (
