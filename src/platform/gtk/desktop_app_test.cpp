@@ -166,8 +166,11 @@ TEST_F(ClipboardHistoryTest, APasswordManagersSecretStaysOutOfTheHistory) {
   {
     PasswordManagerOffer offer(secret, "secret");
     ASSERT_TRUE(offer.owning());
-    // Two reads of the watcher saw the hint; neither took the text.
-    EXPECT_TRUE(pump_until([&] { return offer.hint_requests() >= 2; }, 20)) << read_file(errors);
+    EXPECT_TRUE(pump_until([&] { return offer.hint_requests() >= 1; }, 20)) << read_file(errors);
+    // Copied again: the watcher reads one copy at a time, so once it asks
+    // about this one it has finished with the first, without its text.
+    PasswordManagerOffer again(secret, "secret");
+    EXPECT_TRUE(pump_until([&] { return again.hint_requests() >= 1; }, 20));
     EXPECT_EQ(offer.text_requests(), 0);
   }
   // Text copied after it is taken, so the history is being written.

@@ -5,6 +5,10 @@
 namespace vyn::gtk {
 namespace {
 
+// How many reads in a row may answer from the last one before the owner is
+// asked again all the same.
+constexpr int kReadsBetweenOwnerQuestions = 20;
+
 using TextAnswer = Outcome<std::optional<std::string>>;
 using Done = std::function<void(TextAnswer)>;
 
@@ -29,7 +33,45 @@ void request_text(Done* done) {
 
 }  // namespace
 
+DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display != nullptr && gdk_display_supports_selection_notification(display)) {
+    owner_handler_ = g_signal_connect(system_clipboard(), "owner-change",
+                                      G_CALLBACK(&DesktopClipboard::owner_changed), this);
+    follows_owner_ = true;
+  }
+}
+
+DesktopClipboard::~DesktopClipboard() {
+  if (owner_handler_ != 0) g_signal_handler_disconnect(system_clipboard(), owner_handler_);
+}
+
+void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent*, gpointer self) {
+  static_cast<DesktopClipboard*>(self)->owner_changed_ = true;
+}
+
 TextAnswer DesktopClipboard::read_text() {
+  if (!follows_owner_) return ask_owner();
+  {
+    // A change reported from here on makes the next read ask again.
+    const bool changed = owner_changed_.exchange(false);
+    std::lock_guard lock(last_mutex_);
+    if (!changed && last_read_ && ++answers_from_last_read_ < kReadsBetweenOwnerQuestions) {
+      return *last_read_;
+    }
+  }
+  TextAnswer answer = ask_owner();
+  std::lock_guard lock(last_mutex_);
+  answers_from_last_read_ = 0;
+  if (answer) {
+    last_read_ = *answer;
+  } else {
+    last_read_.reset();
+  }
+  return answer;
+}
+
+TextAnswer DesktopClipboard::ask_owner() {
   return main_.call_async<std::optional<std::string>>([](Done done) {
     // First the offered targets: a secret from a password manager is left
     // alone, and a clipboard without text needs no second round trip.
@@ -84,6 +126,9 @@ Status DesktopClipboard::write_text(std::string_view text) {
     gtk_clipboard_set_text(clipboard, copy.data(), static_cast<gint>(copy.size()));
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     wrote_ = true;
+    // The display's report of the new owner comes later; the next read must
+    // not answer from before this write.
+    owner_changed_ = true;
     return ok_status();
   });
 }

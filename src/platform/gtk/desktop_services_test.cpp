@@ -55,6 +55,31 @@ TEST(DesktopClipboardTest, PasswordManagerSecretsReadAsNoText) {
             (Outcome<std::optional<std::string>>(std::string("hunter2"))));
 }
 
+// Handles every event the X server has sent so far, such as the report of a
+// new clipboard owner.
+void settle() {
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+TEST(DesktopClipboardTest, AnUnchangedOwnerIsNotAskedAgainUntilItChanges) {
+  gtk::MainThread main;
+  gtk::DesktopClipboard clipboard(main);
+  using Text = Outcome<std::optional<std::string>>;
+  auto read = [&] { return off_main_thread([&] { return clipboard.read_text(); }); };
+  PasswordManagerOffer first("first", "public");
+  settle();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read(), Text(std::string("first"))) << i;
+  EXPECT_EQ(first.text_requests(), 1);
+
+  PasswordManagerOffer second("second", "public");
+  settle();
+  EXPECT_EQ(read(), Text(std::string("second")));
+  // So is text this program writes, before the server reports the new owner.
+  EXPECT_TRUE(off_main_thread([&] { return clipboard.write_text("written"); }).has_value());
+  EXPECT_EQ(read(), Text(std::string("written")));
+}
+
 TEST(DesktopClipboardTest, AClosedLoopReleasesTheReader) {
   gtk::MainThread main;
   gtk::DesktopClipboard clipboard(main);
