@@ -12,31 +12,10 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 cc -O2 -o "$work/bare_webview" bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-# A private bus that starts no services on demand (an accessibility bus
-# started for the web process would outlive the run).
-cat > "$work/bus.conf" <<'CONF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-CONF
-exec 4> "$work/bus"
-dbus-daemon --config-file="$work/bus.conf" --nofork --nosyslog --print-address=4 &
-for _ in $(seq 50); do [[ -s $work/bus ]] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+source bench/desktop_session.sh
+start_display_and_bus
 
 # Sum of a field of smaps_rollup (kB) over a process and all its descendants.
-tree_of() {
-  local pid=$1
-  echo "$pid"
-  for child in $(ps -o pid= --ppid "$pid"); do tree_of "$child"; done
-}
 measure() {
   local pid=$1 field=$2 total=0 value
   for p in $(tree_of "$pid"); do
@@ -45,7 +24,6 @@ measure() {
   done
   echo "$total"
 }
-processes() { tree_of "$1" | xargs -I{} cat /proc/{}/comm 2>/dev/null | sort | uniq -c | awk '{printf "%s%s×%s", sep, $2, $1; sep=", "}'; }
 
 run() {
   local label=$1; shift

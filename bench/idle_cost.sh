@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# What the desktop app costs while idle (timer idle, clipboard unchanged),
+# next to CopyQ idling the same way: CPU time (user + system) and wake-ups
+# (voluntary + involuntary context switches, over every thread) of each
+# program's whole process tree, over the same stretch, on a private Xvfb and
+# session bus. A clipboard owner (xclip) holds a line of text through both
+# runs, so a program that polls the clipboard pays for it, and its polling
+# shows in the X server's and the owner's figures too.
+#
+# CopyQ is only the yardstick here, so the script installs it (as root, with
+# apt) when it is missing rather than every machine carrying it.
+# Usage: bash bench/idle_cost.sh [path/to/vyn]   (default build/vyn)
+#        IDLE=60 SETTLE=15 to change the measured and settling seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+VYN=${1:-build/vyn}
+IDLE=${IDLE:-60}
+SETTLE=${SETTLE:-15}
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+for program in copyq xclip; do
+  if ! command -v "$program" >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$program" >/dev/null
+  fi
+done
+
+source bench/desktop_session.sh
+start_display_and_bus
+
+echo "an unchanged line on the clipboard" > "$work/clip.txt"
+xclip -selection clipboard -quiet "$work/clip.txt" >/dev/null 2>&1 &
+owner=$!
+
+ticks_per_second=$(getconf CLK_TCK)
+# CPU clock ticks (utime + stime) summed over the given pids.
+cpu_ticks() {
+  local total=0 pid
+  for pid in "$@"; do
+    # Fields after "pid (comm) ": utime and stime are the 12th and 13th.
+    total=$((total + $(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{print $12 + $13}' || echo 0)))
+  done
+  echo "$total"
+}
+# "pid/tid count" of every thread of the given pids: its context switches.
+thread_switches() {
+  local pid task
+  for pid in "$@"; do
+    for task in /proc/"$pid"/task/*; do
+      awk -v id="$pid/${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2}
+        END {if (NR) print id, n}' "$task/status" 2>/dev/null || true
+    done
+  done
+}
+# Switches between two snapshots, thread by thread: a thread started in
+# between counts from zero; one that ended in between is not seen (threads
+# come and go rarely while idle).
+switches_between() {
+  awk 'NR == FNR {before[$1] = $2; next} {n += $2 - (($1 in before) ? before[$1] : 0)}
+    END {print n + 0}' "$1" "$2"
+}
+
+run() {
+  local label=$1; shift
+  XDG_DATA_HOME="$work/$label/data" XDG_CACHE_HOME="$work/$label/cache" \
+    XDG_CONFIG_HOME="$work/$label/config" "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$SETTLE"
+  local tree
+  tree=$(tree_of "$pid" | xargs)
+  local cpu0 x_cpu0
+  cpu0=$(cpu_ticks $tree); thread_switches $tree > "$work/before"
+  x_cpu0=$(cpu_ticks "$XVFB_PID" "$owner"); thread_switches "$XVFB_PID" "$owner" > "$work/x_before"
+  sleep "$IDLE"
+  local cpu wake x_cpu x_wake
+  cpu=$(( ($(cpu_ticks $tree) - cpu0) * 1000 / ticks_per_second ))
+  thread_switches $tree > "$work/after"
+  wake=$(switches_between "$work/before" "$work/after")
+  x_cpu=$(( ($(cpu_ticks "$XVFB_PID" "$owner") - x_cpu0) * 1000 / ticks_per_second ))
+  thread_switches "$XVFB_PID" "$owner" > "$work/x_after"
+  x_wake=$(switches_between "$work/x_before" "$work/x_after")
+  printf '| %s | %s | %s | %s | %s / %s | %s |\n' "$label" "$cpu" "$wake" \
+    "$(awk -v w="$wake" -v s="$IDLE" 'BEGIN {printf "%.1f", w / s}')" "$x_cpu" "$x_wake" \
+    "$(processes "$pid")"
+  kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d)"
+echo
+echo "| program | CPU ms | wake-ups | wake-ups/s | X server + clipboard owner: CPU ms / wake-ups | processes |"
+echo "|---|---|---|---|---|---|"
+run vyn "$VYN"
+run copyq env QT_QPA_PLATFORM=xcb copyq
