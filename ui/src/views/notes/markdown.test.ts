@@ -98,6 +98,10 @@ describe("renderInline", () => {
       '<a href="https://example.com/__init___x_" target="_blank" rel="noopener noreferrer">doc</a>',
     ],
     ["`**not bold**`", "<code>**not bold**</code>"],
+    // Underscores inside words are text; at word edges they mark emphasis.
+    ["file_name_here and MAX_VALUE_2", "file_name_here and MAX_VALUE_2"],
+    ["x__y__z ___a___b", "x__y__z ___a___b"],
+    ["(_it_) _é_ __bold__.", "(<em>it</em>) <em>é</em> <strong>bold</strong>."],
   ])("renders %j", (markdown, html) => {
     expect(renderInline(markdown)).toBe(html);
   });
@@ -159,6 +163,7 @@ describe("round trip through the editor", () => {
     "```\nconst a = 1;\n\nif (a < 2 && b > 1) {}\n```",
     "---",
     "a < b & c > d",
+    "snake_case_name and MAX_VALUE",
     "# Heading\n\nParagraph\n\n- item\n\n> quote\n\n```\ncode\n```\n\n---\n\n- [ ] task",
     "```\n\n```",
   ])("keeps normalised Markdown %j as it is", (markdown) => {

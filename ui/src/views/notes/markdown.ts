@@ -48,13 +48,16 @@ export function renderInline(line: string): string {
   // Link addresses are set aside whole; the link itself is built last so
   // that its text still takes emphasis.
   html = html.replace(/\]\(([^)]+)\)/g, (_, address: string) => `](${keep(address)})`);
+  // Underscores only mark emphasis at word edges: inside a word
+  // (snake_case_names) they are the user's text, or every save would turn
+  // them into asterisks and they would vanish from the note.
   html = html
     .replace(/\*\*\*([^*]+)\*\*\*/g, "<strong><em>$1</em></strong>")
-    .replace(/___([^_]+)___/g, "<strong><em>$1</em></strong>")
+    .replace(underscored("___"), "<strong><em>$1</em></strong>")
     .replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>")
-    .replace(/__([^_]+)__/g, "<strong>$1</strong>")
+    .replace(underscored("__"), "<strong>$1</strong>")
     .replace(/\*([^*]+)\*/g, "<em>$1</em>")
-    .replace(/_([^_]+)_/g, "<em>$1</em>")
+    .replace(underscored("_"), "<em>$1</em>")
     .replace(/~~([^~]+)~~/g, "<s>$1</s>");
   html = html.replace(/\[([^\]]+)\]\((\u0000\d+\u0000)\)/g, (whole, text: string, kept: string) => {
     const address = unescapeHtml(restoreSource(restore(kept)));
@@ -62,6 +65,12 @@ export function renderInline(line: string): string {
     return `<a href="${escapeAttribute(address)}" target="_blank" rel="noopener noreferrer">${text}</a>`;
   });
   return restore(html);
+}
+
+// Text between two `marks` of underscores with no letter, digit or
+// underscore just outside them.
+function underscored(marks: string): RegExp {
+  return new RegExp(`(?<![\\p{L}\\p{N}_])${marks}([^_]+)${marks}(?![\\p{L}\\p{N}_])`, "gu");
 }
 
 // An address that held inline code keeps the backticks it was written with.
