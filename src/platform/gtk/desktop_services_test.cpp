@@ -347,6 +347,9 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   TrayLog log;
   ASSERT_TRUE(tray.install(spec_for(log)).has_value());
   ASSERT_EQ(tray.kind(), gtk::StatusNotifierTray::Kind::StatusNotifierItem);
+  // The watcher answers on its own thread; on a busy machine its record of
+  // the registration may come a moment after install() returned.
+  ASSERT_TRUE(pump_until([&] { return !watcher.calls().empty(); }));
   ASSERT_EQ(watcher.calls().size(), 1u);
   EXPECT_EQ(watcher.calls()[0].parameters, "('" + tray.bus_name() + "',)");
 
@@ -363,6 +366,7 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
                                  "Activate", g_variant_new("(ii)", 10, 10));
   ASSERT_NE(activated, nullptr);
   g_variant_unref(activated);
+  ASSERT_TRUE(pump_until([&] { return log.icon.size() >= 2; }));
   ASSERT_EQ(log.icon.size(), 2u);
   EXPECT_EQ(log.icon[1].button, MouseButton::Left);
   EXPECT_EQ(log.icon[1].state, ButtonState::Up);
