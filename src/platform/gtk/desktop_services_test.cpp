@@ -372,9 +372,16 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   EXPECT_EQ(log.icon[1].state, ButtonState::Up);
 
   // The menu as the host sees it, then a click on its last item.
-  GVariant* layout = call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
-                              g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  ASSERT_NE(layout, nullptr);
+  // The menu library exports its object once it has its own bus connection,
+  // which it asks for asynchronously: until then the host's call fails, as
+  // it would for a host asking too early (hosts read the menu again when it
+  // announces a new layout).
+  GVariant* layout = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    layout = call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+                      g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    return layout != nullptr;
+  }));
   const auto items = menu_entries(layout);
   g_variant_unref(layout);
   ASSERT_EQ(items.size(), 2u);
