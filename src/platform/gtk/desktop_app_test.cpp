@@ -45,25 +45,31 @@ int wait_for_exit(pid_t pid, double seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether a top-level window titled `title` is on screen.
-bool viewable(Display* display, const std::string& title) {
+// The attributes of the top-level window titled `title` that is on screen.
+std::optional<XWindowAttributes> viewable_window(Display* display, const std::string& title) {
   Window root_return;
   Window parent;
   Window* children = nullptr;
   unsigned int count = 0;
   XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-  bool found = false;
+  std::optional<XWindowAttributes> found;
   for (unsigned int i = 0; i < count && !found; ++i) {
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) && name != nullptr) {
       XWindowAttributes attributes;
-      found = title == name && XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable;
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = attributes;
+      }
       XFree(name);
     }
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+bool viewable(Display* display, const std::string& title) {
+  return viewable_window(display, title).has_value();
 }
 
 bool wait_until(const std::function<bool()>& done, double seconds = 20) {
@@ -124,6 +130,19 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   const std::string written = read_file(errors);
   EXPECT_EQ(written.find("Failed to initialize"), std::string::npos) << written;
   EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
+}
+
+// On a screen scaled by two the windows keep their sizes in logical pixels,
+// so they cover twice as many of the screen's pixels each way.
+TEST_F(DesktopAppTest, AtScaleTwoTheMainWindowKeepsItsLogicalSize) {
+  setenv("GDK_SCALE", "2", 1);
+  start();
+  unsetenv("GDK_SCALE");
+  std::optional<XWindowAttributes> main;
+  EXPECT_TRUE(wait_until([&] {
+    main = viewable_window(display, "Vyn");
+    return main && main->width == 2000 && main->height == 1440;
+  })) << (main ? std::to_string(main->width) + "x" + std::to_string(main->height) : "no window");
 }
 
 // --- Clipboard history -------------------------------------------------------

@@ -53,11 +53,13 @@ TEST_F(WebWindowsTest, WindowRequestsFromAnotherThreadTakeEffect) {
   EXPECT_TRUE(off_main([&] {
                 return shell.set_position("quick_note", PhysicalPosition{40, 60});
               }).has_value());
+  // Positions are the screen's pixels; GTK answers in pixels of its scale.
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(note));
   EXPECT_TRUE(pump_until([&] {
     int x = 0;
     int y = 0;
     gtk_window_get_position(note, &x, &y);
-    return x == 40 && y == 60;
+    return x * scale == 40 && y * scale == 60;
   }));
 
   EXPECT_TRUE(off_main([&] { return shell.hide("quick_note"); }).has_value());
