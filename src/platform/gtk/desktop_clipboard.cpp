@@ -1,6 +1,9 @@
 #include "platform/gtk/desktop_clipboard.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// Xlib names a macro after a common word; the platform type is meant below.
+#undef Status
 
 namespace vyn::gtk {
 namespace {
@@ -34,8 +37,11 @@ void request_text(Done* done) {
 }  // namespace
 
 DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
+  // Only X11 tells every client of every new owner; a Wayland compositor
+  // tells only the focused one, so there every read asks.
   GdkDisplay* display = gdk_display_get_default();
-  if (display != nullptr && gdk_display_supports_selection_notification(display)) {
+  if (display != nullptr && GDK_IS_X11_DISPLAY(display) &&
+      gdk_display_supports_selection_notification(display)) {
     owner_handler_ = g_signal_connect(system_clipboard(), "owner-change",
                                       G_CALLBACK(&DesktopClipboard::owner_changed), this);
     follows_owner_ = true;
