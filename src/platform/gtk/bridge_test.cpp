@@ -100,6 +100,15 @@ TEST_F(BridgeTest, NavigationAwayFromTheInterfaceIsRefused) {
   }
   // A pop-up never becomes a view of its own.
   run_in_page(view("main"), "window.open('http://example.com/other'); return true;");
+  // A link the page follows in a new window (how a note's link is opened)
+  // goes to the default application.
+  run_in_page(view("main"), R"(
+    const link = document.createElement('a');
+    link.href = 'https://example.com/from-a-note';
+    link.target = '_blank';
+    link.rel = 'noopener noreferrer';
+    link.click();
+    return true;)");
   pump_for(0.5);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(view("main"))), gtk::kEntryUri);
   // Still the interface, still with its bridge.
@@ -107,7 +116,8 @@ TEST_F(BridgeTest, NavigationAwayFromTheInterfaceIsRefused) {
             (Json{{"ok", false}}));
   // Only web and mail addresses go to the user's default application.
   EXPECT_EQ(opened,
-            (std::vector<std::string>{"https://example.com/", "mailto:someone@example.com"}));
+            (std::vector<std::string>{"https://example.com/", "mailto:someone@example.com",
+                                      "https://example.com/from-a-note"}));
 }
 
 TEST_F(BridgeTest, ThePolicyBlocksScriptThePageDidNotShip) {

@@ -38,6 +38,7 @@ import {
   StrikeIcon,
 } from "./noteIcons";
 import { FormatButton } from "./FormatButton";
+import { openLink } from "../common/openLink";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { SlashMenu } from "./SlashMenu";
 import "./notes.css";
@@ -242,7 +243,7 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
     if (link && (event.ctrlKey || event.metaKey)) {
       event.preventDefault();
       const address = link.getAttribute("href") ?? "";
-      if (isSafeLinkAddress(address)) window.open(address, "_blank", "noopener,noreferrer");
+      if (isSafeLinkAddress(address)) openLink(address);
       return;
     }
     evaluateSelection();
