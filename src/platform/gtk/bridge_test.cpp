@@ -115,9 +115,8 @@ TEST_F(BridgeTest, NavigationAwayFromTheInterfaceIsRefused) {
   EXPECT_EQ(run_in_page(view("main"), "return await window.__VYN__.windowOp('isMaximized');"),
             (Json{{"ok", false}}));
   // Only web and mail addresses go to the user's default application.
-  EXPECT_EQ(opened,
-            (std::vector<std::string>{"https://example.com/", "mailto:someone@example.com",
-                                      "https://example.com/from-a-note"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/", "mailto:someone@example.com",
+                                              "https://example.com/from-a-note"}));
 }
 
 TEST_F(BridgeTest, ThePolicyBlocksScriptThePageDidNotShip) {

@@ -117,6 +117,7 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   // Ctrl+Shift+Space from anywhere shows the quick note; again hides it.
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
   EXPECT_TRUE(wait_until([&] { return viewable(display, "Quick Note"); })) << read_file(errors);
+  save_screenshot("quick_note");
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
   EXPECT_TRUE(wait_until([&] { return !viewable(display, "Quick Note"); }));
 
@@ -177,6 +178,12 @@ TEST_F(ClipboardHistoryTest, TextCopiedInAnotherProgramEntersTheHistory) {
   ProcessGuard xclip{offer_with_xclip(home / "copied.txt")};
   ASSERT_GT(xclip.pid, 0);
   EXPECT_TRUE(wait_until([&] { return in_history(text); })) << read_file(errors);
+
+  // Ctrl+Shift+V from anywhere brings up the picker over that history.
+  press_keys(display, {XK_Control_L, XK_Shift_L, XK_v});
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Clipboard History"); }))
+      << read_file(errors);
+  save_screenshot("clipboard_panel");
 }
 
 TEST_F(ClipboardHistoryTest, APasswordManagersSecretStaysOutOfTheHistory) {
