@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/gtk/x11_display.h"
+
 namespace vyn::gtk {
 namespace {
 
@@ -210,6 +212,11 @@ void StatusNotifierTray::watcher_appeared(GDBusConnection*, const gchar*, const 
 }
 
 Status StatusNotifierTray::install_status_icon() {
+  // The fallback icon lives in an XEmbed tray, which only X11 has: elsewhere
+  // (Wayland) it could never be shown, so say there is no tray instead.
+  if (!is_x11_display(gdk_display_get_default())) {
+    return failure("no StatusNotifierWatcher on the session bus and no X11 system tray");
+  }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(icon_);
   if (icon == nullptr) return failure("no status icon could be made");
