@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,11 @@ class AppContext {
   AppContext(Platform& platform, AppState& state) : platform(platform), state(state) {}
   Platform& platform;
   AppState& state;
+  // Called after a command set a focus session running, so the timer loop,
+  // which rests while no session runs, ticks again at once. Set once at
+  // start-up before any command runs; empty when no loop runs (tests tick by
+  // hand).
+  std::function<void()> wake_timer_loop;
 };
 
 // Messages for unusable locks.

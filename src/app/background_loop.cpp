@@ -2,8 +2,16 @@
 
 namespace vyn {
 
-BackgroundLoop::BackgroundLoop(std::chrono::milliseconds interval, std::function<void()> tick)
+BackgroundLoop::BackgroundLoop(std::chrono::milliseconds interval, std::function<Pace()> tick)
     : interval_(interval), tick_(std::move(tick)), thread_([this] { run(); }) {}
+
+void BackgroundLoop::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
 
 void BackgroundLoop::stop() {
   {
@@ -15,17 +23,26 @@ void BackgroundLoop::stop() {
 }
 
 void BackgroundLoop::run() {
-  // Ticks are scheduled on a fixed grid so a slow tick does not drift the loop.
+  // Steady ticks are scheduled on a fixed grid so a slow tick does not drift
+  // the loop.
   auto next = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
+  const auto woken_or_stopping = [this] { return stopping_ || woken_; };
   while (!stopping_) {
+    // A wake from here on, during the tick too, is seen by the wait below.
+    woken_ = false;
     lock.unlock();
-    tick_();
+    const Pace pace = tick_();
     lock.lock();
+    if (pace == Pace::Rest) {
+      wake_.wait(lock, woken_or_stopping);
+      next = std::chrono::steady_clock::now();
+      continue;
+    }
     next += interval_;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now;
-    wake_.wait_until(lock, next, [this] { return stopping_; });
+    if (wake_.wait_until(lock, next, woken_or_stopping)) next = std::chrono::steady_clock::now();
   }
 }
 

@@ -32,27 +32,27 @@ std::vector<CommandSpec> build_table() {
                                    {"scheduledDate", ArgType::String, kOptional},
                                    {"duration", ArgType::UInt64, kOptional},
                                    {"status", ArgType::String, kOptional, {}, task_statuses}}};
-  const ArgSpec start_timer_input{"input",
-                                  ArgType::Record,
-                                  kRequired,
-                                  {{"taskId", ArgType::String, kRequired},
-                                   {"duration", ArgType::UInt64, kOptional}}};
-  const ArgSpec create_note_input{"input",
-                                  ArgType::Record,
-                                  kRequired,
-                                  {{"title", ArgType::String, kOptional},
-                                   {"content", ArgType::String, kOptional}}};
+  const ArgSpec start_timer_input{
+      "input",
+      ArgType::Record,
+      kRequired,
+      {{"taskId", ArgType::String, kRequired}, {"duration", ArgType::UInt64, kOptional}}};
+  const ArgSpec create_note_input{
+      "input",
+      ArgType::Record,
+      kRequired,
+      {{"title", ArgType::String, kOptional}, {"content", ArgType::String, kOptional}}};
   const ArgSpec update_note_input{"input",
                                   ArgType::Record,
                                   kRequired,
                                   {{"id", ArgType::String, kRequired},
                                    {"title", ArgType::String, kOptional},
                                    {"content", ArgType::String, kOptional}}};
-  const ArgSpec rename_note_input{"input",
-                                  ArgType::Record,
-                                  kRequired,
-                                  {{"id", ArgType::String, kRequired},
-                                   {"newTitle", ArgType::String, kRequired}}};
+  const ArgSpec rename_note_input{
+      "input",
+      ArgType::Record,
+      kRequired,
+      {{"id", ArgType::String, kRequired}, {"newTitle", ArgType::String, kRequired}}};
 
   return {
       // Tasks.

@@ -67,8 +67,9 @@ Application::Application(Platform& platform, std::unique_ptr<AppState> state,
 Application::~Application() { stop_background_loops(); }
 
 void Application::stop_background_loops() {
+  // The loops stay allocated until the application goes, so a late command
+  // waking the stopped timer loop finds it still there.
   for (auto& loop : loops_) loop->stop();
-  loops_.clear();
 }
 
 std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
@@ -101,10 +102,17 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
 
   if (loops == BackgroundLoops::Run) {
     AppContext& context = application->context_;
-    application->loops_.push_back(
-        std::make_unique<BackgroundLoop>(kTickInterval, [&context] { timer_tick(context); }));
-    application->loops_.push_back(std::make_unique<BackgroundLoop>(
-        kTickInterval, [&context] { clipboard_watch_tick(context); }));
+    // The timer loop rests while no session runs; the commands that start
+    // or resume one wake it.
+    auto& timer_loop = *application->loops_.emplace_back(
+        std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
+          return timer_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;
+        }));
+    context.wake_timer_loop = [&timer_loop] { timer_loop.wake(); };
+    application->loops_.push_back(std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
+      clipboard_watch_tick(context);
+      return BackgroundLoop::Pace::Steady;
+    }));
   }
   return application;
 }

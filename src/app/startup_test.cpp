@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/test_support.h"
 
 namespace vyn {
@@ -81,6 +84,38 @@ TEST(StartupTest, UnwritableDefaultStoreIsFatal) {
   EXPECT_TRUE(app.failure->message.starts_with(
       "Failed to initialize local JSON store: StorageError: Failed to create temporary store "
       "file: "));
+}
+
+}  // namespace
+}  // namespace vyn
+
+namespace vyn {
+namespace {
+
+// Whether the headless platform recorded `name` within a few seconds.
+bool event_arrives(testing::HeadlessApp& app, std::string_view name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& event : app.os->events()) {
+      if (event.name == name) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(StartupTest, TheTimerLoopRestsWithoutASessionAndCountsDownOnceOneStartsOrResumes) {
+  HeadlessApp app(false);
+  app.loops = BackgroundLoops::Run;
+  ASSERT_TRUE(app.start());
+  const Json task = app.ok("create_task", {{"input", {{"title", "Write"}}}});
+  app.ok("start_timer", {{"input", {{"taskId", task["id"]}, {"duration", 600u}}}});
+  EXPECT_TRUE(event_arrives(app, "timer:tick"));
+
+  app.ok("pause_timer");
+  app.os->clear_events();
+  app.ok("resume_timer");
+  EXPECT_TRUE(event_arrives(app, "timer:tick"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ std::filesystem::path HeadlessApp::data_folder() const {
 }
 
 bool HeadlessApp::start() {
-  auto started = Application::start(os->platform(), errors, BackgroundLoops::Manual);
+  auto started = Application::start(os->platform(), errors, loops);
   if (!started) {
     failure = started.error();
     return false;

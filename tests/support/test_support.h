@@ -50,6 +50,8 @@ class HeadlessApp {
   // Runs a command that must fail and returns its error JSON.
   Json err(std::string_view command, const Json& args = Json::object());
 
+  // Manual unless a test asks, before start(), for the real loops.
+  BackgroundLoops loops = BackgroundLoops::Manual;
   TempDir data_home;
   std::filesystem::path data_folder() const;
   ManualClock clock;

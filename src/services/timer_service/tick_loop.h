@@ -7,6 +7,9 @@ namespace vyn {
 
 class AppContext;
 
-void timer_tick(AppContext& context);
+// Answers whether a session is still counting down, that is whether the
+// next tick is due in half a second; otherwise nothing happens until a
+// session starts or resumes.
+bool timer_tick(AppContext& context);
 
 }  // namespace vyn

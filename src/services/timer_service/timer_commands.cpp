@@ -18,6 +18,12 @@ CommandResult change_timer(AppContext& context, std::string_view event, Change c
   return to_json(*changed);
 }
 
+// A session is running now: the timer loop, resting while none ran, must
+// count it down from its first half second.
+void wake_timer_loop(AppContext& context) {
+  if (context.wake_timer_loop) context.wake_timer_loop();
+}
+
 }  // namespace
 
 CommandResult start_timer(AppContext& context, const Json& args) {
@@ -36,8 +42,11 @@ CommandResult start_timer(AppContext& context, const Json& args) {
       (*tasks)->announce_list();
     }
   }
-  return change_timer(context, "timer:started",
-                      [&](TimerService& timer) { return timer.start(task, input.duration); });
+  auto started = change_timer(context, "timer:started", [&](TimerService& timer) {
+    return timer.start(task, input.duration);
+  });
+  if (started) wake_timer_loop(context);
+  return started;
 }
 
 CommandResult pause_timer(AppContext& context, const Json&) {
@@ -45,7 +54,10 @@ CommandResult pause_timer(AppContext& context, const Json&) {
 }
 
 CommandResult resume_timer(AppContext& context, const Json&) {
-  return change_timer(context, "timer:resumed", [](TimerService& timer) { return timer.resume(); });
+  auto resumed =
+      change_timer(context, "timer:resumed", [](TimerService& timer) { return timer.resume(); });
+  if (resumed) wake_timer_loop(context);
+  return resumed;
 }
 
 CommandResult stop_timer(AppContext& context, const Json&) {
