@@ -281,7 +281,7 @@ class DesktopFixture : public ::testing::Test {
 
   void start_session() {
     gtk::DesktopPlatform::Options options;
-    options.assets = test_assets;
+    options.assets = assets;
     options.open_externally = [this](GtkWindow*, const std::string& uri) { opened.push_back(uri); };
     options.on_exit = [this](int status) { exit_status = status; };
     auto created = gtk::DesktopSession::create(std::move(options), errors);
@@ -315,6 +315,9 @@ class DesktopFixture : public ::testing::Test {
   // A fixture whose test needs the clipboard watcher and the timer running
   // sets this before SetUp.
   BackgroundLoops loops = BackgroundLoops::Manual;
+  // The documents the views show: a small test page, unless a fixture sets
+  // an empty source (the interface built into the program) before SetUp.
+  gtk::AssetSource assets = test_assets;
   TempDir home;
   std::ostringstream errors;
   std::unique_ptr<gtk::DesktopSession> session;

@@ -133,4 +133,24 @@ describe("normaliseCheckLists", () => {
     // The caret moves past the new box, so typing lands after it.
     expect(getSelection()!.anchorOffset).toBe(1);
   });
+
+  it("makes an item of each further text that Enter split off inside one item", () => {
+    load(
+      '<ul class="task-list"><li class="task-list-item" data-checked="true"><input type="checkbox" checked>' +
+        '<span class="task-content">one</span><span class="task-content">two</span>' +
+        '<span class="task-content">three</span></li></ul>',
+    );
+    const second = region.querySelectorAll(".task-content")[1].firstChild!;
+    const caret = document.createRange();
+    caret.setStart(second, 0);
+    caret.collapse(true);
+    getSelection()!.removeAllRanges();
+    getSelection()!.addRange(caret);
+    normaliseCheckLists(region);
+    expect(region.querySelectorAll("li")).toHaveLength(3);
+    expect(htmlToMarkdown(region)).toBe("- [x] one\n- [ ] two\n- [ ] three");
+    // The caret stays where the user was typing.
+    expect(getSelection()!.anchorNode).toBe(second);
+    expect(getSelection()!.anchorOffset).toBe(0);
+  });
 });

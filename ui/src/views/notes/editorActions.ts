@@ -205,9 +205,14 @@ export function convertToCheckList(region: HTMLElement): void {
 
 /**
  * Gives every item of a check list its class and checkbox. New items made by
- * Enter inside a check list arrive without a box; they start unchecked.
+ * Enter inside a check list arrive without a box; they start unchecked. Some
+ * engines split only the item's text on Enter, leaving two texts in one item
+ * that would save run together: each further text becomes an item of its own.
  */
 export function normaliseCheckLists(region: HTMLElement): void {
+  for (const item of region.querySelectorAll<HTMLLIElement>("ul.task-list > li")) {
+    splitItemTexts(item);
+  }
   for (const item of region.querySelectorAll<HTMLLIElement>("ul.task-list > li")) {
     item.classList.add("task-list-item");
     const box = item.querySelector<HTMLInputElement>('input[type="checkbox"]');
@@ -228,6 +233,32 @@ export function normaliseCheckLists(region: HTMLElement): void {
       after.collapse(true);
       select(after);
     }
+  }
+}
+
+function splitItemTexts(item: HTMLLIElement): void {
+  const texts = Array.from(item.children).filter((child) => child.classList.contains("task-content"));
+  if (texts.length < 2) return;
+  const selection = window.getSelection();
+  const caret = selection && selection.rangeCount > 0 ? ([selection.anchorNode, selection.anchorOffset] as const) : null;
+  let after: Element = item;
+  for (const text of texts.slice(1)) {
+    const next = document.createElement("li");
+    next.className = "task-list-item";
+    next.setAttribute("data-checked", "false");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.setAttribute("contenteditable", "false");
+    next.append(box, text);
+    after.after(next);
+    after = next;
+  }
+  // Moving the text that held the caret takes the caret out of the page.
+  if (caret?.[0] && item.ownerDocument.contains(caret[0])) {
+    const range = document.createRange();
+    range.setStart(caret[0], caret[1]);
+    range.collapse(true);
+    select(range);
   }
 }
 

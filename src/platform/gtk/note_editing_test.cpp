@@ -1,0 +1,144 @@
+// The built interface in a real WebKitGTK view: the note editor's actions
+// act on WebKit's own editing surface, whose markup differs from other
+// engines', and what they leave must still save as the Markdown the user
+// meant. Skipped when the program carries the placeholder page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "embedded/assets.h"
+#include "support/desktop_test_support.h"
+
+namespace vyn::testing {
+namespace {
+
+bool interface_built() {
+  const auto paths = embedded::paths();
+  return std::ranges::any_of(paths,
+                             [](std::string_view path) { return path.starts_with("/assets/"); });
+}
+
+// Helpers the page scripts below start with.
+constexpr const char* kPageHelpers = R"(
+  const until = async (find, what) => {
+    for (let i = 0; i < 300; i++) {
+      const found = find();
+      if (found) return found;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    throw new Error('no ' + what);
+  };
+  const byText = (selector, text) =>
+    [...document.querySelectorAll(selector)].find((element) => element.textContent.includes(text));
+)";
+
+class NoteEditingTest : public DesktopFixture {
+ protected:
+  void SetUp() override {
+    if (!interface_built()) GTEST_SKIP() << "the interface is not built into this program";
+    assets = {};
+    DesktopFixture::SetUp();
+  }
+
+  Json in_main(const std::string& body) { return run_in_page(view("main"), kPageHelpers + body); }
+
+  void open_notes_workspace() {
+    const Json opened = in_main(R"(
+      (await until(() => document.querySelector('[title="Menu & Options"]'), 'menu')).click();
+      (await until(() => byText('[role=menuitem]', 'Notes Workspace'), 'notes item')).click();
+      await until(() => document.querySelector('.notes-sidebar'), 'sidebar');
+      return true;)");
+    ASSERT_EQ(opened, Json(true));
+  }
+
+  // Makes a note named `name`, opens it, runs `edit` with the editing region
+  // focused (as `region`), and answers the Markdown it saved and the region's
+  // markup.
+  Json edit_new_note(const std::string& name, const std::string& edit) {
+    return in_main(R"(
+      const note = await window.__VYN__.invoke('create_note', {input: {title: ')" +
+                   name +
+                   R"(', content: ''}});
+      const id = note.ok.id;
+      (await until(() => byText('.note-entry', ')" +
+                   name + R"('), 'entry')).click();
+      await until(() => document.querySelector('input[placeholder="Untitled Note"]')?.value === ')" +
+                   name + R"(', 'open note');
+      const region = document.querySelector('.wysiwyg-editor');
+      region.focus();
+      )" + edit + R"(
+      let saved = '';
+      for (let i = 0; i < 150 && !saved.includes('typed'); i++) {
+        await new Promise((resolve) => setTimeout(resolve, 40));
+        saved = (await window.__VYN__.invoke('read_note', {id})).ok.content;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      saved = (await window.__VYN__.invoke('read_note', {id})).ok.content;
+      return {saved, html: region.innerHTML};)");
+  }
+};
+
+TEST_F(NoteEditingTest, ToolbarActionsOnWebKitsEditingSurfaceSaveAsMarkdown) {
+  open_notes_workspace();
+
+  struct Case {
+    const char* button;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {"Heading 1", "# typed in webkit"},
+      {"Heading 2", "## typed in webkit"},
+      {"Bullet list", "- typed in webkit"},
+      {"Quote", "> typed in webkit"},
+      {"Interactive To-do Checklist", "- [ ] typed in webkit"},
+      {"Bold (Ctrl+B)", "**typed in webkit**"},
+      {"Italic (Ctrl+I)", "*typed in webkit*"},
+      {"Strikethrough (Ctrl+Shift+X)", "~~typed in webkit~~"},
+      {"Inline Code (Ctrl+E)", "`typed in webkit`"},
+  };
+  for (const Case& c : cases) {
+    const Json note = edit_new_note(c.button, std::string(R"(
+      document.execCommand('insertText', false, 'typed in webkit');
+      const range = document.createRange();
+      range.selectNodeContents(region);
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+      document.querySelector('.note-toolbar [title=")") +
+                                                  c.button + R"("]').click();)");
+    ASSERT_TRUE(note.contains("saved")) << c.button << ": " << note.dump();
+    EXPECT_EQ(note["saved"], c.markdown) << c.button << " made " << note["html"];
+  }
+}
+
+// Markers typed at the start of a line and then Space, as the user types
+// them, followed by Enter (a new paragraph) inside the block.
+TEST_F(NoteEditingTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown) {
+  open_notes_workspace();
+  struct Case {
+    const char* name;
+    const char* marker;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {"heading marker", "#", "# typed one\n\ntyped two"},
+      {"bullet marker", "-", "- typed one\n- typed two"},
+      {"numbered marker", "1.", "1. typed one\n2. typed two"},
+      {"check marker", "[]", "- [ ] typed one\n- [ ] typed two"},
+      {"quote marker", ">", "> typed one\n> typed two"},
+  };
+  for (const Case& c : cases) {
+    const Json note = edit_new_note(c.name, std::string(R"(
+      document.execCommand('insertText', false, ')") +
+                                                c.marker + R"(');
+      region.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', code: 'Space', bubbles: true, cancelable: true}));
+      document.execCommand('insertText', false, 'typed one');
+      document.execCommand('insertParagraph');
+      document.execCommand('insertText', false, 'typed two');
+      region.dispatchEvent(new InputEvent('input', {bubbles: true}));)");
+    ASSERT_TRUE(note.contains("saved")) << c.name << ": " << note.dump();
+    EXPECT_EQ(note["saved"], c.markdown) << c.name << " made " << note["html"];
+  }
+}
+
+}  // namespace
+}  // namespace vyn::testing
