@@ -140,5 +140,26 @@ TEST_F(NoteEditingTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown)
   }
 }
 
+// The quick-note card: lines typed in WebKit and Ctrl+Enter file a note whose
+// title is the first line.
+TEST_F(NoteEditingTest, QuickNoteLinesTypedInWebKitBecomeANote) {
+  const Json saved = run_in_page(view("quick_note"), kPageHelpers + std::string(R"(
+    const region = await until(() => document.querySelector('.quick-note-editor'), 'editor');
+    await window.__VYN__.invoke('open_quick_note_window', {});
+    await until(() => document.activeElement === region, 'focus in the card');
+    document.execCommand('insertText', false, 'Call the printer shop');
+    document.execCommand('insertParagraph');
+    document.execCommand('insertText', false, 'ask about toner');
+    window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true}));
+    for (let i = 0; i < 150; i++) {
+      const notes = (await window.__VYN__.invoke('list_notes', {})).ok;
+      const note = notes.find((entry) => entry.title === 'Call the printer shop');
+      if (note) return (await window.__VYN__.invoke('read_note', {id: note.id})).ok.content;
+      await new Promise((resolve) => setTimeout(resolve, 40));
+    }
+    return 'no note';)"));
+  EXPECT_EQ(saved, "Call the printer shop\n\nask about toner");
+}
+
 }  // namespace
 }  // namespace vyn::testing
