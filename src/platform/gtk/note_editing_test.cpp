@@ -140,6 +140,37 @@ TEST_F(NoteEditingTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown)
   }
 }
 
+// The slash menu: "/" and a filter typed, Enter runs the highlighted entry.
+TEST_F(NoteEditingTest, SlashMenuEntriesOnWebKitsEditingSurfaceSaveAsMarkdown) {
+  open_notes_workspace();
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {"slash heading", "/h1", "# typed in webkit"},
+      {"slash numbered", "/numbered", "1. typed in webkit"},
+      {"slash todo", "/todo", "- [ ] typed in webkit"},
+      // The block comes with its placeholder line and the caret after it.
+      {"slash code", "/code", "```\n// code here\n```\n\ntyped in webkit"},
+  };
+  for (const Case& c : cases) {
+    const Json note = edit_new_note(c.name, std::string(R"(
+      document.execCommand('insertText', false, ')") +
+                                                c.typed + R"(');
+      region.dispatchEvent(new KeyboardEvent('keyup', {key: 'x', bubbles: true}));
+      await until(() => byText('*', 'Basic blocks'), 'slash menu');
+      region.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+      // The entry runs a moment after the menu closes.
+      await until(() => !byText('*', 'Basic blocks'), 'menu closed');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      document.execCommand('insertText', false, 'typed in webkit');)");
+    ASSERT_TRUE(note.contains("saved")) << c.name << ": " << note.dump();
+    EXPECT_EQ(note["saved"], c.markdown) << c.name << " made " << note["html"];
+  }
+}
+
 // The quick-note card: lines typed in WebKit and Ctrl+Enter file a note whose
 // title is the first line.
 TEST_F(NoteEditingTest, QuickNoteLinesTypedInWebKitBecomeANote) {
