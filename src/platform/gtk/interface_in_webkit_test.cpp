@@ -1,12 +1,14 @@
-// The built interface in a real WebKitGTK view: the note editor's actions
-// act on WebKit's own editing surface, whose markup differs from other
-// engines', and what they leave must still save as the Markdown the user
-// meant. Skipped when the program carries the placeholder page.
+// The built interface in real WebKitGTK views: the note editor's actions act
+// on WebKit's own editing surface, whose markup differs from other engines',
+// and what they leave must still save as the Markdown the user meant; the
+// quick note and the clipboard picker work end to end through the desktop.
+// Skipped when the program carries the placeholder page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "embedded/assets.h"
+#include "services/clipboard_service/clipboard_watcher.h"
 #include "support/desktop_test_support.h"
 
 namespace vyn::testing {
@@ -32,7 +34,7 @@ constexpr const char* kPageHelpers = R"(
     [...document.querySelectorAll(selector)].find((element) => element.textContent.includes(text));
 )";
 
-class NoteEditingTest : public DesktopFixture {
+class InterfaceInWebKitTest : public DesktopFixture {
  protected:
   void SetUp() override {
     if (!interface_built()) GTEST_SKIP() << "the interface is not built into this program";
@@ -78,7 +80,7 @@ class NoteEditingTest : public DesktopFixture {
   }
 };
 
-TEST_F(NoteEditingTest, ToolbarActionsOnWebKitsEditingSurfaceSaveAsMarkdown) {
+TEST_F(InterfaceInWebKitTest, ToolbarActionsOnWebKitsEditingSurfaceSaveAsMarkdown) {
   open_notes_workspace();
 
   struct Case {
@@ -112,7 +114,7 @@ TEST_F(NoteEditingTest, ToolbarActionsOnWebKitsEditingSurfaceSaveAsMarkdown) {
 
 // Markers typed at the start of a line and then Space, as the user types
 // them, followed by Enter (a new paragraph) inside the block.
-TEST_F(NoteEditingTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown) {
+TEST_F(InterfaceInWebKitTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown) {
   open_notes_workspace();
   struct Case {
     const char* name;
@@ -141,7 +143,7 @@ TEST_F(NoteEditingTest, MarkersAndNewLinesOnWebKitsEditingSurfaceSaveAsMarkdown)
 }
 
 // The slash menu: "/" and a filter typed, Enter runs the highlighted entry.
-TEST_F(NoteEditingTest, SlashMenuEntriesOnWebKitsEditingSurfaceSaveAsMarkdown) {
+TEST_F(InterfaceInWebKitTest, SlashMenuEntriesOnWebKitsEditingSurfaceSaveAsMarkdown) {
   open_notes_workspace();
   struct Case {
     const char* name;
@@ -173,7 +175,7 @@ TEST_F(NoteEditingTest, SlashMenuEntriesOnWebKitsEditingSurfaceSaveAsMarkdown) {
 
 // The quick-note card: lines typed in WebKit and Ctrl+Enter file a note whose
 // title is the first line.
-TEST_F(NoteEditingTest, QuickNoteLinesTypedInWebKitBecomeANote) {
+TEST_F(InterfaceInWebKitTest, QuickNoteLinesTypedInWebKitBecomeANote) {
   const Json saved = run_in_page(view("quick_note"), kPageHelpers + std::string(R"(
     const region = await until(() => document.querySelector('.quick-note-editor'), 'editor');
     await window.__VYN__.invoke('open_quick_note_window', {});
@@ -190,6 +192,42 @@ TEST_F(NoteEditingTest, QuickNoteLinesTypedInWebKitBecomeANote) {
     }
     return 'no note';)"));
   EXPECT_EQ(saved, "Call the printer shop\n\nask about toner");
+}
+
+// The clipboard picker in WebKit: text copied on the desktop is listed,
+// typing filters it, and Enter puts the picked text back on the clipboard
+// and hides the picker.
+TEST_F(InterfaceInWebKitTest, ClipboardPickerCopiesThePickedTextBack) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  for (const char* text : {"git status --short", "https://example.com/docs", "lunch at noon"}) {
+    gtk_clipboard_set_text(clipboard, text, -1);
+    off_main([&] {
+      clipboard_watch_tick(session->application()->context());
+      return true;
+    });
+  }
+  gtk_clipboard_set_text(clipboard, "something else", -1);
+  off_main([&] { return platform().windows.show("clipboard_panel"); });
+
+  const Json picked = run_in_page(view("clipboard_panel"), kPageHelpers + std::string(R"(
+    const search = await until(() => document.querySelector('input'), 'search field');
+    await until(() => byText('*', 'lunch at noon'), 'history');
+    search.focus();
+    document.execCommand('insertText', false, 'example');
+    search.dispatchEvent(new InputEvent('input', {bubbles: true}));
+    await until(() => !byText('*', 'lunch at noon'), 'filtered list');
+    search.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+    return true;)"));
+  ASSERT_EQ(picked, Json(true));
+  EXPECT_TRUE(pump_until([&] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    const bool copied = text != nullptr && std::string(text) == "https://example.com/docs";
+    g_free(text);
+    return copied;
+  }));
+  EXPECT_TRUE(pump_until([&] {
+    return !gtk_widget_get_visible(GTK_WIDGET(windows().gtk_window("clipboard_panel")));
+  }));
 }
 
 }  // namespace
