@@ -194,6 +194,7 @@ inline void save_screenshot(const std::string& name) {
 }  // namespace vyn::testing
 
 #include <atomic>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -268,6 +269,22 @@ class PasswordManagerOffer {
   int hint_requests_ = 0;
 };
 
+// Runs `request` on another thread, as the core's commands do, while the
+// GTK loop turns; answers its result.
+template <typename Request>
+auto off_main_thread(Request request) {
+  using Result = decltype(request());
+  std::optional<Result> result;
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    result.emplace(request());
+    done = true;
+  });
+  pump_until([&] { return done.load(); });
+  worker.join();
+  return std::move(*result);
+}
+
 // The whole desktop application in this process over a temporary data
 // folder, its four pages loaded, background loops not running.
 class DesktopFixture : public ::testing::Test {
@@ -296,20 +313,9 @@ class DesktopFixture : public ::testing::Test {
   Platform& platform() { return session->desktop().platform(); }
   WebKitWebView* view(std::string_view label) { return windows().web_view(label); }
 
-  // Runs `request` on another thread, as the core's commands do, while the
-  // loop turns; answers its result.
   template <typename Request>
   auto off_main(Request request) {
-    using Result = decltype(request());
-    std::optional<Result> result;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-      result.emplace(request());
-      done = true;
-    });
-    pump_until([&] { return done.load(); });
-    worker.join();
-    return std::move(*result);
+    return off_main_thread(std::move(request));
   }
 
   // A fixture whose test needs the clipboard watcher and the timer running

@@ -13,21 +13,6 @@
 namespace vyn::testing {
 namespace {
 
-// Runs `request` on another thread while the GTK loop turns.
-template <typename Request>
-auto off_main_thread(Request request) {
-  using Result = decltype(request());
-  std::optional<Result> result;
-  std::atomic<bool> done = false;
-  std::thread worker([&] {
-    result.emplace(request());
-    done = true;
-  });
-  pump_until([&] { return done.load(); });
-  worker.join();
-  return std::move(*result);
-}
-
 // --- Clipboard -----------------------------------------------------------------
 
 TEST(DesktopClipboardTest, TextWrittenIsReadBack) {
