@@ -1,7 +1,8 @@
 // The built interface in real WebKitGTK views: the note editor's actions act
 // on WebKit's own editing surface, whose markup differs from other engines',
 // and what they leave must still save as the Markdown the user meant; the
-// quick note and the clipboard picker work end to end through the desktop.
+// day plan, the quick note and the clipboard picker work end to end through
+// the desktop.
 // Skipped when the program carries the placeholder page.
 #include <gtest/gtest.h>
 
@@ -171,6 +172,30 @@ TEST_F(InterfaceInWebKitTest, SlashMenuEntriesOnWebKitsEditingSurfaceSaveAsMarkd
     ASSERT_TRUE(note.contains("saved")) << c.name << ": " << note.dump();
     EXPECT_EQ(note["saved"], c.markdown) << c.name << " made " << note["html"];
   }
+}
+
+// The day plan: a task typed in the composer and Enter is planned, and its
+// row starts a focus session.
+TEST_F(InterfaceInWebKitTest, ATaskTypedInTheComposerIsPlannedAndStartsASession) {
+  const Json result = in_main(R"(
+    const input = await until(() => document.querySelector('input[placeholder="Add a task or thought..."]'), 'composer');
+    input.focus();
+    document.execCommand('insertText', false, 'Draft the report');
+    // Typed keys arrive one task apart; the view renders in between.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+    const start = await until(() => document.querySelector('[title="Start focus timer on this task"]'), 'task row');
+    start.click();
+    let timer = null;
+    for (let i = 0; i < 150 && timer?.status !== 'running'; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 40));
+      timer = (await window.__VYN__.invoke('get_timer_state', {})).ok;
+    }
+    const tasks = (await window.__VYN__.invoke('get_tasks', {})).ok;
+    return {titles: tasks.map((task) => task.title), status: timer.status, input: input.value};)");
+  EXPECT_EQ(result["titles"], Json::array({"Draft the report"})) << result.dump();
+  EXPECT_EQ(result["status"], "running") << result.dump();
+  EXPECT_EQ(result["input"], "") << result.dump();
 }
 
 // The quick-note card: lines typed in WebKit and Ctrl+Enter file a note whose
