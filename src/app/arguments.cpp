@@ -6,10 +6,10 @@
 namespace vyn {
 namespace {
 
-const char* expected_text(const ArgSpec& spec) {
-  switch (spec.type) {
+const char* expected_text(const ArgSpec& argument) {
+  switch (argument.type) {
     case ArgType::String:
-      return spec.choices.empty() ? "a string" : "one of the allowed strings";
+      return argument.choices.empty() ? "a string" : "one of the allowed strings";
     case ArgType::Boolean:
       return "a boolean";
     case ArgType::Int32:
@@ -22,13 +22,13 @@ const char* expected_text(const ArgSpec& spec) {
   return "a value";
 }
 
-bool fits(const ArgSpec& spec, const Json& value) {
-  switch (spec.type) {
+bool fits(const ArgSpec& argument, const Json& value) {
+  switch (argument.type) {
     case ArgType::String:
       return value.is_string() &&
-             (spec.choices.empty() ||
-              std::ranges::find(spec.choices, value.get_ref<const std::string&>()) !=
-                  spec.choices.end());
+             (argument.choices.empty() ||
+              std::ranges::find(argument.choices, value.get_ref<const std::string&>()) !=
+                  argument.choices.end());
     case ArgType::Boolean:
       return value.is_boolean();
     case ArgType::Int32:
@@ -52,27 +52,27 @@ bool fits(const ArgSpec& spec, const Json& value) {
 std::expected<Json, std::string> read_object(std::string_view command, const std::string& where,
                                              std::span<const ArgSpec> specs, const Json& object) {
   Json read = Json::object();
-  for (const ArgSpec& spec : specs) {
-    const std::string key(spec.key);
+  for (const ArgSpec& argument : specs) {
+    const std::string key(argument.key);
     const std::string name = where.empty() ? key : where + "." + key;
     auto found = object.find(key);
-    if (found == object.end() || (found->is_null() && spec.presence == Presence::Optional)) {
-      if (spec.presence == Presence::Required) {
+    if (found == object.end() || (found->is_null() && argument.presence == Presence::Optional)) {
+      if (argument.presence == Presence::Required) {
         return std::unexpected("invalid args `" + name + "` for command `" + std::string(command) +
                                "`: missing required key " + key);
       }
       read[key] = nullptr;
       continue;
     }
-    if (!fits(spec, *found)) {
+    if (!fits(argument, *found)) {
       return std::unexpected("invalid args `" + name + "` for command `" + std::string(command) +
-                             "`: expected " + expected_text(spec) + ", found " + found->dump());
+                             "`: expected " + expected_text(argument) + ", found " + found->dump());
     }
-    if (spec.type == ArgType::Record) {
-      auto record = read_object(command, name, spec.fields, *found);
+    if (argument.type == ArgType::Record) {
+      auto record = read_object(command, name, argument.fields, *found);
       if (!record) return record;
       read[key] = std::move(*record);
-    } else if (spec.type == ArgType::UInt64) {
+    } else if (argument.type == ArgType::UInt64) {
       read[key] = found->get<uint64_t>();
     } else {
       read[key] = *found;

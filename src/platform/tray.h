@@ -38,7 +38,7 @@ class Tray {
   virtual ~Tray() = default;
   // Builds the icon (the application's window icon) and menu and installs the
   // handlers. Fails with a text when any part cannot be built.
-  virtual Status install(TraySpec spec) = 0;
+  virtual Status install(TraySpec description) = 0;
 };
 
 }  // namespace vyn

@@ -41,12 +41,12 @@ std::vector<TrayMenuItem> menu_items() {
 }
 
 Status setup(Platform& platform) {
-  TraySpec spec;
-  spec.items = menu_items();
-  spec.menu_on_left_click = false;
-  spec.on_menu = [&platform](std::string_view id) { handle_menu(platform, id); };
-  spec.on_icon = [&platform](const TrayIconEvent& event) { handle_icon(platform, event); };
-  return platform.tray.install(std::move(spec));
+  TraySpec description;
+  description.items = menu_items();
+  description.menu_on_left_click = false;
+  description.on_menu = [&platform](std::string_view id) { handle_menu(platform, id); };
+  description.on_icon = [&platform](const TrayIconEvent& event) { handle_icon(platform, event); };
+  return platform.tray.install(std::move(description));
 }
 
 void handle_menu(Platform& platform, std::string_view item_id) {

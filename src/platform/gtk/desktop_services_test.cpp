@@ -280,11 +280,11 @@ struct TrayLog {
 };
 
 TraySpec spec_for(TrayLog& log) {
-  TraySpec spec;
-  spec.items = {{"toggle_main", "Show / Hide vyn"}, {"quit", "Quit vyn"}};
-  spec.on_menu = [&log](std::string_view id) { log.menu.emplace_back(id); };
-  spec.on_icon = [&log](const TrayIconEvent& event) { log.icon.push_back(event); };
-  return spec;
+  TraySpec description;
+  description.items = {{"toggle_main", "Show / Hide vyn"}, {"quit", "Quit vyn"}};
+  description.on_menu = [&log](std::string_view id) { log.menu.emplace_back(id); };
+  description.on_icon = [&log](const TrayIconEvent& event) { log.icon.push_back(event); };
+  return description;
 }
 
 // Calls a method of this process's own bus objects without blocking the loop.

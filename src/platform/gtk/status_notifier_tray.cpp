@@ -95,17 +95,17 @@ StatusNotifierTray::~StatusNotifierTray() {
   if (bus_ != nullptr) g_object_unref(bus_);
 }
 
-Status StatusNotifierTray::install(TraySpec spec) {
-  if (main_.is_current()) return install_on_main(std::move(spec));
-  return main_.call<void>([this, spec = std::move(spec)]() mutable -> Status {
-    return install_on_main(std::move(spec));
+Status StatusNotifierTray::install(TraySpec description) {
+  if (main_.is_current()) return install_on_main(std::move(description));
+  return main_.call<void>([this, description = std::move(description)]() mutable -> Status {
+    return install_on_main(std::move(description));
   });
 }
 
-Status StatusNotifierTray::install_on_main(TraySpec spec) {
+Status StatusNotifierTray::install_on_main(TraySpec description) {
   if (kind_ != Kind::NotInstalled) return failure("the tray is already installed");
   if (icon_ == nullptr) return failure("no icon for the tray");
-  spec_ = std::move(spec);
+  menu_description_ = std::move(description);
   build_menu();
 
   GError* error = nullptr;
@@ -141,7 +141,7 @@ void StatusNotifierTray::build_menu() {
   menu_root_ = G_OBJECT(dbusmenu_menuitem_new());
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
-  for (const TrayMenuItem& item : spec_.items) {
+  for (const TrayMenuItem& item : menu_description_.items) {
     DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
     dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, item.label.c_str());
     g_object_set_data_full(G_OBJECT(entry), "vyn-id", g_strdup(item.id.c_str()), g_free);
@@ -238,14 +238,14 @@ Status StatusNotifierTray::install_status_icon() {
 void StatusNotifierTray::pop_up_menu() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr); }
 
 void StatusNotifierTray::menu_chosen(const std::string& id) {
-  if (spec_.on_menu) spec_.on_menu(id);
+  if (menu_description_.on_menu) menu_description_.on_menu(id);
 }
 
 void StatusNotifierTray::icon_clicked(MouseButton button) {
-  if (!spec_.on_icon) return;
+  if (!menu_description_.on_icon) return;
   // The hosts report whole clicks; the handler acts on the release.
-  spec_.on_icon(TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Down});
-  spec_.on_icon(TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Up});
+  menu_description_.on_icon(TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Down});
+  menu_description_.on_icon(TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Up});
 }
 
 void StatusNotifierTray::method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -38,14 +38,14 @@ class StatusNotifierTray final : public Tray {
   StatusNotifierTray(const StatusNotifierTray&) = delete;
   StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
 
-  Status install(TraySpec spec) override;
+  Status install(TraySpec description) override;
 
   Kind kind() const { return kind_; }
   // The bus name the item is exported under (StatusNotifierItem only).
   const std::string& bus_name() const { return bus_name_; }
 
  private:
-  Status install_on_main(TraySpec spec);
+  Status install_on_main(TraySpec description);
   Status export_item(GDBusConnection* bus);
   Status register_with_watcher();
   Status install_status_icon();
@@ -64,7 +64,7 @@ class StatusNotifierTray final : public Tray {
 
   MainThread& main_;
   GdkPixbuf* icon_;
-  TraySpec spec_;
+  TraySpec menu_description_;
   Kind kind_ = Kind::NotInstalled;
   GDBusConnection* bus_ = nullptr;
   std::string bus_name_;

@@ -202,10 +202,10 @@ Status HeadlessPlatform::register_shortcut(const Shortcut& shortcut) {
   return {};
 }
 
-Status HeadlessPlatform::install(TraySpec spec) {
+Status HeadlessPlatform::install(TraySpec description) {
   std::lock_guard lock(mutex_);
   if (tray_failure_) return std::unexpected(*tray_failure_);
-  tray_ = std::move(spec);
+  tray_ = std::move(description);
   return {};
 }
 

@@ -105,7 +105,7 @@ class HeadlessPlatform final : public WindowShell,
   // --- HotKeys, Tray, AppShell ----------------------------------------------------
   void set_handler(Handler handler) override;
   Status register_shortcut(const Shortcut& shortcut) override;
-  Status install(TraySpec spec) override;
+  Status install(TraySpec description) override;
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
 
@@ -115,7 +115,8 @@ class HeadlessPlatform final : public WindowShell,
   void fail(const std::string& window, const std::string& op, const std::string& text);
   void clear_failures();
   void fail_notifications(std::optional<std::string> text);
-  void fail_clipboard(std::optional<std::string> read_error, std::optional<std::string> write_error);
+  void fail_clipboard(std::optional<std::string> read_error,
+                      std::optional<std::string> write_error);
   void refuse_shortcut(const std::string& text_form, const std::string& error);
   void fail_tray(std::optional<std::string> text);
   // nullopt: the application data folder cannot be resolved.
