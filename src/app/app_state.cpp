@@ -15,11 +15,14 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
       ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
   if (!clipboard) return std::unexpected(clipboard.error());
 
+  auto focus_history = FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock);
+
   TaskService tasks(std::move(stored.tasks), store, platform.events, platform.clock);
-  TimerService timer =
-      TimerService::restore(std::move(stored.timer_state), store, platform.events, platform.clock);
+  TimerService timer = TimerService::restore(std::move(stored.timer_state), store, platform.events,
+                                             platform.clock, focus_history);
   return std::make_unique<AppState>(store, std::move(tasks), std::move(timer), std::move(*notes),
-                                    std::move(*clipboard), stored.floating_window_position);
+                                    std::move(*clipboard), stored.floating_window_position,
+                                    std::move(focus_history));
 }
 
 }  // namespace vyn

@@ -16,6 +16,7 @@
 #include "error/app_error.h"
 #include "platform/platform.h"
 #include "services/clipboard_service/clipboard_service.h"
+#include "services/focus_history/focus_history.h"
 #include "services/note_service/note_service.h"
 #include "services/task_service/task_service.h"
 #include "services/timer_service/timer_service.h"
@@ -36,13 +37,15 @@ class AppState {
 
   AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
            NoteService notes, ClipboardService clipboard,
-           std::optional<WindowPosition> floating_position)
+           std::optional<WindowPosition> floating_position,
+           std::shared_ptr<FocusHistory> focus_history = nullptr)
       : store(std::move(store)),
         tasks(std::move(tasks)),
         timer(std::move(timer)),
         notes(std::move(notes)),
         clipboard(std::move(clipboard)),
-        floating_position(floating_position) {}
+        floating_position(floating_position),
+        focus_history(std::move(focus_history)) {}
 
   const std::shared_ptr<JsonStore> store;
   Poisonable<TaskService> tasks;
@@ -50,6 +53,8 @@ class AppState {
   Poisonable<NoteService> notes;
   Poisonable<ClipboardService> clipboard;
   Poisonable<std::optional<WindowPosition>> floating_position;
+  // Has its own lock, taken inside the timer service lock when a session ends.
+  const std::shared_ptr<FocusHistory> focus_history;
 };
 
 // The application handle: what every command handler, tray and shortcut

@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "services/clipboard_service/clipboard_commands.h"
+#include "services/focus_history/focus_history_commands.h"
 #include "services/note_service/note_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
@@ -71,6 +72,10 @@ std::vector<CommandSpec> build_table() {
       {"complete_timer", {}, timer_commands::complete_timer},
       {"get_timer_state", {}, timer_commands::get_timer_state},
       {"get_active_task", {}, timer_commands::get_active_task},
+      // Focus history.
+      {"get_focus_history",
+       {{"from", ArgType::UInt64, kOptional}, {"to", ArgType::UInt64, kOptional}},
+       focus_history_commands::get_focus_history},
       // Notes.
       {"list_notes", {}, note_commands::list_notes},
       {"read_note", {id_arg()}, note_commands::read_note},

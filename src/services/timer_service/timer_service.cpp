@@ -37,7 +37,7 @@ void announce_timer(EventSink& events, std::string_view event, const TimerState&
 
 TimerService TimerService::restore(std::optional<TimerState> stored,
                                    std::shared_ptr<JsonStore> store, EventSink& events,
-                                   Clock& clock) {
+                                   Clock& clock, std::shared_ptr<FocusHistory> history) {
   TimerState state = stored.value_or(TimerState{});
   if (state.status == TimerStatus::Running && state.end_time) {
     const uint64_t now = clock.now_ms();
@@ -45,14 +45,20 @@ TimerService TimerService::restore(std::optional<TimerState> stored,
       state.remaining_secs = remaining_seconds(*state.end_time, now);
     } else {
       // The session ended while the program was not running: it completed
-      // at its end time, not now.
+      // at its end time, not now. Until a timer save, every start meets it
+      // again; the history keeps one record of it all the same.
+      if (history) {
+        if (auto ended = session_ending(state, *state.end_time, FocusOutcome::Completed)) {
+          (void)history->record(*ended);
+        }
+      }
       state.status = TimerStatus::Completed;
       state.completed_at = state.end_time;
       state.end_time.reset();
       state.remaining_secs = 0;
     }
   }
-  return TimerService(std::move(state), std::move(store), events, clock);
+  return TimerService(std::move(state), std::move(store), events, clock, std::move(history));
 }
 
 TimerState TimerService::snapshot() const {
@@ -75,7 +81,9 @@ std::expected<TimerState, AppError> TimerService::start(const Task& task,
   if (length == 0)
     return std::unexpected(AppError::invalid_input("Duration must be greater than 0"));
   const uint64_t now = clock_.now_ms();
-  // Whatever ran before is dropped without an event of its own.
+  // Whatever ran before is dropped without an event of its own; the time
+  // focused on it still counts.
+  record_session_end(now, FocusOutcome::Stopped);
   state_ = TimerState{};
   state_.status = TimerStatus::Running;
   state_.active_task_id = task.id;
@@ -126,6 +134,7 @@ std::expected<TimerState, AppError> TimerService::resume() {
 }
 
 std::expected<TimerState, AppError> TimerService::reset() {
+  record_session_end(clock_.now_ms(), FocusOutcome::Stopped);
   state_ = TimerState{};
   return persist_and_answer();
 }
@@ -138,7 +147,9 @@ void TimerService::mark_completed(uint64_t now) {
 }
 
 std::expected<TimerState, AppError> TimerService::complete() {
-  mark_completed(clock_.now_ms());
+  const uint64_t now = clock_.now_ms();
+  record_session_end(now, FocusOutcome::Completed);
+  mark_completed(now);
   return persist_and_answer();
 }
 
@@ -150,6 +161,7 @@ TimerService::Tick TimerService::tick() {
     state_.remaining_secs = remaining_seconds(*state_.end_time, now);
     return {Tick::Kind::Counting, state_};
   }
+  record_session_end(now, FocusOutcome::Completed);
   mark_completed(now);
   // A failed save keeps the completed state in memory; the next timer save
   // writes it.
@@ -165,6 +177,11 @@ std::expected<void, AppError> TimerService::persist() {
     data.timer_state = std::move(current);
     data.last_saved = now;
   });
+}
+
+void TimerService::record_session_end(uint64_t now, FocusOutcome outcome) {
+  if (!history_) return;
+  if (auto ended = session_ending(state_, now, outcome)) (void)history_->record(*ended);
 }
 
 void TimerService::announce_state(const TimerState& state) {

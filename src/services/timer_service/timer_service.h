@@ -21,6 +21,7 @@
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
+#include "services/focus_history/focus_history.h"
 #include "storage/json_store.h"
 #include "storage/records.h"
 
@@ -46,9 +47,11 @@ class TimerService {
  public:
   // The stored state brought up to date (the idle state when none is
   // stored): a running session whose end time passed while the program was
-  // not running counts as completed at that end time. Saves and sends nothing.
+  // not running counts as completed at that end time. Saves and sends nothing;
+  // such a session goes into `history` (when given) like any other that ends.
   static TimerService restore(std::optional<TimerState> stored, std::shared_ptr<JsonStore> store,
-                              EventSink& events, Clock& clock);
+                              EventSink& events, Clock& clock,
+                              std::shared_ptr<FocusHistory> history = nullptr);
 
   // The state as stored (a running session's "remainingSecs" may be stale).
   const TimerState& state() const { return state_; }
@@ -59,7 +62,8 @@ class TimerService {
 
   // The state changes. Each answers the snapshot after the change; a failed
   // save is answered as its StorageError with the change kept in memory, any
-  // other failure changes nothing.
+  // other failure changes nothing. A running or paused session that start,
+  // reset, complete or tick ends is recorded in the focus history first.
   std::expected<TimerState, AppError> start(const Task& task, std::optional<uint64_t> duration);
   std::expected<TimerState, AppError> pause();
   std::expected<TimerState, AppError> resume();
@@ -92,8 +96,17 @@ class TimerService {
   void announce_state(const TimerState& state);
 
  private:
-  TimerService(TimerState state, std::shared_ptr<JsonStore> store, EventSink& events, Clock& clock)
-      : state_(std::move(state)), store_(std::move(store)), events_(events), clock_(clock) {}
+  TimerService(TimerState state, std::shared_ptr<JsonStore> store, EventSink& events, Clock& clock,
+               std::shared_ptr<FocusHistory> history)
+      : state_(std::move(state)),
+        store_(std::move(store)),
+        events_(events),
+        clock_(clock),
+        history_(std::move(history)) {}
+
+  // Records the session the current state ends at `now`, if any. A failed
+  // write of the history never fails the timer's change.
+  void record_session_end(uint64_t now, FocusOutcome outcome);
 
   // Saves and answers the snapshot, or the save's error.
   std::expected<TimerState, AppError> persist_and_answer();
@@ -104,6 +117,7 @@ class TimerService {
   std::shared_ptr<JsonStore> store_;
   EventSink& events_;
   Clock& clock_;
+  std::shared_ptr<FocusHistory> history_;  // may be null
 };
 
 }  // namespace vyn

@@ -1,0 +1,85 @@
+// FocusHistory: the finished focus sessions, kept in "focus_sessions.json" in
+// the data folder, oldest first.
+//
+// The file is one JSON object {"sessions": [...]}, two-space indented,
+// replaced through a temporary file and a rename so a crash never leaves half
+// a file. A file that exists but cannot be read or parsed is user data: it is
+// copied aside ("focus_sessions.damaged-<ms>.json") before the first save
+// replaces it, and no save happens while that copy cannot be made.
+//
+// The history stays small over years: a session is kept for kKeptDays days
+// after it ended, and never more than kMaxSessions sessions (the newest).
+// Both limits are applied whenever a session is recorded. Days here are
+// spans of 24 hours: the history knows nothing of local time, which is the
+// interface's business (it asks for sessions between two instants).
+//
+// Thread-safe. Its lock is innermost: the timer service records while holding
+// its own lock, and nothing else is locked while holding the history's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/poisonable.h"
+#include "error/app_error.h"
+#include "platform/clock.h"
+#include "services/focus_history/focus_session.h"
+
+namespace vyn {
+
+class FocusHistory {
+ public:
+  static constexpr uint64_t kKeptDays = 400;
+  static constexpr size_t kMaxSessions = 10'000;
+  static constexpr const char* kFileName = "focus_sessions.json";
+
+  // Reads `file`. A missing or blank file is an empty history; a damaged one
+  // gives an empty history, one line on `errors`, and is kept as described
+  // above. Never fails and never writes.
+  static std::shared_ptr<FocusHistory> open(std::filesystem::path file, Clock& clock,
+                                            std::ostream& errors = std::cerr);
+
+  // Adds `session`, replacing a recorded one with the same start time and
+  // task (so recording one session twice keeps one), drops what the limits
+  // no longer keep and writes the file. Sends no event: every session ends
+  // with a "timer:state_changed", which is the windows' cue to ask again. A
+  // failed write is answered as a StorageError with the session kept in
+  // memory for the next write.
+  std::expected<void, AppError> record(const FocusSession& session);
+
+  // The sessions that started at or after `from` and before `to`, oldest
+  // first.
+  std::expected<std::vector<FocusSession>, AppError> between(uint64_t from, uint64_t to);
+
+  // The file's text for these sessions.
+  static std::string serialize(const std::vector<FocusSession>& sessions);
+  // The sessions of a file's text; nullopt when it is not a history file.
+  static std::optional<std::vector<FocusSession>> parse(std::string_view text);
+
+  // Makes the lock unusable, as a holder that failed would. For tests.
+  void poison_for_testing() { lock_.poison(); }
+
+  struct Locked {
+    std::vector<FocusSession> sessions;  // by start time, oldest first
+    bool file_damaged = false;           // the file on disk must be kept aside
+  };
+  FocusHistory(std::filesystem::path file, Locked state, Clock& clock)
+      : file_(std::move(file)), clock_(clock), lock_(std::move(state)) {}
+
+ private:
+  std::expected<void, AppError> save_locked(Locked& locked);
+
+  // Constant after construction.
+  const std::filesystem::path file_;
+  Clock& clock_;
+  // Guarded by the history lock.
+  Poisonable<Locked> lock_;
+};
+
+}  // namespace vyn

@@ -1,0 +1,263 @@
+#include "services/focus_history/focus_history.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace vyn::testing {
+namespace {
+
+constexpr uint64_t kStart = 1'765'000'000'000;
+constexpr uint64_t kDay = 24ull * 60 * 60 * 1000;
+
+TimerState running(uint64_t start, uint64_t duration, uint64_t end) {
+  TimerState state;
+  state.status = TimerStatus::Running;
+  state.active_task_id = "task-1";
+  state.task_title = "Write report";
+  state.duration = duration;
+  state.remaining_secs = duration;
+  state.start_time = start;
+  state.end_time = end;
+  return state;
+}
+
+TimerState paused(uint64_t start, uint64_t duration, uint64_t remaining, uint64_t paused_at) {
+  TimerState state = running(start, duration, 0);
+  state.status = TimerStatus::Paused;
+  state.end_time.reset();
+  state.remaining_secs = remaining;
+  state.paused_at = paused_at;
+  return state;
+}
+
+TEST(SessionEndingTest, CountsTheTimeActuallyFocused) {
+  struct Case {
+    const char* name;
+    TimerState state;
+    uint64_t now;
+    FocusOutcome asked;
+    std::optional<FocusSession> expected;
+  };
+  TimerState idle;
+  TimerState completed = running(kStart, 60, kStart + 60'000);
+  completed.status = TimerStatus::Completed;
+  TimerState no_start = running(kStart, 60, kStart + 60'000);
+  no_start.start_time.reset();
+  // Paused at 10 s, resumed 90 s later: the end moved by the pause.
+  const TimerState resumed = running(kStart, 60, kStart + 150'000);
+  const auto session = [](uint64_t end, uint64_t secs, FocusOutcome outcome) {
+    return FocusSession{"task-1", "Write report", kStart, end, secs, outcome};
+  };
+  const Case cases[] = {
+      {"idle", idle, kStart, FocusOutcome::Stopped, std::nullopt},
+      {"completed already", completed, kStart + 61'000, FocusOutcome::Completed, std::nullopt},
+      {"no start time", no_start, kStart + 20'000, FocusOutcome::Stopped, std::nullopt},
+      {"stopped after 20.9 s", running(kStart, 60, kStart + 60'000), kStart + 20'900,
+       FocusOutcome::Stopped, session(kStart + 20'900, 20, FocusOutcome::Stopped)},
+      {"completed by the user early", running(kStart, 60, kStart + 60'000), kStart + 10'000,
+       FocusOutcome::Completed, session(kStart + 10'000, 10, FocusOutcome::Completed)},
+      {"stopped after its end: ended then, completed",
+       running(kStart, 60, kStart + 60'000), kStart + 60'400, FocusOutcome::Stopped,
+       session(kStart + 60'000, 60, FocusOutcome::Completed)},
+      {"under a second", running(kStart, 60, kStart + 60'000), kStart + 999,
+       FocusOutcome::Stopped, std::nullopt},
+      {"paused with 45 of 60 left", paused(kStart, 60, 45, kStart + 15'000), kStart + 500'000,
+       FocusOutcome::Stopped, session(kStart + 500'000, 15, FocusOutcome::Stopped)},
+      {"paused with nothing left", paused(kStart, 60, 0, kStart + 61'000), kStart + 70'000,
+       FocusOutcome::Stopped, session(kStart + 70'000, 60, FocusOutcome::Completed)},
+      {"pause excluded", resumed, kStart + 120'000, FocusOutcome::Stopped,
+       session(kStart + 120'000, 30, FocusOutcome::Stopped)},
+      {"clock set back before the start", running(kStart, 60, kStart + 60'000), kStart - 5'000,
+       FocusOutcome::Stopped, std::nullopt},
+      {"never more than the time that passed", paused(kStart, 600, 0, kStart + 30'000),
+       kStart + 30'000, FocusOutcome::Completed, session(kStart + 30'000, 30, FocusOutcome::Completed)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(session_ending(c.state, c.now, c.asked), c.expected) << c.name;
+  }
+}
+
+TEST(FocusSessionJsonTest, RoundTripsAndRejectsWhatIsNotASession) {
+  const FocusSession session{"id-1", "Plan \"Q3\"", kStart, kStart + 1'500'000, 1500,
+                             FocusOutcome::Completed};
+  const Json json = to_json(session);
+  EXPECT_EQ(json.dump(),
+            R"({"taskId":"id-1","taskTitle":"Plan \"Q3\"","startTime":1765000000000,)"
+            R"("endTime":1765001500000,"focusedSecs":1500,"outcome":"completed"})");
+  EXPECT_EQ(focus_session_from_json(json), session);
+
+  const std::string good =
+      R"("startTime": 1, "endTime": 2, "focusedSecs": 1, "outcome": "stopped")";
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"{" + good + "}", true},  // task id and title absent: null
+      {R"({"taskId": null, "taskTitle": null, )" + good + "}", true},
+      {R"({"extra": [1], )" + good + "}", true},
+      {R"({"taskId": 5, )" + good + "}", false},
+      {R"({"startTime": -1, "endTime": 2, "focusedSecs": 1, "outcome": "stopped"})", false},
+      {R"({"startTime": 1.5, "endTime": 2, "focusedSecs": 1, "outcome": "stopped"})", false},
+      {R"({"startTime": 1, "endTime": 2, "outcome": "stopped"})", false},
+      {R"({"startTime": 1, "endTime": 2, "focusedSecs": 1, "outcome": "abandoned"})", false},
+      {R"([1, 2])", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(focus_session_from_json(Json::parse(c.text)).has_value(), c.accepted) << c.text;
+  }
+}
+
+FocusSession session_at(uint64_t start, uint64_t secs = 60, std::string task = "task-1") {
+  return FocusSession{task, "Title of " + task, start, start + secs * 1000, secs,
+                      FocusOutcome::Completed};
+}
+
+class FocusHistoryTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<FocusHistory> open() { return FocusHistory::open(file, clock, errors); }
+  std::vector<FocusSession> all(FocusHistory& history) { return *history.between(0, UINT64_MAX); }
+
+  TempDir folder;
+  std::filesystem::path file = folder / "focus_sessions.json";
+  ManualClock clock;
+  std::ostringstream errors;
+};
+
+TEST_F(FocusHistoryTest, WritesTheFileByRenameAndReadsItBack) {
+  auto history = open();
+  EXPECT_TRUE(all(*history).empty());
+  EXPECT_FALSE(std::filesystem::exists(file));  // opening writes nothing
+
+  ASSERT_TRUE(history->record(session_at(kStart)));
+  EXPECT_EQ(read_file(file), R"({
+  "sessions": [
+    {
+      "taskId": "task-1",
+      "taskTitle": "Title of task-1",
+      "startTime": 1765000000000,
+      "endTime": 1765000060000,
+      "focusedSecs": 60,
+      "outcome": "completed"
+    }
+  ]
+})");
+  EXPECT_FALSE(std::filesystem::exists(folder / "focus_sessions.json.tmp"));
+  EXPECT_EQ(all(*open()), std::vector{session_at(kStart)});
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(FocusHistoryTest, KeepsStartOrderAndOneRecordPerSession) {
+  auto history = open();
+  ASSERT_TRUE(history->record(session_at(kStart + 5'000'000)));
+  ASSERT_TRUE(history->record(session_at(kStart)));
+  ASSERT_TRUE(history->record(session_at(kStart, 60, "task-2")));
+  FocusSession again = session_at(kStart);
+  again.focused_secs = 30;
+  ASSERT_TRUE(history->record(again));  // the same session, recorded again
+  EXPECT_EQ(all(*history), (std::vector{again, session_at(kStart, 60, "task-2"),
+                                        session_at(kStart + 5'000'000)}));
+}
+
+TEST_F(FocusHistoryTest, AnswersSessionsThatStartedInTheRange) {
+  auto history = open();
+  for (uint64_t at : {kStart, kStart + 1000, kStart + 2000}) ASSERT_TRUE(history->record(session_at(at)));
+  const auto starts = [&](uint64_t from, uint64_t to) {
+    std::vector<uint64_t> found;
+    for (const FocusSession& session : *history->between(from, to)) found.push_back(session.start_time);
+    return found;
+  };
+  EXPECT_EQ(starts(kStart, kStart + 2000), (std::vector<uint64_t>{kStart, kStart + 1000}));
+  EXPECT_EQ(starts(kStart + 1, kStart + 2001), (std::vector<uint64_t>{kStart + 1000, kStart + 2000}));
+  EXPECT_EQ(starts(kStart + 2000, kStart + 1000), std::vector<uint64_t>{});
+  EXPECT_EQ(starts(0, kStart), std::vector<uint64_t>{});
+}
+
+TEST_F(FocusHistoryTest, DropsSessionsOlderThanTheKeptDays) {
+  auto history = open();
+  clock.set(kStart);
+  ASSERT_TRUE(history->record(session_at(kStart)));
+  ASSERT_TRUE(history->record(session_at(kStart + kDay)));
+  // 400 days after the first session ended it is still kept; a moment later not.
+  clock.set(kStart + 60'000 + FocusHistory::kKeptDays * kDay);
+  ASSERT_TRUE(history->record(session_at(clock.now_ms())));
+  EXPECT_EQ(all(*history).size(), 3u);
+  clock.advance(1);
+  ASSERT_TRUE(history->record(session_at(clock.now_ms())));
+  EXPECT_EQ(all(*history).front(), session_at(kStart + kDay));
+  EXPECT_EQ(all(*open()).size(), 3u);
+}
+
+TEST_F(FocusHistoryTest, KeepsAtMostTheNewestMaxSessions) {
+  std::vector<FocusSession> many;
+  for (size_t i = 0; i < FocusHistory::kMaxSessions; ++i) many.push_back(session_at(kStart + i * 1000));
+  write_file(file, FocusHistory::serialize(many));
+  auto history = open();
+  ASSERT_EQ(all(*history).size(), FocusHistory::kMaxSessions);
+  ASSERT_TRUE(history->record(session_at(kStart + FocusHistory::kMaxSessions * 1000)));
+  const auto kept = all(*open());
+  EXPECT_EQ(kept.size(), FocusHistory::kMaxSessions);
+  EXPECT_EQ(kept.front().start_time, kStart + 1000);
+  EXPECT_EQ(kept.back().start_time, kStart + FocusHistory::kMaxSessions * 1000);
+}
+
+TEST_F(FocusHistoryTest, ADamagedFileIsKeptAsideBeforeTheFirstSave) {
+  const std::string damaged = R"({"sessions": [{"startTime": "yesterday"}]})";
+  write_file(file, damaged);
+  auto history = open();
+  EXPECT_TRUE(all(*history).empty());
+  EXPECT_NE(errors.str().find("[FocusHistory]"), std::string::npos);
+  EXPECT_EQ(read_file(file), damaged);  // opening changes nothing
+
+  ASSERT_TRUE(history->record(session_at(kStart)));
+  ASSERT_TRUE(history->record(session_at(kStart + 1000)));
+  std::vector<std::string> asides;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("focus_sessions.damaged-")) asides.push_back(read_file(entry.path()));
+  }
+  EXPECT_EQ(asides, std::vector{damaged});  // once, not at every save
+  EXPECT_EQ(all(*open()).size(), 2u);
+}
+
+TEST_F(FocusHistoryTest, FilesThatHoldNothingAreNotDamaged) {
+  for (const std::string text : {"", " \n\t", "{}", R"({"sessions": []})"}) {
+    write_file(file, text);
+    auto history = open();
+    EXPECT_TRUE(all(*history).empty()) << text;
+    ASSERT_TRUE(history->record(session_at(kStart)));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1u) << "'" << text << "' was kept aside";
+  }
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(FocusHistoryTest, AFailedWriteKeepsTheSessionForTheNextOne) {
+  auto history = open();
+  // A folder where the temporary file goes cannot be opened for writing.
+  std::filesystem::create_directory(folder / "focus_sessions.json.tmp");
+  const auto failed = history->record(session_at(kStart));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), AppError::Kind::StorageError);
+  EXPECT_EQ(all(*history).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  std::filesystem::remove(folder / "focus_sessions.json.tmp");
+  ASSERT_TRUE(history->record(session_at(kStart + 1000)));
+  EXPECT_EQ(all(*open()).size(), 2u);
+}
+
+TEST_F(FocusHistoryTest, AnUnusableLockFailsEveryCall) {
+  auto history = open();
+  history->poison_for_testing();
+  const AppError expected = AppError::internal("Focus history mutex poisoned");
+  EXPECT_EQ(history->record(session_at(kStart)).error(), expected);
+  EXPECT_EQ(history->between(0, 1).error(), expected);
+}
+
+}  // namespace
+}  // namespace vyn::testing
