@@ -31,6 +31,9 @@ async function openMain(): Promise<Page> {
 
 const row = (page: Page, title: string) => page.locator("li.task-row", { hasText: title });
 
+const localDate = (date: Date) =>
+  `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
+
 plannerSuite("planning", () => {
   it("adds a task with a time and a duration", async () => {
     const page = await openMain();
@@ -56,7 +59,8 @@ plannerSuite("planning", () => {
       title: "Write the weekly report",
       scheduledTime: "14:00",
       duration: 2700,
-      scheduledDate: new Date().toISOString().slice(0, 10),
+      // The local date (the page and this test share the system's time zone).
+      scheduledDate: localDate(new Date()),
       status: "pending",
     });
     expect(await page.getByText("0 of 1 completed").isVisible()).toBe(true);

@@ -1,4 +1,5 @@
 // The models every window runs, one of each per document.
+import { DayModel } from "./day";
 import { TasksModel } from "./tasks";
 import { ThemeController } from "./theme";
 import { TimerModel } from "./timer";
@@ -6,3 +7,6 @@ import { TimerModel } from "./timer";
 export const themeController = new ThemeController();
 export const tasksModel = new TasksModel();
 export const timerModel = new TimerModel();
+
+/** Today's date, followed by the main window's views (started by that window). */
+export const dayModel = new DayModel();

@@ -8,10 +8,13 @@ export interface Task {
   status: TaskStatus;
   /** 24-hour "HH:MM", or null. */
   scheduledTime: string | null;
+  /** "YYYY-MM-DD": the local day (older tasks: the UTC day) it was planned for, or null. */
   scheduledDate?: string | null;
   /** Seconds. */
   duration: number;
   createdAt: number;
+  /** When it was last completed (ms since the epoch), or null. */
+  completedAt?: number | null;
 }
 
 export type TimerStatus = "idle" | "running" | "paused" | "completed";

@@ -1,4 +1,5 @@
-// The day's tasks: pending ones by schedule, then the completed section.
+// The day's tasks: unfinished ones carried over from earlier days (oldest day
+// first), today's pending ones by schedule, then the completed section.
 import { useState } from "preact/hooks";
 import type { Task } from "../../models/types";
 import { CalendarIcon } from "../../icons";
@@ -7,11 +8,15 @@ import { TaskRow } from "./TaskRow";
 
 interface Props {
   tasks: readonly Task[];
+  /** The earlier day of each carried-over task, by id. */
+  carriedFrom?: ReadonlyMap<string, string>;
   activeTaskId: string | null;
   now: Date;
 }
 
-export function ScheduleList({ tasks, activeTaskId, now }: Props) {
+const noneCarried: ReadonlyMap<string, string> = new Map();
+
+export function ScheduleList({ tasks, carriedFrom = noneCarried, activeTaskId, now }: Props) {
   const [expanded, setExpanded] = useState(true);
 
   if (tasks.length === 0) {
@@ -24,13 +29,21 @@ export function ScheduleList({ tasks, activeTaskId, now }: Props) {
     );
   }
 
-  const pending = sortBySchedule(tasks.filter((task) => task.status !== "completed"));
+  const open = tasks.filter((task) => task.status !== "completed");
+  const carried = sortBySchedule(open.filter((task) => carriedFrom.has(task.id))).sort((a, b) => {
+    const dayA = carriedFrom.get(a.id)!;
+    const dayB = carriedFrom.get(b.id)!;
+    return dayA < dayB ? -1 : dayA > dayB ? 1 : 0;
+  });
+  const pending = [...carried, ...sortBySchedule(open.filter((task) => !carriedFrom.has(task.id)))];
   const completed = sortBySchedule(tasks.filter((task) => task.status === "completed"));
   const row = (task: Task) => {
     const isTimerTask = task.id === activeTaskId;
-    return (
-      <TaskRow key={task.id} task={task} isTimerTask={isTimerTask} status={timelineStatus(task, isTimerTask, now)} />
-    );
+    const day = carriedFrom.get(task.id);
+    // A carried-over task's time was on its own day's clock: it is neither
+    // "Now" nor "Passed" today; its day tag says where it comes from.
+    const status = day && !isTimerTask ? "upcoming" : timelineStatus(task, isTimerTask, now);
+    return <TaskRow key={task.id} task={task} isTimerTask={isTimerTask} status={status} carriedFrom={day} now={now} />;
   };
 
   return (

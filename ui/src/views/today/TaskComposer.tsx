@@ -4,7 +4,8 @@ import { useCallback, useRef, useState } from "preact/hooks";
 import { tasksModel } from "../../models/app";
 import { ClockIcon, PlusIcon } from "../../icons";
 import { useOutsidePress } from "../common/useOutsidePress";
-import { formatClock12, initialComposerTime, parseCustomMinutes, todayUtcDate } from "./schedule";
+import { localDateKey } from "../../models/day";
+import { formatClock12, initialComposerTime, parseCustomMinutes } from "./schedule";
 import { TimePicker } from "./TimePicker";
 
 type Popover = "none" | "duration" | "time";
@@ -50,7 +51,8 @@ export function TaskComposer() {
       await tasksModel.createTask({
         title: trimmed,
         scheduledTime: time || null,
-        scheduledDate: todayUtcDate(new Date()),
+        // The local day: the day the person planning it is living.
+        scheduledDate: localDateKey(new Date()),
         duration: Math.max(60, minutes * 60),
       });
       setTitle("");

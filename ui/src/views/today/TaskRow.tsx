@@ -5,11 +5,15 @@ import type { Task } from "../../models/types";
 import { CheckIcon, PlayIcon, RestoreIcon, TrashIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { formatClock12, formatDurationChip, type TimelineStatus } from "./schedule";
+import { dayTag, longDay } from "./todayFilter";
 
 interface Props {
   task: Task;
   status: TimelineStatus;
   isTimerTask: boolean;
+  /** The earlier day ("YYYY-MM-DD") an unfinished task was carried over from. */
+  carriedFrom?: string;
+  now?: Date;
 }
 
 export function toggleCompletion(task: Task): Promise<unknown> {
@@ -18,7 +22,7 @@ export function toggleCompletion(task: Task): Promise<unknown> {
     : tasksModel.completeTask(task.id);
 }
 
-export function TaskRow({ task, status, isTimerTask }: Props) {
+export function TaskRow({ task, status, isTimerTask, carriedFrom, now = new Date() }: Props) {
   const completed = task.status === "completed";
   const rowClass = [
     "task-row",
@@ -52,6 +56,11 @@ export function TaskRow({ task, status, isTimerTask }: Props) {
       <span class={`task-title ${completed ? "task-title-done" : ""} ${isTimerTask ? "task-title-timer" : ""}`}>
         {task.title}
       </span>
+      {carriedFrom && (
+        <span class="day-tag" title={`Planned for ${longDay(carriedFrom, now)}`}>
+          {dayTag(carriedFrom, now)}
+        </span>
+      )}
       {task.duration > 0 && <span class="duration-chip font-timer">{formatDurationChip(task.duration)}</span>}
       {!completed && status === "current" && !isTimerTask && <span class="badge badge-now">Now</span>}
       {!completed && status === "missed" && <span class="badge badge-passed">Passed</span>}

@@ -12,7 +12,6 @@ import {
   shortDate,
   sortBySchedule,
   timelineStatus,
-  todayUtcDate,
 } from "./schedule";
 
 const at = (hour: number, minute: number) => new Date(2026, 11, 12, hour, minute, 30);
@@ -155,11 +154,6 @@ describe("composer values", () => {
     expect(parseCustomMinutes(text)).toBe(expected);
   });
 
-  it("dates new tasks with today's UTC date", () => {
-    expect(todayUtcDate(new Date("2026-12-12T23:30:00Z"))).toBe("2026-12-12");
-    expect(todayUtcDate(new Date("2026-12-13T00:15:00+02:00"))).toBe("2026-12-12");
-  });
-
   it.each([
     [5400, 90],
     [1500, 25],
@@ -189,6 +183,14 @@ describe("currentTask", () => {
     expect(currentTask([task({ scheduledTime: "15:00" })], { activeTaskId: "gone" }, now)).toBeUndefined();
     const done = task({ scheduledTime: "12:00", status: "completed" });
     expect(currentTask([done], { activeTaskId: null }, now)).toBeUndefined();
+  });
+
+  it("picks by time only among tasks planned for today, but always the timer's task", () => {
+    const carried = task({ id: "carried", scheduledTime: "12:00" });
+    const notCarried = (candidate: Task) => candidate.id !== "carried";
+    expect(currentTask([carried, scheduledNow], { activeTaskId: null }, now, notCarried)?.id).toBe("now");
+    expect(currentTask([carried], { activeTaskId: null }, now, notCarried)).toBeUndefined();
+    expect(currentTask([carried], { activeTaskId: "carried" }, now, notCarried)?.id).toBe("carried");
   });
 });
 

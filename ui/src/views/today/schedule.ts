@@ -86,24 +86,23 @@ export function initialComposerTime(now: Date): string {
   return `${twoDigits(hour)}:30`;
 }
 
-/** Today's date in UTC as YYYY-MM-DD, the date new tasks carry. */
-export function todayUtcDate(now: Date): string {
-  return now.toISOString().slice(0, 10);
-}
-
 /**
  * The task the focus card shows: the timer's task while it is still open,
- * else the first pending task (in list order) whose time is now.
+ * else the first pending task (in list order) whose time is now, among those
+ * `scheduledToday` accepts (a task carried over from an earlier day was
+ * planned for that day's clock, not today's).
  */
 export function currentTask(
   tasks: readonly Task[],
   timer: Pick<TimerState, "activeTaskId">,
   now: Date,
+  scheduledToday: (task: Task) => boolean = () => true,
 ): Task | undefined {
   const timerTask = tasks.find((task) => task.id === timer.activeTaskId);
   if (timerTask && timerTask.status !== "completed") return timerTask;
   return tasks.find(
-    (task) => task.status !== "completed" && timelineStatus(task, false, now) === "current",
+    (task) =>
+      task.status !== "completed" && scheduledToday(task) && timelineStatus(task, false, now) === "current",
   );
 }
 
