@@ -2,7 +2,7 @@
 // Chromium against it. Every request the pages make is recorded, so a test
 // can prove that nothing leaves 127.0.0.1.
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,9 +21,15 @@ export interface Core {
   stop(): Promise<void>;
 }
 
-export async function startCore(): Promise<Core> {
+/** Files to put in the data folder before the core starts, by name. */
+export type DataFiles = Record<string, string>;
+
+export async function startCore(files: DataFiles = {}): Promise<Core> {
   const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
   const dataHome = mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
+  const dataFolder = join(dataHome, "com.vyn.productivity");
+  mkdirSync(dataFolder, { recursive: true });
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(dataFolder, name), text);
   const child = spawn(binary, ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "pipe"],
@@ -89,13 +95,21 @@ function stopProcess(child: ChildProcess): Promise<void> {
   });
 }
 
+export interface PageOptions {
+  colorScheme?: "light" | "dark";
+  /** The page's local time zone (the system's when absent). */
+  timezoneId?: string;
+  /** Runs before the page loads, e.g. to install a fake clock. */
+  beforeLoad?: (page: Page) => Promise<void>;
+}
+
 export interface Session {
   browser: Browser;
   /** Every URL any page asked for. */
   requests: string[];
   /** Console errors and page errors, for the failure message. */
   problems: string[];
-  newPage(url: string, options?: { colorScheme?: "light" | "dark" }): Promise<Page>;
+  newPage(url: string, options?: PageOptions): Promise<Page>;
   close(): Promise<void>;
 }
 
@@ -132,6 +146,7 @@ export async function launchBrowser(): Promise<Session> {
         viewport: { width: 1000, height: 720 },
         colorScheme: options.colorScheme ?? "light",
         locale: "en-US",
+        ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
       });
       contexts.push(context);
       context.on("request", (request) => requests.push(request.url()));
@@ -140,6 +155,7 @@ export async function launchBrowser(): Promise<Session> {
       page.on("console", (message) => {
         if (message.type() === "error") problems.push(`console: ${message.text()}`);
       });
+      if (options.beforeLoad) await options.beforeLoad(page);
       await page.goto(url);
       return page;
     },
@@ -170,7 +186,12 @@ export function clockIn(minutes: number): string {
  * core on an empty data folder for each test, and after each test the check
  * that no page request left 127.0.0.1.
  */
-export function useCoreAndBrowser(): { core: () => Core; session: () => Session } {
+export function useCoreAndBrowser(): {
+  core: () => Core;
+  session: () => Session;
+  /** Replaces this test's core by one started over a data folder holding `files`. */
+  restartCore: (files: DataFiles) => Promise<Core>;
+} {
   let core: Core | undefined;
   let session: Session | undefined;
   beforeAll(async () => {
@@ -188,7 +209,15 @@ export function useCoreAndBrowser(): { core: () => Core; session: () => Session 
     const pageErrors = session!.problems.filter((problem) => problem.startsWith("pageerror"));
     expect(pageErrors, "uncaught errors in the pages").toEqual([]);
   });
-  return { core: () => core!, session: () => session! };
+  return {
+    core: () => core!,
+    session: () => session!,
+    async restartCore(files) {
+      await core?.stop();
+      core = await startCore(files);
+      return core;
+    },
+  };
 }
 
 /**

@@ -10,6 +10,7 @@ export function outline(Base: ComponentType<Record<string, unknown>>): Component
 }
 
 export const CalendarIcon = outline(lucide.CalendarDays);
+export const ChartIcon = outline(lucide.ChartColumn);
 export const CheckIcon = outline(lucide.Check);
 export const ClipboardIcon = outline(lucide.ClipboardList);
 export const ClockIcon = outline(lucide.Clock);

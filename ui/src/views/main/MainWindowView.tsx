@@ -1,6 +1,8 @@
 // The main window: title bar, the current workspace inside its error guard,
 // and the settings dialog over everything while open.
-import { useCallback, useState } from "preact/hooks";
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { dayModel } from "../../models/app";
+import { FocusView } from "../focus/FocusView";
 import { TodayView } from "../today/TodayView";
 import { HistoryWorkspace } from "./HistoryWorkspace";
 import { NotesWorkspace } from "./NotesWorkspace";
@@ -12,6 +14,7 @@ import type { Workspace } from "./WorkspaceMenu";
 function WorkspaceArea({ view }: { view: Workspace }) {
   if (view === "notes") return <NotesWorkspace />;
   if (view === "history") return <HistoryWorkspace />;
+  if (view === "focus") return <FocusView />;
   return <TodayView />;
 }
 
@@ -19,6 +22,8 @@ export function MainWindowView() {
   const [currentView, setCurrentView] = useState<Workspace>("today");
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  // The planner, the title bar's date and the Focus view follow the day.
+  useEffect(() => dayModel.connect(), []);
 
   return (
     <div class={`main-window theme-transition main-window-${currentView}`}>

@@ -2,7 +2,8 @@
 // and menu buttons and the window buttons. Its free middle moves the window.
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { currentWindow } from "../../bridge";
-import { HistoryIcon, MenuIcon, NotebookIcon, PointerIcon } from "../../icons";
+import { dayModel } from "../../models/app";
+import { ChartIcon, HistoryIcon, MenuIcon, NotebookIcon, PointerIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { shortDate } from "../today/schedule";
 import { closeWindow, minimizeWindow, toggleFloatingTimer, toggleMaximizeWindow } from "./windowControls";
@@ -29,6 +30,15 @@ function ContextLabel({ view }: { view: Workspace }) {
       </span>
     );
   }
+  if (view === "focus") {
+    return (
+      <span class="title-context">
+        <ChartIcon size={14} /> Focus History
+      </span>
+    );
+  }
+  // Read so the date changes at midnight.
+  void dayModel.today.value;
   return <span class="title-context">{shortDate(new Date())}</span>;
 }
 
@@ -66,7 +76,7 @@ export function TitleBar({ currentView, onSelectView, onOpenSettings }: Props) {
 
   return (
     <header
-      class={`title-bar drag-region theme-transition ${currentView === "today" ? "" : "title-bar-solid"}`}
+      class={`title-bar drag-region theme-transition ${currentView === "today" || currentView === "focus" ? "" : "title-bar-solid"}`}
       onDblClick={onDoubleClick}
     >
       <div class="title-left no-drag">

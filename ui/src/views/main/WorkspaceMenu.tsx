@@ -1,10 +1,11 @@
-// The popover under the title bar's menu button: the three workspaces, the
+// The popover under the title bar's menu button: the workspaces, the
 // secondary windows and the settings. Every entry closes the menu.
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { invoke } from "../../bridge";
 import {
   CalendarIcon,
+  ChartIcon,
   ClipboardIcon,
   HistoryIcon,
   NotebookIcon,
@@ -15,7 +16,7 @@ import {
 import { useOutsidePress } from "../common/useOutsidePress";
 import { toggleFloatingTimer } from "./windowControls";
 
-export type Workspace = "today" | "notes" | "history";
+export type Workspace = "today" | "focus" | "notes" | "history";
 
 interface Props {
   currentView: Workspace;
@@ -84,6 +85,12 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
         label="Today Planner"
         current={currentView === "today"}
         onChoose={choose(() => onSelectView("today"))}
+      />
+      <Entry
+        icon={<ChartIcon size={15} />}
+        label="Focus History"
+        current={currentView === "focus"}
+        onChoose={choose(() => onSelectView("focus"))}
       />
       <Entry
         icon={<NotebookIcon size={15} />}
