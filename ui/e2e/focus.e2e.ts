@@ -2,7 +2,8 @@
 // earlier days in the data folder before the core starts, the page in a time
 // zone of its own (and, for midnight, on a fake clock), the real tick loop
 // ending a real 2-second session.
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
@@ -123,7 +124,8 @@ focusSuite("today across days", () => {
   it("carries yesterday's open task over with its day, and leaves earlier completions to the Focus view", async () => {
     const now = Date.now();
     const { tasks, sessions } = monthOfUse(now);
-    await harness.restartCore({ "vyn_store.json": storeFile(tasks), "focus_sessions.json": historyFile(sessions) });
+    const storeText = storeFile(tasks);
+    const core = await harness.restartCore({ "vyn_store.json": storeText, "focus_sessions.json": historyFile(sessions) });
     const page = await openMain();
 
     const carried = row(page, "Draft the budget");
@@ -139,6 +141,9 @@ focusSuite("today across days", () => {
     expect(await page.getByText("1 of 3 completed").isVisible()).toBe(true);
     // Carried-over work comes first.
     expect(await page.locator("ul[aria-label='Pending tasks'] li.task-row").first().innerText()).toContain("Draft the budget");
+    // Showing the plan changes nothing stored: the file is as it was written.
+    expect(await core.invoke("get_tasks")).toEqual(tasks);
+    expect(readFileSync(join(core.dataHome, "com.vyn.productivity", "vyn_store.json"), "utf8")).toBe(storeText);
 
     await openFocusView(page);
     const earlier = page.getByRole("region", { name: "Completed on earlier days" });

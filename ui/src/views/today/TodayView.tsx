@@ -19,10 +19,10 @@ export function TodayView() {
   const activeTaskId = activeTaskIdSignal.value;
   const now = new Date();
   const { shown, carriedFrom } = useMemo(() => todayTasks(tasks, new Date()), [tasks, today]);
-  const focusTask = useMemo(
-    () => currentTask(tasks, { activeTaskId }, new Date(), (task) => !carriedFrom.has(task.id) && shown.includes(task)),
-    [tasks, activeTaskId, shown, carriedFrom],
-  );
+  const focusTask = useMemo(() => {
+    const plannedToday = new Set(shown.filter((task) => !carriedFrom.has(task.id)));
+    return currentTask(tasks, { activeTaskId }, new Date(), (task) => plannedToday.has(task));
+  }, [tasks, activeTaskId, shown, carriedFrom]);
 
   return (
     <div class="today-scroll todo-gradient-bg">
