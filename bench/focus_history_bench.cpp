@@ -40,8 +40,12 @@ class BenchHistory {
   std::filesystem::path file() const { return folder_ / FocusHistory::kFileName; }
   std::shared_ptr<FocusHistory> open() { return FocusHistory::open(file(), clock_, errors_); }
   static FocusSession session(uint64_t start) {
-    return FocusSession{"3f1c2a4e-9b7d-4c1e-8f2a-6d5b4c3a2e1f", "Write the quarterly report", start,
-                        start + 1'500'000, 1500, FocusOutcome::Completed};
+    return FocusSession{"3f1c2a4e-9b7d-4c1e-8f2a-6d5b4c3a2e1f",
+                        "Write the quarterly report",
+                        start,
+                        start + 1'500'000,
+                        1500,
+                        FocusOutcome::Completed};
   }
   ManualClock clock_;
 

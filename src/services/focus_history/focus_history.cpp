@@ -46,8 +46,7 @@ std::shared_ptr<FocusHistory> FocusHistory::open(std::filesystem::path file, Clo
   Locked state;
   auto text = read_file_if_present(file);
   if (!text) {
-    errors << "[FocusHistory] Failed to read focus history: " << text.error() << '\n'
-           << std::flush;
+    errors << "[FocusHistory] Failed to read focus history: " << text.error() << '\n' << std::flush;
     state.file_damaged = true;
   } else if (*text && !text::is_blank(**text)) {
     if (auto sessions = parse(**text)) {
@@ -74,8 +73,8 @@ std::expected<void, AppError> FocusHistory::record(const FocusSession& session) 
     *same = session;
   } else {
     // Sessions end in the order they started, so this is nearly always the end.
-    const auto at = std::ranges::upper_bound(sessions, session.start_time, {},
-                                             &FocusSession::start_time);
+    const auto at =
+        std::ranges::upper_bound(sessions, session.start_time, {}, &FocusSession::start_time);
     sessions.insert(at, session);
   }
 

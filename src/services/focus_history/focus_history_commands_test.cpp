@@ -23,8 +23,8 @@ class FocusHistoryCommandsTest : public ::testing::Test {
   Json history(const Json& args = Json::object()) { return app.ok("get_focus_history", args); }
   Json session(const std::string& id, const std::string& title, uint64_t start, uint64_t end,
                uint64_t secs, const std::string& outcome) {
-    return {{"taskId", id},      {"taskTitle", title},    {"startTime", start},
-            {"endTime", end},    {"focusedSecs", secs},   {"outcome", outcome}};
+    return {{"taskId", id},   {"taskTitle", title},  {"startTime", start},
+            {"endTime", end}, {"focusedSecs", secs}, {"outcome", outcome}};
   }
 
   HeadlessApp app;
@@ -75,7 +75,8 @@ TEST_F(FocusHistoryCommandsTest, EverySessionEndIsRecordedWithTheTimeFocused) {
   add(deleted, "Deleted", 8'000, 8, "stopped");
   add(replaced, "Replaced", 9'000, 9, "stopped");
   EXPECT_EQ(history(), expected);
-  EXPECT_EQ(Json::parse(read_file(app.data_folder() / "focus_sessions.json"))["sessions"], expected);
+  EXPECT_EQ(Json::parse(read_file(app.data_folder() / "focus_sessions.json"))["sessions"],
+            expected);
 
   // The last session ends by a stop; after that nothing runs, and stopping
   // or completing again records nothing more.
@@ -92,7 +93,8 @@ TEST_F(FocusHistoryCommandsTest, TheTimersEventsAreUnchanged) {
   app.clock.advance(20'000);
   app.os->clear_events();
   app.ok("stop_timer");
-  EXPECT_EQ(event_names(*app.os), (std::vector<std::string>{"timer:stopped", "timer:state_changed"}));
+  EXPECT_EQ(event_names(*app.os),
+            (std::vector<std::string>{"timer:stopped", "timer:state_changed"}));
 }
 
 TEST_F(FocusHistoryCommandsTest, ASessionThatEndedWhileNotRunningIsRecordedOnce) {
@@ -100,8 +102,8 @@ TEST_F(FocusHistoryCommandsTest, ASessionThatEndedWhileNotRunningIsRecordedOnce)
   app.clock.advance(2 * 3'600'000);
   app.restart();
   app.restart();  // the store still holds the running session
-  EXPECT_EQ(history(), Json::array({session(id, "Overnight", kStart, kStart + 1'500'000, 1500,
-                                            "completed")}));
+  EXPECT_EQ(history(),
+            Json::array({session(id, "Overnight", kStart, kStart + 1'500'000, 1500, "completed")}));
   EXPECT_EQ(app.ok("get_timer_state")["status"], "completed");
 }
 

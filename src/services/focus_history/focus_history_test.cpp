@@ -59,11 +59,11 @@ TEST(SessionEndingTest, CountsTheTimeActuallyFocused) {
        FocusOutcome::Stopped, session(kStart + 20'900, 20, FocusOutcome::Stopped)},
       {"completed by the user early", running(kStart, 60, kStart + 60'000), kStart + 10'000,
        FocusOutcome::Completed, session(kStart + 10'000, 10, FocusOutcome::Completed)},
-      {"stopped after its end: ended then, completed",
-       running(kStart, 60, kStart + 60'000), kStart + 60'400, FocusOutcome::Stopped,
+      {"stopped after its end: ended then, completed", running(kStart, 60, kStart + 60'000),
+       kStart + 60'400, FocusOutcome::Stopped,
        session(kStart + 60'000, 60, FocusOutcome::Completed)},
-      {"under a second", running(kStart, 60, kStart + 60'000), kStart + 999,
-       FocusOutcome::Stopped, std::nullopt},
+      {"under a second", running(kStart, 60, kStart + 60'000), kStart + 999, FocusOutcome::Stopped,
+       std::nullopt},
       {"paused with 45 of 60 left", paused(kStart, 60, 45, kStart + 15'000), kStart + 500'000,
        FocusOutcome::Stopped, session(kStart + 500'000, 15, FocusOutcome::Stopped)},
       {"paused with nothing left", paused(kStart, 60, 0, kStart + 61'000), kStart + 70'000,
@@ -73,7 +73,8 @@ TEST(SessionEndingTest, CountsTheTimeActuallyFocused) {
       {"clock set back before the start", running(kStart, 60, kStart + 60'000), kStart - 5'000,
        FocusOutcome::Stopped, std::nullopt},
       {"never more than the time that passed", paused(kStart, 600, 0, kStart + 30'000),
-       kStart + 30'000, FocusOutcome::Completed, session(kStart + 30'000, 30, FocusOutcome::Completed)},
+       kStart + 30'000, FocusOutcome::Completed,
+       session(kStart + 30'000, 30, FocusOutcome::Completed)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(session_ending(c.state, c.now, c.asked), c.expected) << c.name;
@@ -81,12 +82,11 @@ TEST(SessionEndingTest, CountsTheTimeActuallyFocused) {
 }
 
 TEST(FocusSessionJsonTest, RoundTripsAndRejectsWhatIsNotASession) {
-  const FocusSession session{"id-1", "Plan \"Q3\"", kStart, kStart + 1'500'000, 1500,
-                             FocusOutcome::Completed};
+  const FocusSession session{"id-1", "Plan \"Q3\"",          kStart, kStart + 1'500'000,
+                             1500,   FocusOutcome::Completed};
   const Json json = to_json(session);
-  EXPECT_EQ(json.dump(),
-            R"({"taskId":"id-1","taskTitle":"Plan \"Q3\"","startTime":1765000000000,)"
-            R"("endTime":1765001500000,"focusedSecs":1500,"outcome":"completed"})");
+  EXPECT_EQ(json.dump(), R"({"taskId":"id-1","taskTitle":"Plan \"Q3\"","startTime":1765000000000,)"
+                         R"("endTime":1765001500000,"focusedSecs":1500,"outcome":"completed"})");
   EXPECT_EQ(focus_session_from_json(json), session);
 
   const std::string good =
@@ -112,8 +112,8 @@ TEST(FocusSessionJsonTest, RoundTripsAndRejectsWhatIsNotASession) {
 }
 
 FocusSession session_at(uint64_t start, uint64_t secs = 60, std::string task = "task-1") {
-  return FocusSession{task, "Title of " + task, start, start + secs * 1000, secs,
-                      FocusOutcome::Completed};
+  return FocusSession{task, "Title of " + task,     start, start + secs * 1000,
+                      secs, FocusOutcome::Completed};
 }
 
 class FocusHistoryTest : public ::testing::Test {
@@ -158,20 +158,23 @@ TEST_F(FocusHistoryTest, KeepsStartOrderAndOneRecordPerSession) {
   FocusSession again = session_at(kStart);
   again.focused_secs = 30;
   ASSERT_TRUE(history->record(again));  // the same session, recorded again
-  EXPECT_EQ(all(*history), (std::vector{again, session_at(kStart, 60, "task-2"),
-                                        session_at(kStart + 5'000'000)}));
+  EXPECT_EQ(all(*history),
+            (std::vector{again, session_at(kStart, 60, "task-2"), session_at(kStart + 5'000'000)}));
 }
 
 TEST_F(FocusHistoryTest, AnswersSessionsThatStartedInTheRange) {
   auto history = open();
-  for (uint64_t at : {kStart, kStart + 1000, kStart + 2000}) ASSERT_TRUE(history->record(session_at(at)));
+  for (uint64_t at : {kStart, kStart + 1000, kStart + 2000})
+    ASSERT_TRUE(history->record(session_at(at)));
   const auto starts = [&](uint64_t from, uint64_t to) {
     std::vector<uint64_t> found;
-    for (const FocusSession& session : *history->between(from, to)) found.push_back(session.start_time);
+    for (const FocusSession& session : *history->between(from, to))
+      found.push_back(session.start_time);
     return found;
   };
   EXPECT_EQ(starts(kStart, kStart + 2000), (std::vector<uint64_t>{kStart, kStart + 1000}));
-  EXPECT_EQ(starts(kStart + 1, kStart + 2001), (std::vector<uint64_t>{kStart + 1000, kStart + 2000}));
+  EXPECT_EQ(starts(kStart + 1, kStart + 2001),
+            (std::vector<uint64_t>{kStart + 1000, kStart + 2000}));
   EXPECT_EQ(starts(kStart + 2000, kStart + 1000), std::vector<uint64_t>{});
   EXPECT_EQ(starts(0, kStart), std::vector<uint64_t>{});
 }
@@ -193,7 +196,8 @@ TEST_F(FocusHistoryTest, DropsSessionsOlderThanTheKeptDays) {
 
 TEST_F(FocusHistoryTest, KeepsAtMostTheNewestMaxSessions) {
   std::vector<FocusSession> many;
-  for (size_t i = 0; i < FocusHistory::kMaxSessions; ++i) many.push_back(session_at(kStart + i * 1000));
+  for (size_t i = 0; i < FocusHistory::kMaxSessions; ++i)
+    many.push_back(session_at(kStart + i * 1000));
   write_file(file, FocusHistory::serialize(many));
   auto history = open();
   ASSERT_EQ(all(*history).size(), FocusHistory::kMaxSessions);
@@ -230,7 +234,8 @@ TEST_F(FocusHistoryTest, FilesThatHoldNothingAreNotDamaged) {
     EXPECT_TRUE(all(*history).empty()) << text;
     ASSERT_TRUE(history->record(session_at(kStart)));
     size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      ++files;
     EXPECT_EQ(files, 1u) << "'" << text << "' was kept aside";
   }
   EXPECT_EQ(errors.str(), "");

@@ -82,7 +82,8 @@ std::optional<FocusSession> session_ending(const TimerState& stored, uint64_t no
   } else {
     left_ms = std::min(stored.remaining_secs, stored.duration) * 1000;
   }
-  const uint64_t length_ms = stored.duration > UINT64_MAX / 1000 ? UINT64_MAX : stored.duration * 1000;
+  const uint64_t length_ms =
+      stored.duration > UINT64_MAX / 1000 ? UINT64_MAX : stored.duration * 1000;
   const uint64_t focused_ms = length_ms > left_ms ? length_ms - left_ms : 0;
   // Never more than the wall-clock time the session lasted, whatever the
   // stored state claims (a clock set back, a hand-edited store).
