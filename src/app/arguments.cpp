@@ -22,6 +22,26 @@ const char* expected_text(const ArgSpec& argument) {
   return "a value";
 }
 
+// What was sent instead, for the message. A container is named, never
+// written out: it can be megabytes wide, and the message is for reading.
+std::string describe_found(const Json& value) {
+  constexpr size_t kLongestShown = 64;
+  switch (value.type()) {
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      if (text.size() > kLongestShown)
+        return "a string of " + std::to_string(text.size()) + " bytes";
+      return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    default:
+      return value.dump();
+  }
+}
+
 bool fits(const ArgSpec& argument, const Json& value) {
   switch (argument.type) {
     case ArgType::String:
@@ -66,7 +86,8 @@ std::expected<Json, std::string> read_object(std::string_view command, const std
     }
     if (!fits(argument, *found)) {
       return std::unexpected("invalid args `" + name + "` for command `" + std::string(command) +
-                             "`: expected " + expected_text(argument) + ", found " + found->dump());
+                             "`: expected " + expected_text(argument) + ", found " +
+                             describe_found(*found));
     }
     if (argument.type == ArgType::Record) {
       auto record = read_object(command, name, argument.fields, *found);

@@ -2,6 +2,7 @@
 
 #include "services/clipboard_service/clipboard_commands.h"
 #include "services/focus_history/focus_history_commands.h"
+#include "services/login_start/login_start_commands.h"
 #include "services/note_service/note_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
@@ -116,6 +117,11 @@ std::vector<CommandSpec> build_table() {
       {"open_clipboard_panel", {}, window_commands::open_clipboard_panel},
       {"close_clipboard_panel", {}, window_commands::close_clipboard_panel},
       {"toggle_clipboard_panel", {}, window_commands::toggle_clipboard_panel},
+      // Settings: start at login.
+      {"get_start_at_login", {}, login_start_commands::get_start_at_login},
+      {"set_start_at_login",
+       {{"enabled", ArgType::Boolean, kRequired}},
+       login_start_commands::set_start_at_login},
   };
 }
 

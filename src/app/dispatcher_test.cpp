@@ -13,7 +13,7 @@ using Kind = DispatchOutcome::Kind;
 
 TEST(CommandTableTest, HoldsEveryCommandOnce) {
   const auto table = command_table();
-  EXPECT_EQ(table.size(), 44u);
+  EXPECT_EQ(table.size(), 46u);
   std::set<std::string_view> names;
   for (const CommandSpec& command : table) {
     EXPECT_TRUE(names.insert(command.name).second) << command.name;
@@ -85,6 +85,39 @@ TEST(ArgumentsTest, NormalisesToTheDeclaredKeys) {
   const std::vector<ArgSpec> count = {{"n", ArgType::UInt64, Presence::Required}};
   EXPECT_EQ(read_arguments("cmd", count, Json{{"n", 60}})->dump(), R"({"n":60})");
   EXPECT_FALSE(read_arguments("cmd", count, Json{{"n", -1}}));
+}
+
+TEST(ArgumentsTest, AWrongValueIsNamedNotWrittenOut) {
+  // Built in memory, deeper than any stack would survive a recursive writer.
+  Json deep = "x";
+  for (int level = 0; level < 200'000; ++level) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  struct Case {
+    ArgType type;
+    Json value;
+    std::string message;
+  };
+  Case cases[] = {
+      {ArgType::String, std::move(deep), "expected a string, found an array"},
+      {ArgType::String, Json::object({{"a", 1}}), "expected a string, found an object"},
+      {ArgType::Int32, std::string(1'000'000, 'y'),
+       "expected a signed 32-bit integer, found a string of 1000000 bytes"},
+      {ArgType::Int32, "seven", "expected a signed 32-bit integer, found \"seven\""},
+      {ArgType::String, 7, "expected a string, found 7"},
+      {ArgType::Boolean, nullptr, "expected a boolean, found null"},
+  };
+  for (Case& c : cases) {
+    const std::vector<ArgSpec> specs = {{"id", c.type, Presence::Required}};
+    Json args = Json::object();
+    args["id"] = std::move(c.value);
+    auto read = read_arguments("get_task", specs, args);
+    ASSERT_FALSE(read.has_value()) << c.message;
+    EXPECT_NE(read.error().find(c.message), std::string::npos) << read.error().substr(0, 200);
+    EXPECT_LT(read.error().size(), 200u);
+  }
 }
 
 class DispatcherTest : public ::testing::Test {

@@ -78,6 +78,8 @@ int run_browser_host(int argc, char** argv) {
 
   SystemClock clock;
   HeadlessPlatform os(clock);
+  // The streams carry every event; the host keeps no record of them.
+  os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
   os.add_event_listener(
       [events](const std::string& name, const Json& payload) { events->publish(name, payload); });

@@ -46,12 +46,36 @@ void EventBroadcaster::flush() {
 }
 
 void EventBroadcaster::write_to_clients(const std::string& text) {
+  std::vector<SoupServerMessage*> behind;
   for (Client& client : clients_) {
+    if (client.backlog_bytes + text.size() > kMaxBacklogBytes) {
+      behind.push_back(client.message);
+      continue;
+    }
     soup_message_body_append(soup_server_message_get_response_body(client.message),
                              SOUP_MEMORY_COPY, text.data(), text.size());
     ++client.handed;
+    client.unwritten.push_back(text.size());
+    client.backlog_bytes += text.size();
     soup_server_message_unpause(client.message);
   }
+  for (SoupServerMessage* message : behind) drop_client(message);
+  if (!behind.empty()) release_waiters(false);
+}
+
+void EventBroadcaster::on_drop(std::function<void(SoupServerMessage*)> drop) {
+  drop_ = std::move(drop);
+}
+
+void EventBroadcaster::drop_client(SoupServerMessage* message) {
+  auto found = std::ranges::find(clients_, message, &Client::message);
+  if (found == clients_.end()) return;
+  clients_.erase(found);
+  g_signal_handlers_disconnect_by_data(message, this);
+  // The server still holds the message; ending the connection makes it
+  // notice at its next write and let go.
+  if (drop_) drop_(message);
+  g_object_unref(message);
 }
 
 EventBroadcaster::Client* EventBroadcaster::find_client(SoupServerMessage* message) {
@@ -107,12 +131,22 @@ void EventBroadcaster::release_waiters(bool all) {
 
 gboolean EventBroadcaster::on_waiter_timeout(gpointer data) {
   const auto* tag = static_cast<TimeoutTag*>(data);
-  auto& waiters = tag->broadcaster->waiters_;
+  EventBroadcaster* broadcaster = tag->broadcaster;
+  auto& waiters = broadcaster->waiters_;
   auto found = std::ranges::find(waiters, tag->waiter, &Waiter::id);
   if (found != waiters.end()) {
+    // The streams that did not take their events in time have fallen behind.
+    std::vector<SoupServerMessage*> behind;
+    for (const auto& [message, until] : found->until) {
+      const Client* client = broadcaster->find_client(message);
+      if (client != nullptr && client->written < until) behind.push_back(message);
+    }
+    found->timeout_source = 0;  // this very source, ending now
     std::function<void()> then = std::move(found->then);
     waiters.erase(found);
+    for (SoupServerMessage* message : behind) broadcaster->drop_client(message);
     then();
+    broadcaster->release_waiters(false);
   }
   return G_SOURCE_REMOVE;
 }
@@ -123,6 +157,9 @@ void EventBroadcaster::add_client(SoupServerMessage* message) {
   soup_message_headers_replace(headers, "Content-Type", "text/event-stream");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  // Written text is let go at once instead of being kept for the life of
+  // the stream.
+  soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
   // The first bytes go out at once, so the client knows it is subscribed
   // before it sends its first command.
   static constexpr std::string_view kHello = ": subscribed\n\n";
@@ -131,13 +168,17 @@ void EventBroadcaster::add_client(SoupServerMessage* message) {
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventBroadcaster::on_client_finished), this);
   g_signal_connect(message, "wrote-chunk", G_CALLBACK(&EventBroadcaster::on_chunk_written), this);
-  clients_.push_back({message, 1, 0});
+  clients_.push_back({message, 1, 0, {kHello.size()}, kHello.size()});
 }
 
 void EventBroadcaster::on_chunk_written(SoupServerMessage* message, gpointer self) {
   auto* broadcaster = static_cast<EventBroadcaster*>(self);
   if (Client* client = broadcaster->find_client(message)) {
     ++client->written;
+    if (!client->unwritten.empty()) {
+      client->backlog_bytes -= client->unwritten.front();
+      client->unwritten.pop_front();
+    }
     broadcaster->release_waiters(false);
   }
 }

@@ -5,12 +5,18 @@
 // lock in emission order and written to the clients on the main-loop thread.
 // The host can wait until what it queued has actually been written to every
 // client, so an answer never reaches the wire before the events it caused.
+//
+// Nothing here grows with the number of events: written text is let go at
+// once, and each stream holds at most kMaxBacklogBytes not yet written. A
+// stream that falls behind (over that bound, or holding up an answer longer
+// than the patience) is dropped; its page reconnects and reloads.
 #pragma once
 
 #include <libsoup/soup.h>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -29,9 +35,12 @@ std::string format_event(std::string_view name, const Json& payload);
 
 class EventBroadcaster {
  public:
-  // A client that has not taken its events within `patience` stops holding
-  // up answers (a stalled tab must not freeze every command).
-  explicit EventBroadcaster(std::chrono::milliseconds patience = std::chrono::seconds(2))
+  // Event text handed to one stream and not yet written to its connection.
+  static constexpr size_t kMaxBacklogBytes = 4 * 1024 * 1024;
+
+  // A client that has not taken its events within `patience` is dropped, so
+  // a stalled tab holds up one answer at most, never every command.
+  explicit EventBroadcaster(std::chrono::milliseconds patience = std::chrono::seconds(1))
       : patience_(patience) {}
   ~EventBroadcaster();
   EventBroadcaster(const EventBroadcaster&) = delete;
@@ -55,12 +64,19 @@ class EventBroadcaster {
   void send_keep_alive();
   // Publishing stops, every stream ends and every waiting `then` runs.
   void close();
+  // How a dropped stream's connection is ended (both directions, so the
+  // server lets go of it); nullptr: the stream is only forgotten.
+  void on_drop(std::function<void(SoupServerMessage*)> drop);
+  // Streams currently connected.
+  size_t client_count() const { return clients_.size(); }
 
  private:
   struct Client {
-    SoupServerMessage* message;  // one reference
-    uint64_t handed = 0;         // chunks appended to the response
-    uint64_t written = 0;        // chunks the connection has written
+    SoupServerMessage* message;    // one reference
+    uint64_t handed = 0;           // chunks appended to the response
+    uint64_t written = 0;          // chunks the connection has written
+    std::deque<size_t> unwritten;  // sizes of the chunks not yet written
+    size_t backlog_bytes = 0;      // their sum
   };
   struct Waiter {
     std::map<SoupServerMessage*, uint64_t> until;  // chunks each client must have written
@@ -78,6 +94,8 @@ class EventBroadcaster {
   static void on_chunk_written(SoupServerMessage* message, gpointer self);
   static gboolean on_waiter_timeout(gpointer tag);
   void write_to_clients(const std::string& text);
+  // Forgets `message`'s stream and ends its connection.
+  void drop_client(SoupServerMessage* message);
   Client* find_client(SoupServerMessage* message);
   bool delivered(const Waiter& waiter);
   // Runs the waiters that are satisfied (every one when `all`).
@@ -92,6 +110,7 @@ class EventBroadcaster {
   std::vector<Client> clients_;
   std::list<Waiter> waiters_;
   uint64_t next_waiter_ = 1;
+  std::function<void(SoupServerMessage*)> drop_;
 };
 
 }  // namespace vyn::host

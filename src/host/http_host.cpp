@@ -68,36 +68,23 @@ HttpHost::HttpHost(const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroa
                    std::string token)
     : dispatcher_(dispatcher), os_(os), events_(events), token_(std::move(token)) {}
 
-std::expected<std::unique_ptr<HttpHost>, std::string> HttpHost::listen(const Dispatcher& dispatcher,
-                                                                       HeadlessPlatform& os,
-                                                                       EventBroadcaster& events,
-                                                                       uint16_t port,
-                                                                       std::string token) {
+std::expected<std::unique_ptr<HttpHost>, std::string> HttpHost::listen(
+    const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events, uint16_t port,
+    std::string token, ConnectionListener::Limits limits) {
   std::unique_ptr<HttpHost> host(new HttpHost(dispatcher, os, events, std::move(token)));
   host->server_ = soup_server_new("server-header", "vyn", nullptr);
   soup_server_add_handler(host->server_, nullptr, &HttpHost::on_request, host.get(), nullptr);
+  g_signal_connect(host->server_, "request-started", G_CALLBACK(&HttpHost::on_request_started),
+                   host.get());
 
-  // Loopback only: the host hands out the core of a desktop application and
-  // must never be reachable from another machine.
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, port);
-  GError* error = nullptr;
-  const gboolean listening =
-      soup_server_listen(host->server_, address, static_cast<SoupServerListenOptions>(0), &error);
-  g_object_unref(address);
-  g_object_unref(loopback);
-  if (!listening) {
-    std::string text = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                       (error != nullptr ? error->message : "unknown error");
-    g_clear_error(&error);
-    return std::unexpected(std::move(text));
-  }
-
-  GSList* uris = soup_server_get_uris(host->server_);
-  if (uris != nullptr)
-    host->port_ = static_cast<uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  auto listener = ConnectionListener::listen(host->server_, port, limits);
+  if (!listener) return std::unexpected(std::move(listener.error()));
+  host->listener_ = std::move(*listener);
+  host->port_ = host->listener_->port();
   host->own_origin_ = "http://127.0.0.1:" + std::to_string(host->port_);
+  // A stream that falls behind is cut off; its page reconnects and reloads.
+  events.on_drop(
+      [listener = host->listener_.get()](SoupServerMessage* stream) { listener->drop(stream); });
 
   for (int worker = 0; worker < kCommandWorkers; ++worker) {
     host->workers_.emplace_back([raw = host.get()] { raw->work(); });
@@ -119,6 +106,8 @@ void HttpHost::shutdown() {
   closing_ = true;
   if (keep_alive_source_ != 0) g_source_remove(keep_alive_source_);
   keep_alive_source_ = 0;
+  events_.on_drop(nullptr);
+  if (listener_) listener_->close();
   soup_server_disconnect(server_);
   // Waits for every queued and running command: whatever a command writes is
   // written whole before the process goes on to exit.
@@ -150,6 +139,82 @@ void HttpHost::on_request(SoupServer*, SoupServerMessage* message, const char* p
   static_cast<HttpHost*>(self)->handle(message, path, query);
 }
 
+void HttpHost::on_request_started(SoupServer*, SoupServerMessage* message, gpointer self) {
+  // One request per connection: the connection is the unit the listener
+  // times, caps and closes.
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
+                               "close");
+  g_signal_connect(message, "got-headers", G_CALLBACK(&HttpHost::on_got_headers), self);
+  g_signal_connect(message, "got-chunk", G_CALLBACK(&HttpHost::on_got_chunk), self);
+  g_signal_connect(message, "got-body", G_CALLBACK(&HttpHost::on_got_body), self);
+}
+
+void HttpHost::on_got_headers(SoupServerMessage* message, gpointer self) {
+  auto* host = static_cast<HttpHost*>(self);
+  // The server has judged the head already (a path with "..", a bad
+  // Transfer-Encoding); it would still read the whole body before answering.
+  if (const guint status = soup_server_message_get_status(message); status != 0) {
+    return host->refuse(message, status, "Bad request\n");
+  }
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  GUri* uri = soup_server_message_get_uri(message);
+  RequestHead head;
+  head.method = soup_server_message_get_method(message);
+  head.path = g_uri_get_path(uri);
+  head.host = header(message, "Host");
+  head.facts.origin = header(message, "Origin");
+  head.facts.header_token = header(message, "X-Vyn-Token");
+  std::string query_token;
+  if (const char* query = g_uri_get_query(uri)) {
+    GHashTable* form = soup_form_decode(query);
+    if (const auto* token = static_cast<const char*>(g_hash_table_lookup(form, "token"))) {
+      query_token = token;
+      head.facts.query_token = query_token;
+    }
+    g_hash_table_destroy(form);
+  }
+  switch (soup_message_headers_get_encoding(headers)) {
+    case SOUP_ENCODING_CONTENT_LENGTH:
+      head.content_length = static_cast<uint64_t>(soup_message_headers_get_content_length(headers));
+      break;
+    case SOUP_ENCODING_NONE:
+      head.content_length = 0;
+      break;
+    default:  // chunked: counted as it arrives
+      break;
+  }
+  if (auto refusal = refusal_for(head, host->own_origin_, host->token_, host->port_)) {
+    host->refuse(message, static_cast<guint>(refusal->status), refusal->text);
+  }
+}
+
+void HttpHost::on_got_chunk(SoupServerMessage* message, GBytes*, gpointer self) {
+  // A body without a declared length is refused as soon as it has grown too
+  // large; what was read of it goes with the message.
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  if (body != nullptr && static_cast<uint64_t>(body->length) > kMaxRequestBodyBytes) {
+    static_cast<HttpHost*>(self)->refuse(message, 413, "Request body too large\n");
+  }
+}
+
+void HttpHost::on_got_body(SoupServerMessage* message, gpointer self) {
+  static_cast<HttpHost*>(self)->listener_->request_read(message);
+}
+
+void HttpHost::refuse(SoupServerMessage* message, guint status, std::string_view text) {
+  g_signal_handlers_disconnect_by_data(message, this);
+  std::string response = "HTTP/1.1 " + std::to_string(status) + " ";
+  response += soup_status_get_phrase(status);
+  response += "\r\nServer: vyn\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: ";
+  response += std::to_string(text.size());
+  response += "\r\nConnection: close\r\n\r\n";
+  response += text;
+  if (!listener_->answer_and_close(message, response)) {
+    // The server keeps the connection: answer through it.
+    respond_text(message, status, text);
+  }
+}
+
 void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* query) {
   const Route route = route_for(path);
   RequestFacts facts;
@@ -160,6 +225,7 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
       facts.query_token = token;
     }
   }
+  // Judged on the head already; checked again here so no path skips it.
   if (!access_allowed(route.kind, facts, own_origin_, token_)) {
     respond_text(message, SOUP_STATUS_FORBIDDEN, "Forbidden\n");
     return;
@@ -170,11 +236,7 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
     return;
   }
 
-  const auto body_json = [&]() -> std::optional<Json> {
-    auto parsed = parse_strict_json(request_body(message));
-    if (!parsed) return std::nullopt;
-    return std::move(*parsed);
-  };
+  const auto body_json = [&] { return parse_strict_json(request_body(message)); };
   switch (route.kind) {
     case RouteKind::Asset:
       return serve_asset(message, path);
@@ -183,6 +245,7 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
     case RouteKind::Invoke:
       return start_command(message, route);
     case RouteKind::Events:
+      listener_->keep_open(message);
       return events_.add_client(message);
     case RouteKind::Emit:
       return emit_event(message, route);
@@ -193,8 +256,8 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
     case RouteKind::ShellClipboard:
     case RouteKind::ShellHotkey:
     case RouteKind::ShellTray: {
-      const std::optional<Json> body = body_json();
-      if (!body) return respond(message, bridge_error("the body must be JSON"));
+      const auto body = body_json();
+      if (!body) return respond(message, bridge_error("the body must be JSON: " + body.error()));
       // The simulated OS acts on the main loop, as a desktop's event loop
       // would deliver key presses and tray clicks; the events it causes go
       // out before the answer.
@@ -237,7 +300,12 @@ void HttpHost::start_command(SoupServerMessage* message, const Route& route) {
     return respond(message, bridge_error("Unknown command: " + route.name));
   }
   auto args = parse_strict_json(request_body(message));
-  if (!args || !args->is_object()) {
+  if (!args) {
+    return respond(message,
+                   bridge_error("invalid args for command `" + route.name +
+                                "`: the arguments must be a JSON object (" + args.error() + ")"));
+  }
+  if (!args->is_object()) {
     return respond(message, bridge_error("invalid args for command `" + route.name +
                                          "`: the arguments must be a JSON object"));
   }

@@ -1,8 +1,11 @@
 // The HTTP side of the browser host: a SoupServer on 127.0.0.1 that serves
 // the embedded interface without a token and the bridge protocol with one.
-// Main-loop thread only, except for commands: each runs on a worker thread
-// while its request is paused, and its answer is sent back on the main loop
-// after the events it emitted have been queued to every stream.
+// A request is judged on its head (Host, token, Origin, method, declared
+// size) before any of its body is read; a refused one is answered and its
+// connection closed without reading on. Main-loop thread only, except for
+// commands: each runs on a worker thread while its request is paused, and its
+// answer is sent back on the main loop after the events it emitted have been
+// queued to every stream.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "host/connection_listener.h"
 #include "host/event_broadcaster.h"
 #include "host/routes.h"
 #include "host/shell_simulator.h"
@@ -28,11 +32,9 @@ namespace vyn::host {
 class HttpHost {
  public:
   // Listens on 127.0.0.1:`port` (0: a free port). Fails with a text.
-  static std::expected<std::unique_ptr<HttpHost>, std::string> listen(const Dispatcher& dispatcher,
-                                                                      HeadlessPlatform& os,
-                                                                      EventBroadcaster& events,
-                                                                      uint16_t port,
-                                                                      std::string token);
+  static std::expected<std::unique_ptr<HttpHost>, std::string> listen(
+      const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events, uint16_t port,
+      std::string token, ConnectionListener::Limits limits = {});
   ~HttpHost();
   HttpHost(const HttpHost&) = delete;
   HttpHost& operator=(const HttpHost&) = delete;
@@ -53,6 +55,13 @@ class HttpHost {
 
   static void on_request(SoupServer* server, SoupServerMessage* message, const char* path,
                          GHashTable* query, gpointer self);
+  static void on_request_started(SoupServer* server, SoupServerMessage* message, gpointer self);
+  static void on_got_headers(SoupServerMessage* message, gpointer self);
+  static void on_got_chunk(SoupServerMessage* message, GBytes* chunk, gpointer self);
+  static void on_got_body(SoupServerMessage* message, gpointer self);
+  // Answers `status` and closes the connection without reading the rest of
+  // the request.
+  void refuse(SoupServerMessage* message, guint status, std::string_view text);
   void work();
   static gboolean on_commands_done(gpointer self);
   void finish_command(std::unique_ptr<CommandJob> job);
@@ -74,6 +83,7 @@ class HttpHost {
   std::string own_origin_;
   uint16_t port_ = 0;
   SoupServer* server_ = nullptr;
+  std::unique_ptr<ConnectionListener> listener_;
   // Command workers. The hand-overs in both directions go through
   // std::mutex, so every write a worker made is seen by the main loop.
   std::vector<std::thread> workers_;

@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/status.h"
+
 namespace vyn {
+
+// Whether the desktop session starts vyn when the user logs in.
+enum class LoginStart { Off, On };
 
 class AppShell {
  public:
@@ -15,6 +20,12 @@ class AppShell {
   // Asks the event loop to end the process with `status`. Returns false when
   // the request cannot be delivered.
   virtual bool request_exit(int status) = 0;
+  // Whether the session starts vyn at login, hidden in the tray: read from
+  // the session's own record (on Linux the XDG autostart entry), so it shows
+  // what will actually happen, whoever changed it. Fails with a text.
+  virtual Outcome<LoginStart> login_start() = 0;
+  // Adds or removes that start. Fails with a text, changing nothing.
+  virtual Status set_login_start(LoginStart start) = 0;
 };
 
 // The XDG location: $XDG_DATA_HOME/com.vyn.productivity, or

@@ -27,9 +27,12 @@ namespace {
 // Bounds every wait, so a broken host fails the test instead of hanging it.
 constexpr int kPatienceMs = 10'000;
 
-int connect_to(int port) {
+int connect_to(int port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
@@ -61,21 +64,24 @@ bool read_some(int fd, std::string& into, int wait_ms) {
   return true;
 }
 
+std::string lower(std::string text) {
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 std::string request_text(int port, const std::string& method, const std::string& target,
                          const Headers& headers, const std::string& body, bool close) {
   std::ostringstream text;
-  text << method << ' ' << target << " HTTP/1.1\r\nHost: 127.0.0.1:" << port << "\r\n";
+  text << method << ' ' << target << " HTTP/1.1\r\n";
+  const bool own_host = std::ranges::any_of(
+      headers, [](const auto& header) { return lower(header.first) == "host"; });
+  if (!own_host) text << "Host: 127.0.0.1:" << port << "\r\n";
   for (const auto& [name, value] : headers) text << name << ": " << value << "\r\n";
   if (method == "POST" || !body.empty()) text << "Content-Length: " << body.size() << "\r\n";
   if (close) text << "Connection: close\r\n";
   text << "\r\n" << body;
   return text.str();
-}
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 std::string dechunk(const std::string& body) {
@@ -116,6 +122,45 @@ HttpReply parse_reply(const std::string& raw) {
 }  // namespace
 
 Json HttpReply::json() const { return Json::parse(body); }
+
+HttpReply parse_http_reply(const std::string& raw) { return parse_reply(raw); }
+
+RawConnection::RawConnection(int port, int receive_buffer)
+    : socket_(connect_to(port, receive_buffer)) {}
+
+RawConnection::~RawConnection() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+bool RawConnection::send(const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    pollfd poller{socket_, POLLOUT, 0};
+    if (::poll(&poller, 1, kPatienceMs) <= 0) return false;
+    const ssize_t wrote = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (wrote <= 0) return false;
+    sent += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+std::string RawConnection::read_to_end(std::chrono::milliseconds patience) {
+  std::string raw;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline && read_some(socket_, raw, 50)) {
+  }
+  return raw;
+}
+
+bool RawConnection::closed_by_host(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string dropped;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!read_some(socket_, dropped, 50)) return true;
+    dropped.clear();
+  }
+  return false;
+}
 
 HttpReply http_request(int port, const std::string& method, const std::string& target,
                        const Headers& headers, const std::string& body) {
@@ -252,6 +297,15 @@ std::optional<int> ServingChild::wait_for_exit() {
   reaped_ = true;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return std::nullopt;
+}
+
+size_t ServingChild::resident_kib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+  }
+  return 0;
 }
 
 std::string ServingChild::standard_error() {

@@ -26,6 +26,7 @@ struct HttpReply {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // One request on its own connection ("Connection: close"), read to the end.
+// A "Host" among `headers` replaces the default "127.0.0.1:PORT".
 HttpReply http_request(int port, const std::string& method, const std::string& target,
                        const Headers& headers = {}, const std::string& body = "");
 
@@ -48,6 +49,33 @@ class EventStream {
   int socket_ = -1;
   std::string received_;
 };
+
+// A bare connection to the host for requests no well-behaved client sends:
+// half-sent, oversized, never read. Sends ignore a connection the host has
+// already closed.
+class RawConnection {
+ public:
+  // `receive_buffer` > 0 shrinks the socket's receive buffer (before
+  // connecting), so a reader that never reads stalls the host quickly.
+  explicit RawConnection(int port, int receive_buffer = 0);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False once the host has stopped taking data.
+  bool send(const std::string& data);
+  // Reads until the host closes the connection or `patience` ends.
+  std::string read_to_end(std::chrono::milliseconds patience);
+  // Waits (bounded) for the host to close the connection, reading and
+  // dropping what arrives; true when it did.
+  bool closed_by_host(std::chrono::milliseconds patience);
+
+ private:
+  int socket_ = -1;
+};
+
+// The parsed form of what a connection received.
+HttpReply parse_http_reply(const std::string& raw);
 
 class ServingChild {
  public:
@@ -72,6 +100,8 @@ class ServingChild {
   // was killed by a signal or did not end.
   std::optional<int> wait_for_exit();
   std::string standard_error();
+  // The child's resident memory in KiB (VmRSS), 0 when it cannot be read.
+  size_t resident_kib() const;
 
  private:
   pid_t pid_ = -1;

@@ -118,6 +118,27 @@ describe("history workspace", () => {
     await page.getByRole("heading", { name: "History Workspace" }).waitFor();
   });
 
+  it("shows the first characters, not a made-up domain, for a link that is no address", async () => {
+    // The browser's own URL parser reads "git clone https" as a host and
+    // percent-encodes it; no chip may show that.
+    const command = "git clone https://github.com/vyn/app.git";
+    const page = await openHistory();
+    await seedHistory(harness.core(), [command]);
+    await page.getByText("1 captures recorded").waitFor();
+    expect(await card(page, "Links & URLs").locator(".history-chip").textContent()).toBe(
+      "git clone https://github.com",
+    );
+    await card(page, "Links & URLs").click();
+    await page.getByRole("heading", { name: "Links" }).waitFor();
+    expect(await page.locator(".history-domain").textContent()).toBe("Domain: git clone https://github.com");
+
+    const panel = await harness.session().newPage(harness.core().url("clipboard_panel"));
+    const row = panel.locator(".panel-row-text", { hasText: command }).first();
+    await row.waitFor();
+    expect(await row.textContent()).toBe(`git clone https://github · ${command}`);
+    expect(await panel.content()).not.toContain("%20");
+  });
+
   it("clears the archive only after the confirmation", async () => {
     const page = await openHistory();
     await seedHistory(harness.core(), ["one thing", "another thing"]);

@@ -52,6 +52,35 @@ describe("theme", () => {
   });
 });
 
+describe("start at login", () => {
+  it("is off at first, follows the switch and shows what the core reports", async () => {
+    const main = await openMain();
+    const startAtLogin = async () => ((await harness.core().shell()) as { startAtLogin: boolean }).startAtLogin;
+    const openSettings = async () => {
+      await main.getByTitle("Menu & Options").click();
+      await main.getByRole("menuitem", { name: "Settings" }).click();
+      return main.getByRole("dialog", { name: "Settings" });
+    };
+    let dialog = await openSettings();
+    const toggle = dialog.getByRole("switch", { name: "Start at login" });
+    await expect.poll(() => toggle.isEnabled()).toBe(true);
+    expect(await toggle.getAttribute("aria-checked")).toBe("false");
+    expect(await startAtLogin()).toBe(false);
+
+    await toggle.click();
+    await expect.poll(() => toggle.getAttribute("aria-checked")).toBe("true");
+    expect(await startAtLogin()).toBe(true);
+
+    // Turned off behind the dialog's back: the next opening shows it off.
+    await main.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await harness.core().invoke("set_start_at_login", { enabled: false });
+    dialog = await openSettings();
+    await expect.poll(() => dialog.getByRole("switch", { name: "Start at login" }).isEnabled()).toBe(true);
+    expect(await dialog.getByRole("switch", { name: "Start at login" }).getAttribute("aria-checked")).toBe("false");
+  });
+});
+
 describe("window buttons", () => {
   it("reach the core's window shell", async () => {
     const page = await openMain();

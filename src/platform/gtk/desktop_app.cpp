@@ -19,6 +19,7 @@ constexpr const char* kApplicationId = "com.vyn.productivity";
 
 struct DesktopApp {
   GtkApplication* application = nullptr;
+  MainWindowAtStart main_window = MainWindowAtStart::Shown;
   std::unique_ptr<DesktopSession> session;
   int exit_status = 0;
   int lock_file = -1;
@@ -125,6 +126,7 @@ void activate(GtkApplication*, gpointer data) {
   }
   DesktopPlatform::Options options;
   options.on_exit = [app](int status) { app->quit(status); };
+  options.main_window = app->main_window;
   auto session = DesktopSession::create(std::move(options), std::cerr);
   if (!session) {
     std::cerr << "vyn: the window shell could not start: " << session.error() << '\n' << std::flush;
@@ -144,8 +146,17 @@ gboolean on_signal(gpointer data) {
 
 }  // namespace
 
-int run_desktop(int argc, char** argv) {
+int run_desktop(char* program, MainWindowAtStart main_window) {
+  // GTK's own complaint ("cannot open display") tells a newcomer nothing
+  // about what to do instead.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "vyn: no graphical session was found; `vyn --serve` runs vyn in a browser "
+                 "instead\n"
+              << std::flush;
+    return 1;
+  }
   DesktopApp app;
+  app.main_window = main_window;
   GApplicationFlags flags = G_APPLICATION_DEFAULT_FLAGS;
   // Without a session bus there is no unique name to claim; the lock file
   // alone keeps a second copy off the data folder.
@@ -159,9 +170,17 @@ int run_desktop(int argc, char** argv) {
   g_signal_connect(app.application, "activate", G_CALLBACK(&activate), &app);
   g_unix_signal_add(SIGINT, &on_signal, &app);
   g_unix_signal_add(SIGTERM, &on_signal, &app);
+  // A hidden start (the session's autostart) while a copy already runs
+  // leaves that copy as it is, instead of bringing its window up.
+  if (main_window == MainWindowAtStart::Hidden &&
+      g_application_register(G_APPLICATION(app.application), nullptr, nullptr) &&
+      g_application_get_is_remote(G_APPLICATION(app.application))) {
+    g_object_unref(app.application);
+    return 0;
+  }
   // Arguments are vyn's own; GApplication sees only the program name.
-  (void)argc;
-  const int status = g_application_run(G_APPLICATION(app.application), 1, argv);
+  char* arguments[] = {program, nullptr};
+  const int status = g_application_run(G_APPLICATION(app.application), 1, arguments);
   if (app.session) app.session->shut_down();
   app.session.reset();
   g_object_unref(app.application);

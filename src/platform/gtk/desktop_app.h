@@ -2,9 +2,12 @@
 // tray, global keys, notifications and the system clipboard.
 #pragma once
 
+#include "app/command_line.h"
+
 namespace vyn::gtk {
 
-// Runs the desktop application until Quit; returns the exit status.
-int run_desktop(int argc, char** argv);
+// Runs the desktop application until Quit; returns the exit status. Without
+// a graphical session it says so in one line and returns 1.
+int run_desktop(char* program, MainWindowAtStart main_window);
 
 }  // namespace vyn::gtk

@@ -11,12 +11,12 @@
 namespace vyn::testing {
 namespace {
 
-pid_t start_vyn(const std::filesystem::path& errors) {
+pid_t start_vyn(const std::filesystem::path& errors, const char* option = nullptr) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(fd, STDERR_FILENO);
-    execl(VYN_BINARY, VYN_BINARY, static_cast<char*>(nullptr));
+    execl(VYN_BINARY, VYN_BINARY, option, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -131,6 +131,99 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   const std::string written = read_file(errors);
   EXPECT_EQ(written.find("Failed to initialize"), std::string::npos) << written;
   EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
+}
+
+// Started hidden, as the session's autostart entry starts it, the program runs
+// in the tray with no window on screen; a later plain launch brings the main
+// window up, and a later hidden one leaves it alone.
+TEST_F(DesktopAppTest, AHiddenStartShowsNoWindowUntilAsked) {
+  vyn.pid = start_vyn(errors, "--hidden");
+  ASSERT_GT(vyn.pid, 0);
+  ASSERT_TRUE(wait_until([&] {
+    return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
+  })) << read_file(errors);
+  // The windows are built on the turn of the loop before the core starts.
+  g_usleep(1'000'000);
+  EXPECT_FALSE(viewable(display, "Vyn"));
+  EXPECT_EQ(waitpid(vyn.pid, nullptr, WNOHANG), 0) << read_file(errors);
+
+  const pid_t hidden_again = start_vyn(errors, "--hidden");
+  ProcessGuard hidden_guard{hidden_again};
+  EXPECT_EQ(wait_for_exit(hidden_again, 20), 0);
+  g_usleep(500'000);
+  EXPECT_FALSE(viewable(display, "Vyn"));
+
+  const pid_t plain = start_vyn(errors);
+  ProcessGuard plain_guard{plain};
+  EXPECT_EQ(wait_for_exit(plain, 20), 0);
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); })) << read_file(errors);
+
+  kill(vyn.pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0);
+}
+
+// What a newcomer sees from the command line, none of which needs a display.
+TEST(CommandLineLaunchTest, VersionUsageAndNoDisplayEachSayOneClearThing) {
+  TempDir scratch;
+  struct Run {
+    int status = -1;
+    std::string out, err;
+  };
+  auto run = [&](std::vector<std::string> args) {
+    const auto out = scratch / "out.txt";
+    const auto err = scratch / "err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // No graphical session at all, and a data folder of the test's own.
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out_fd, STDOUT_FILENO);
+      dup2(err_fd, STDERR_FILENO);
+      std::vector<char*> argv{const_cast<char*>(VYN_BINARY)};
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(VYN_BINARY, argv.data());
+      _exit(127);
+    }
+    ProcessGuard guard{pid};
+    Run result;
+    result.status = wait_for_exit(pid, 20);
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+  };
+
+  const Run version = run({"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_TRUE(version.out.starts_with("vyn ")) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+  EXPECT_EQ(version.err, "");
+
+  const Run help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: vyn"), std::string::npos) << help.out;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--verbose"}, {"--port", "1"}}) {
+    const Run unknown = run(args);
+    EXPECT_EQ(unknown.status, 2) << args[0];
+    EXPECT_EQ(unknown.out, "") << args[0];
+    EXPECT_NE(unknown.err.find("unknown option '" + args[0] + "'"), std::string::npos)
+        << unknown.err;
+    EXPECT_NE(unknown.err.find("usage: vyn"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("display"), std::string::npos) << unknown.err;
+  }
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--hidden"}}) {
+    const Run desktop = run(args);
+    EXPECT_EQ(desktop.status, 1);
+    EXPECT_EQ(std::count(desktop.err.begin(), desktop.err.end(), '\n'), 1) << desktop.err;
+    EXPECT_NE(desktop.err.find("no graphical session"), std::string::npos) << desktop.err;
+    EXPECT_NE(desktop.err.find("vyn --serve"), std::string::npos) << desktop.err;
+    EXPECT_EQ(desktop.err.find("cannot open display"), std::string::npos) << desktop.err;
+  }
 }
 
 // On a screen scaled by two the windows keep their sizes in logical pixels,

@@ -1,6 +1,9 @@
 #include "platform/gtk/desktop_platform.h"
 
 #include <cstdlib>
+#include <mutex>
+
+#include "platform/gtk/xdg_autostart.h"
 
 namespace vyn::gtk {
 namespace {
@@ -31,6 +34,7 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   // localStorage (the theme preference) lives with the rest of the data.
   WebWindows::Options window_options{desktop->options_.assets, *data_folder / "webview",
                                      cache_folder(*data_folder), desktop->options_.open_externally};
+  window_options.main_window = desktop->options_.main_window;
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
   if (!windows) return std::unexpected(windows.error());
   desktop->windows_ = std::move(*windows);
@@ -54,6 +58,25 @@ std::optional<std::filesystem::path> DesktopPlatform::application_data_folder() 
 bool DesktopPlatform::request_exit(int status) {
   if (!options_.on_exit) return false;
   return main_.post([this, status] { options_.on_exit(status); });
+}
+
+Outcome<LoginStart> DesktopPlatform::login_start() {
+  auto entry = autostart_entry_path();
+  if (!entry) return failure("no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+  return read_autostart(*entry);
+}
+
+Status DesktopPlatform::set_login_start(LoginStart start) {
+  auto entry = autostart_entry_path();
+  if (!entry) return failure("no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+  // The running program, so the entry starts this very copy.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  // Two windows changing the setting at once write one after the other.
+  static std::mutex writing;
+  std::lock_guard lock(writing);
+  return write_autostart(*entry, start,
+                         error ? std::string("vyn --hidden") : autostart_command(program));
 }
 
 // --- DesktopSession ------------------------------------------------------------

@@ -31,6 +31,7 @@ class DesktopPlatform final : public AppShell {
     WebWindows::UriOpener open_externally;
     // Called on the event-loop thread when the core asks to exit.
     std::function<void(int status)> on_exit;
+    MainWindowAtStart main_window = MainWindowAtStart::Shown;
   };
 
   static std::expected<std::unique_ptr<DesktopPlatform>, std::string> create(Options options);
@@ -46,6 +47,9 @@ class DesktopPlatform final : public AppShell {
   // --- AppShell ------------------------------------------------------------
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
+  // The XDG autostart entry (see xdg_autostart.h).
+  Outcome<LoginStart> login_start() override;
+  Status set_login_start(LoginStart start) override;
 
  private:
   explicit DesktopPlatform(Options options) : options_(std::move(options)), clipboard_(main_) {}

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "common/strict_json.h"
 #include "platform/gtk/bridge_script.h"
 
 namespace vyn::gtk {
@@ -254,7 +255,9 @@ std::expected<void, std::string> WebWindows::build() {
     g_signal_connect(view->web_view, "event", G_CALLBACK(&refuse_zoom), nullptr);
 
     webkit_web_view_load_uri(view->web_view, kEntryUri);
-    if (definition.visible_at_start) gtk_widget_show(window);
+    const bool hidden_main = definition.label == window_label::kMain &&
+                             options_.main_window == MainWindowAtStart::Hidden;
+    if (definition.visible_at_start && !hidden_main) gtk_widget_show(window);
     views_.emplace(view->label, std::move(view));
   }
   return {};
@@ -399,8 +402,10 @@ void WebWindows::on_message(View& view, JSCValue* value, WebKitScriptMessageRepl
   }
   Json message;
   if (jsc_value_is_string(value)) {
+    // The same bounded reader as every other way in: a page cannot hand the
+    // core a value nested deep enough to exhaust a stack.
     gchar* text = jsc_value_to_string(value);
-    message = Json::parse(text, nullptr, false);
+    if (auto parsed = parse_strict_json(text)) message = std::move(*parsed);
     g_free(text);
   }
   if (!message.is_object() || !message.contains("kind")) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/dispatcher.h"
 #include "platform/event_sink.h"
 #include "platform/gtk/interface_documents.h"
@@ -47,6 +48,7 @@ class WebWindows final : public WindowShell, public EventSink {
     std::filesystem::path cache_directory;  // website caches
     UriOpener open_externally;              // empty: the user's default application
     int command_threads = 4;
+    MainWindowAtStart main_window = MainWindowAtStart::Shown;  // Hidden: tray only
   };
 
   static std::expected<std::unique_ptr<WebWindows>, std::string> create(MainThread& main,

@@ -57,6 +57,7 @@ template <typename Apply>
 Status HeadlessPlatform::request(std::string_view label, const char* op, Apply apply) {
   std::lock_guard lock(mutex_);
   requests_.push_back({std::string(label), op});
+  if (requests_.size() > kDefaultLogLimit) requests_.pop_front();
   if (auto failure = injected_failure(label, op)) return std::unexpected(*failure);
   WindowState* window = find_locked(label);
   if (window == nullptr) return std::unexpected("window not found: " + std::string(label));
@@ -153,7 +154,11 @@ void HeadlessPlatform::emit(std::string_view event, const Json& payload) {
   const std::string name(event);
   {
     std::lock_guard lock(mutex_);
-    events_.push_back({name, payload});
+    ++events_emitted_;
+    if (event_log_limit_ > 0) {
+      events_.push_back({name, payload});
+      if (events_.size() > event_log_limit_) events_.pop_front();
+    }
   }
   for (const EventListener& listener : listeners_) listener(name, payload);
 }
@@ -169,6 +174,7 @@ Status HeadlessPlatform::notify(std::string_view title, std::string_view body) {
   std::lock_guard lock(mutex_);
   if (notification_failure_) return std::unexpected(*notification_failure_);
   notifications_.push_back({std::string(title), std::string(body)});
+  if (notifications_.size() > kDefaultLogLimit) notifications_.pop_front();
   return {};
 }
 
@@ -319,9 +325,27 @@ std::optional<HeadlessPlatform::WindowState> HeadlessPlatform::window(std::strin
   return found->second;
 }
 
+Outcome<LoginStart> HeadlessPlatform::login_start() {
+  std::lock_guard lock(mutex_);
+  if (login_start_failure_) return failure(*login_start_failure_);
+  return login_start_;
+}
+
+Status HeadlessPlatform::set_login_start(LoginStart start) {
+  std::lock_guard lock(mutex_);
+  if (login_start_failure_) return failure(*login_start_failure_);
+  login_start_ = start;
+  return {};
+}
+
+void HeadlessPlatform::fail_login_start(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  login_start_failure_ = std::move(text);
+}
+
 std::vector<HeadlessPlatform::Request> HeadlessPlatform::requests() {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 void HeadlessPlatform::clear_requests() {
@@ -331,7 +355,18 @@ void HeadlessPlatform::clear_requests() {
 
 std::vector<HeadlessPlatform::Event> HeadlessPlatform::events() {
   std::lock_guard lock(mutex_);
-  return events_;
+  return {events_.begin(), events_.end()};
+}
+
+uint64_t HeadlessPlatform::events_emitted() {
+  std::lock_guard lock(mutex_);
+  return events_emitted_;
+}
+
+void HeadlessPlatform::set_event_log_limit(size_t limit) {
+  std::lock_guard lock(mutex_);
+  event_log_limit_ = limit;
+  while (events_.size() > limit) events_.pop_front();
 }
 
 void HeadlessPlatform::clear_events() {
@@ -341,7 +376,7 @@ void HeadlessPlatform::clear_events() {
 
 std::vector<HeadlessPlatform::Notification> HeadlessPlatform::notifications() {
   std::lock_guard lock(mutex_);
-  return notifications_;
+  return {notifications_.begin(), notifications_.end()};
 }
 
 std::optional<std::string> HeadlessPlatform::clipboard() {
@@ -398,6 +433,7 @@ Json HeadlessPlatform::snapshot() {
     json["tray"] = nullptr;
   }
   json["exitStatus"] = exit_status_ ? Json(*exit_status_) : Json(nullptr);
+  json["startAtLogin"] = login_start_ == LoginStart::On;
   return json;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -108,6 +109,8 @@ class HeadlessPlatform final : public WindowShell,
   Status install(TraySpec description) override;
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
+  Outcome<LoginStart> login_start() override;
+  Status set_login_start(LoginStart start) override;
 
   // --- Simulation: what the OS or the user would do ----------------------------
   // Makes every later request `op` on `window` fail with `text` ("*" matches
@@ -123,6 +126,8 @@ class HeadlessPlatform final : public WindowShell,
   void set_application_data_folder(std::optional<std::filesystem::path> folder);
   // Called (without the lock) when the core asks to exit.
   void on_exit_request(std::function<void(int)> handler);
+  // Makes reading and changing the login start fail with `text`.
+  void fail_login_start(std::optional<std::string> text);
 
   // The user copies text elsewhere (nullopt: the clipboard holds no text).
   void set_clipboard(std::optional<std::string> text);
@@ -134,11 +139,20 @@ class HeadlessPlatform final : public WindowShell,
   bool click_tray_icon(const TrayIconEvent& event);
 
   // --- Inspection ----------------------------------------------------------------
+  // The logs of requests, events and notifications keep the most recent
+  // entries only, so a long-running host does not grow with its history.
+  static constexpr size_t kDefaultLogLimit = 1000;
   std::optional<WindowState> window(std::string_view label);
   std::vector<Request> requests();
   void clear_requests();
+  // The most recent events, oldest first (at most the event log limit).
   std::vector<Event> events();
   void clear_events();
+  // Every event emitted since start, whether still in the log or not.
+  uint64_t events_emitted();
+  // How many events the log keeps; 0 keeps none (the browser host streams
+  // them and needs no record). Older entries are dropped at once.
+  void set_event_log_limit(size_t limit);
   std::vector<Notification> notifications();
   std::optional<std::string> clipboard();
   std::vector<Shortcut> registered_shortcuts();
@@ -160,10 +174,12 @@ class HeadlessPlatform final : public WindowShell,
   std::mutex mutex_;
   // Guarded by mutex_:
   std::map<std::string, WindowState, std::less<>> windows_;
-  std::vector<Request> requests_;
+  std::deque<Request> requests_;
   std::map<std::pair<std::string, std::string>, std::string> failures_;
-  std::vector<Event> events_;
-  std::vector<Notification> notifications_;
+  std::deque<Event> events_;
+  size_t event_log_limit_ = kDefaultLogLimit;
+  uint64_t events_emitted_ = 0;
+  std::deque<Notification> notifications_;
   std::optional<std::string> notification_failure_;
   std::optional<std::string> clipboard_;
   std::optional<std::string> clipboard_read_failure_;
@@ -174,6 +190,8 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<std::string> tray_failure_;
   std::optional<std::optional<std::filesystem::path>> data_folder_override_;
   std::optional<int> exit_status_;
+  LoginStart login_start_ = LoginStart::Off;
+  std::optional<std::string> login_start_failure_;
   std::function<void(int)> exit_handler_;
   Handler hot_key_handler_;
   // Listeners are added before events flow; emission order is kept by

@@ -96,6 +96,17 @@ describe("linkHostname", () => {
     ["127.0.0.1:8080", "127.0.0.1"],
     ["not an address but a sentence with spaces", "not an address but a sentenc"],
     ["", ""],
+    ["http://[::1]:8080/x", "[::1]"],
+    ["https://bücher.example/a", "xn--bcher-kva.example"],
+    ["postgres://bücher.example/db", "bücher.example"],
+    // Hosts a URL parser accepts but no name service would: the first
+    // characters instead (a browser's parser also takes spaces here).
+    ["git clone https://github.com/vyn/app.git", "git clone https://github.com"],
+    ["https://foo{bar}.example/x", "https://foo{bar}.example/x"],
+    ["https://a_b.example/", "https://a_b.example/"],
+    ["https://exa$mple.com", "https://exa$mple.com"],
+    ["ssh://%zz/repo", "ssh://%zz/repo"],
+    ["svn://a%20b/repo", "svn://a%20b/repo"],
   ])("%j gives %j", (text, expected) => {
     expect(linkHostname(text, 28)).toBe(expected);
   });

@@ -78,6 +78,28 @@ function firstCharacters(text: string, length: number): string {
 
 const schemePrefix = /^[a-z][a-z0-9+.-]*:\/\//i;
 
+/** Letters, digits, dots and hyphens (an internationalised name included), or an IPv6 literal. */
+const plainHostName = /^(?:[\p{L}\p{M}\p{N}](?:[\p{L}\p{M}\p{N}.-]*[\p{L}\p{M}\p{N}])?|\[[0-9a-f:.]+\])$/iu;
+
+/**
+ * The host name a URL parser found, when it is one: browsers accept almost
+ * anything as the host of an address without a known scheme and
+ * percent-encode it ("git clone https://..." read as an address has the host
+ * "git%20clone%20https"), so whatever is not a plain host name counts as no
+ * address at all.
+ */
+function plainHost(hostname: string): string | null {
+  let host = hostname;
+  if (host.includes("%")) {
+    try {
+      host = decodeURIComponent(host);
+    } catch {
+      return null;
+    }
+  }
+  return plainHostName.test(host) ? host : null;
+}
+
 /**
  * The host of a web address without "www."; text without a scheme is read
  * as an https address (so "httpbin.org" and "ftp://host" both give their
@@ -87,7 +109,8 @@ export function linkHostname(text: string, fallbackLength: number): string {
   const trimmed = text.trim();
   try {
     const url = new URL(schemePrefix.test(trimmed) ? trimmed : `https://${trimmed}`);
-    if (url.hostname) return url.hostname.replace(/^www\./, "");
+    const host = plainHost(url.hostname);
+    if (host) return host.replace(/^www\./, "");
   } catch {
     // Not an address: the fallback below.
   }

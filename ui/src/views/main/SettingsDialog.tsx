@@ -1,12 +1,13 @@
-// The settings dialog: theme choice, two local switches, the storage place
-// and the keyboard shortcuts. Escape, the backdrop, the close button and
-// "Done" close it.
-import type { ComponentChildren } from "preact";
+// The settings dialog: theme choice, start at login, two local switches, the
+// storage place and the keyboard shortcuts. Escape, the backdrop, the close
+// button and "Done" close it.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { themeController } from "../../models/app";
 import type { ThemePreference } from "../../models/theme";
 import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
+import { Row, Switch } from "./settingsControls";
+import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
   { value: "system", label: "System" },
@@ -21,33 +22,6 @@ const shortcuts: Array<[string, string]> = [
   ["Toggle Notes Sidebar", "Ctrl + \\"],
   ["Done / Save Quick Note", "Ctrl + Enter"],
 ];
-
-function Switch({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
-  return (
-    <button
-      type="button"
-      role="switch"
-      class="switch"
-      aria-checked={checked}
-      aria-label={label}
-      onClick={() => onChange(!checked)}
-    >
-      <span class="switch-knob" />
-    </button>
-  );
-}
-
-function Row({ label, help, children }: { label: string; help?: string; children: ComponentChildren }) {
-  return (
-    <div class="settings-row">
-      <div class="settings-row-text">
-        <div class="settings-row-label">{label}</div>
-        {help && <div class="settings-row-help">{help}</div>}
-      </div>
-      {children}
-    </div>
-  );
-}
 
 export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const [history, setHistory] = useState(true);
@@ -121,6 +95,10 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
                 ))}
               </div>
             </Row>
+          </section>
+          <section>
+            <h3>Startup</h3>
+            <StartAtLoginRow />
           </section>
           <section>
             <h3>Clipboard &amp; Workspace</h3>

@@ -1,0 +1,209 @@
+// Soak benchmark of the browser host: `vyn --serve` under ten minutes of mixed
+// commands from several concurrent clients, with event-stream readers open
+// the whole time and one stream that subscribes and never reads (reopened
+// whenever the host drops it). Reports the latency of every command (p50,
+// p99, max) and the host's resident memory after the first minute and at the
+// end.
+//
+// Goals: memory at the end within 20 MB of memory after the first minute;
+// p99 command latency at most 100 ms. Exits 1 when a goal is missed.
+//
+// usage: node bench/soak.mjs [--binary build/vyn] [--minutes 10] [--clients 4] [--streams 3]
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const options = { binary: "build/vyn", minutes: 10, clients: 4, streams: 3 };
+for (let index = 2; index < process.argv.length; index += 2) {
+  const key = process.argv[index].replace(/^--/, "");
+  if (!(key in options)) throw new Error(`unknown option ${process.argv[index]}`);
+  options[key] = key === "binary" ? process.argv[index + 1] : Number(process.argv[index + 1]);
+}
+
+const home = mkdtempSync(join(tmpdir(), "vyn-soak-"));
+const host = spawn(options.binary, ["--serve"], {
+  env: { ...process.env, XDG_DATA_HOME: home },
+  stdio: ["ignore", "pipe", "inherit"],
+});
+const ready = await new Promise((resolve, reject) => {
+  let text = "";
+  host.stdout.on("data", (chunk) => {
+    text += chunk;
+    const match = /serving at http:\/\/127\.0\.0\.1:(\d+)\/#token=([\w-]+)/.exec(text);
+    if (match) resolve({ port: Number(match[1]), token: match[2] });
+  });
+  host.on("exit", (code) => reject(new Error(`vyn --serve ended with ${code}`)));
+});
+const agent = new http.Agent({ keepAlive: false, maxSockets: 64 });
+
+function request(method, path, body) {
+  return new Promise((resolve, reject) => {
+    const payload = body === undefined ? "" : JSON.stringify(body);
+    const started = process.hrtime.bigint();
+    const outgoing = http.request(
+      {
+        host: "127.0.0.1",
+        port: ready.port,
+        method,
+        path,
+        agent,
+        headers: { "X-Vyn-Token": ready.token, "Content-Type": "application/json", "Content-Length": Buffer.byteLength(payload) },
+      },
+      (response) => {
+        let text = "";
+        response.setEncoding("utf8");
+        response.on("data", (chunk) => (text += chunk));
+        response.on("end", () => {
+          const ms = Number(process.hrtime.bigint() - started) / 1e6;
+          resolve({ status: response.statusCode, text, ms });
+        });
+      },
+    );
+    outgoing.on("error", reject);
+    outgoing.end(payload);
+  });
+}
+
+const latencies = [];
+const failures = new Map();
+async function invoke(name, args = {}) {
+  const reply = await request("POST", `/invoke/${name}`, args);
+  latencies.push(reply.ms);
+  const answer = JSON.parse(reply.text);
+  if (!("ok" in answer)) failures.set(name, (failures.get(name) ?? 0) + 1);
+  return answer.ok;
+}
+
+// --- Event streams -------------------------------------------------------------
+const streamCounts = [];
+function openReader(index) {
+  streamCounts[index] ??= 0;
+  http.get(
+    { host: "127.0.0.1", port: ready.port, path: `/events?token=${ready.token}`, agent },
+    (response) => {
+      response.setEncoding("utf8");
+      response.on("data", (chunk) => (streamCounts[index] += chunk.split("\nevent: ").length - 1));
+      response.on("end", () => running && openReader(index));
+    },
+  ).on("error", () => running && setTimeout(() => openReader(index), 100));
+}
+let stalledDropped = 0;
+function openStalled() {
+  const socket = net.connect(ready.port, "127.0.0.1", () => {
+    socket.write(`GET /events?token=${ready.token} HTTP/1.1\r\nHost: 127.0.0.1:${ready.port}\r\n\r\n`);
+    // Never reads again: the kernel's buffers fill, then the host's queue.
+    socket.pause();
+  });
+  socket.on("close", () => {
+    if (!running) return;
+    stalledDropped += 1;
+    openStalled();
+  });
+  socket.on("error", () => {});
+  return socket;
+}
+
+// --- Mixed commands --------------------------------------------------------------
+const words = "focus plan write review note clip link task timer draft ship read think test build".split(" ");
+const text = (count) => Array.from({ length: count }, () => words[Math.floor(Math.random() * words.length)]).join(" ");
+const pick = (list) => list[Math.floor(Math.random() * list.length)];
+
+async function step() {
+  const roll = Math.random();
+  if (roll < 0.12) {
+    const tasks = await invoke("get_tasks");
+    if (tasks.length > 40) await invoke("delete_task", { id: tasks[0].id });
+    else await invoke("create_task", { input: { title: text(5 + Math.floor(Math.random() * 200)), duration: 1500 } });
+  } else if (roll < 0.3) {
+    await invoke("get_tasks");
+  } else if (roll < 0.4) {
+    const tasks = await invoke("get_tasks");
+    if (tasks.length) await invoke("update_task", { input: { id: pick(tasks).id, title: text(8) } });
+  } else if (roll < 0.45) {
+    const tasks = await invoke("get_tasks");
+    const task = tasks.length ? pick(tasks) : null;
+    if (task) await invoke(task.status === "completed" ? "restore_task" : "complete_task", { id: task.id });
+  } else if (roll < 0.5) {
+    const tasks = (await invoke("get_tasks")).filter((task) => task.status === "pending");
+    const state = await invoke("get_timer_state");
+    if (state && state.status !== "idle" && state.status !== "completed") await invoke("stop_timer");
+    else if (tasks.length) await invoke("start_timer", { input: { taskId: pick(tasks).id, duration: 1500 } });
+  } else if (roll < 0.6) {
+    const notes = await invoke("list_notes");
+    if (notes.length > 30) await invoke("delete_note", { id: notes[notes.length - 1].id });
+    else await invoke("create_note", { input: { title: text(3), content: text(200 + Math.floor(Math.random() * 3000)) } });
+  } else if (roll < 0.7) {
+    const notes = await invoke("list_notes");
+    if (notes.length) {
+      const note = pick(notes);
+      await invoke("read_note", { id: note.id });
+      await invoke("update_note", { input: { id: note.id, content: text(300) } });
+    }
+  } else if (roll < 0.78) {
+    await invoke("search_notes", { query: pick(words) });
+  } else if (roll < 0.88) {
+    await request("POST", "/shell/clipboard", { text: `${text(6)} ${Date.now()}` });
+    await invoke("get_clipboard_history", { query: pick(words) });
+  } else if (roll < 0.94) {
+    await invoke("get_clipboard_history");
+  } else {
+    await request("POST", "/emit/app:theme_changed", pick(["light", "dark", "system"]));
+    await invoke("toggle_floating_window");
+  }
+}
+
+function residentMiB() {
+  const status = readFileSync(`/proc/${host.pid}/status`, "utf8");
+  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+}
+
+let running = true;
+for (let index = 0; index < options.streams; index += 1) openReader(index);
+const stalled = openStalled();
+const durationMs = options.minutes * 60_000;
+const started = Date.now();
+let afterFirstMinute = null;
+let peak = 0;
+let firstMinuteCount = 0;
+const sampler = setInterval(() => {
+  const rss = residentMiB();
+  peak = Math.max(peak, rss);
+  if (afterFirstMinute === null && Date.now() - started >= 60_000) {
+    afterFirstMinute = rss;
+    firstMinuteCount = latencies.length;
+  }
+}, 1000);
+const workers = Array.from({ length: options.clients }, async () => {
+  while (Date.now() - started < durationMs) await step();
+});
+await Promise.all(workers);
+running = false;
+clearInterval(sampler);
+const atEnd = residentMiB();
+stalled.destroy();
+host.kill("SIGTERM");
+await new Promise((resolve) => host.on("exit", resolve));
+rmSync(home, { recursive: true, force: true });
+
+const sorted = [...latencies].sort((a, b) => a - b);
+const percentile = (p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const growth = atEnd - (afterFirstMinute ?? atEnd);
+const report = {
+  minutes: options.minutes,
+  clients: options.clients,
+  commands: latencies.length,
+  commandsPerSecond: Math.round(latencies.length / (durationMs / 1000)),
+  latencyMs: { p50: percentile(50), p90: percentile(90), p99: percentile(99), max: sorted[sorted.length - 1] },
+  residentMiB: { afterFirstMinute, atEnd, growth, peak },
+  streams: streamCounts,
+  stalledStreamsDropped: stalledDropped,
+  failedCommands: Object.fromEntries(failures),
+  commandsInFirstMinute: firstMinuteCount,
+};
+console.log(JSON.stringify(report, (key, value) => (typeof value === "number" ? Math.round(value * 10) / 10 : value), 2));
+const met = report.latencyMs.p99 <= 100 && growth <= 20;
+console.log(met ? "goals met" : "GOALS MISSED");
+process.exit(met ? 0 : 1);
