@@ -3,8 +3,7 @@
 # source file; otherwise the placeholder page in src/embedded/placeholder/ is
 # embedded, so the program always has "/index.html" and "/icon.png" to serve.
 
-add_executable(vyn_embed_assets ${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp)
-target_link_libraries(vyn_embed_assets PRIVATE PkgConfig::BROTLI)
+# The embedder (tools/embed_assets.cpp) is a build-time tool: VYN_EMBED_ASSETS_TOOL.
 
 set(VYN_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(VYN_EMBEDDED_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
@@ -43,11 +42,11 @@ endif()
 
 add_custom_command(
   OUTPUT ${VYN_EMBEDDED_SOURCE}
-  COMMAND vyn_embed_assets ${VYN_ASSET_ROOT} ${VYN_EMBEDDED_SOURCE}
-  DEPENDS vyn_embed_assets ${VYN_ASSET_INPUTS}
+  COMMAND ${VYN_EMBED_ASSETS_TOOL} ${VYN_ASSET_ROOT} ${VYN_EMBEDDED_SOURCE}
+  DEPENDS ${VYN_TOOLS_TARGET} ${VYN_ASSET_INPUTS}
   COMMENT "Embedding the interface from ${VYN_ASSET_ROOT}"
   VERBATIM)
 
 add_library(vyn_embedded STATIC ${CMAKE_SOURCE_DIR}/src/embedded/assets.cpp ${VYN_EMBEDDED_SOURCE})
 target_include_directories(vyn_embedded PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(vyn_embedded PUBLIC PkgConfig::BROTLI)
+target_link_libraries(vyn_embedded PUBLIC vyn::brotli_decoder)

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev libx11-dev libxtst-dev
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   dpkg-dev file
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

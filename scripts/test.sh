@@ -23,3 +23,13 @@ fi
 if [[ -f ui/package.json ]]; then
   (cd ui && npm run --silent test)
 fi
+
+# The Windows build: cross-built with mingw-w64, its tests run under Wine.
+if [[ ${VYN_SKIP_WINDOWS:-0} != 1 ]]; then
+  [[ -f build-win/build.ninja ]] || cmake --preset win-cross >/dev/null
+  cmake --build build-win
+  # One Wine server for the whole run instead of one per test program.
+  bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+  WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -p 60 2>/dev/null || true
+  ctest --preset win-cross -j2
+fi

@@ -1,56 +1,23 @@
 #include "common/files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 namespace vyn {
 
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
-}
-
-namespace {
-
-// The whole file, or the errno of the step that failed.
-std::expected<std::string, int> read_all(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return std::unexpected(error_number);
-    }
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  ::close(fd);
-  return text;
-}
-
-}  // namespace
+std::string os_error_text(int error_number) { return os::error_text(error_number); }
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  auto text = read_all(path);
-  if (!text) return std::unexpected(os_error_text(text.error()));
+  auto text = os::read_file(path);
+  if (!text) return std::unexpected(std::move(text.error().text));
   return std::move(*text);
 }
 
 std::expected<std::optional<std::string>, std::string> read_file_if_present(
     const std::filesystem::path& path) {
-  auto text = read_all(path);
+  auto text = os::read_file(path);
   if (!text) {
-    if (text.error() == ENOENT) return std::nullopt;
-    return std::unexpected(os_error_text(text.error()));
+    if (text.error().kind == os::Error::Kind::NotFound) return std::nullopt;
+    return std::unexpected(std::move(text.error().text));
   }
   return std::move(*text);
 }
@@ -58,23 +25,29 @@ std::expected<std::optional<std::string>, std::string> read_file_if_present(
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes,
                                               const std::filesystem::path& temporary) {
-  const std::filesystem::path temp_path =
-      temporary.empty() ? std::filesystem::path(path.string() + ".tmp") : temporary;
-  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return std::unexpected(os_error_text(error_number));
-    }
-    written += static_cast<size_t>(count);
+  return replace_file_with(
+      path, [&](const PieceWriter& write) { return write(bytes); }, temporary);
+}
+
+std::expected<void, std::string> replace_file_with(
+    const std::filesystem::path& path,
+    const std::function<std::expected<void, os::Error>(const PieceWriter& write)>& produce,
+    const std::filesystem::path& temporary) {
+  std::filesystem::path temp_path = temporary;
+  if (temp_path.empty()) {
+    temp_path = path;
+    temp_path += ".tmp";
   }
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
-  if (::rename(temp_path.c_str(), path.c_str()) != 0) return std::unexpected(os_error_text(errno));
+  auto file = os::FileWriter::create(temp_path);
+  if (!file) return std::unexpected(std::move(file.error().text));
+  if (auto produced = produce([&](std::string_view piece) { return file->write(piece); });
+      !produced) {
+    return std::unexpected(std::move(produced.error().text));
+  }
+  if (auto closed = file->close(); !closed) return std::unexpected(std::move(closed.error().text));
+  if (auto replaced = os::replace(temp_path, path); !replaced) {
+    return std::unexpected(std::move(replaced.error().text));
+  }
   return {};
 }
 
@@ -83,12 +56,17 @@ std::expected<std::filesystem::path, std::string> preserve_aside(
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
-  const std::string base = path.stem().string() + ".damaged-" + std::to_string(now);
-  const std::string extension = path.extension().string();
-  std::filesystem::path aside = path.parent_path() / (base + extension);
-  for (int attempt = 1; std::filesystem::exists(aside); ++attempt) {
-    aside = path.parent_path() / (base + "-" + std::to_string(attempt) + extension);
-  }
+  std::filesystem::path base = path.stem();
+  base += ".damaged-" + std::to_string(now);
+  const std::filesystem::path extension = path.extension();
+  const auto candidate = [&](int attempt) {
+    std::filesystem::path name = base;
+    if (attempt > 0) name += "-" + std::to_string(attempt);
+    name += extension;
+    return path.parent_path() / name;
+  };
+  std::filesystem::path aside = candidate(0);
+  for (int attempt = 1; std::filesystem::exists(aside); ++attempt) aside = candidate(attempt);
   std::error_code error;
   std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, error);
   if (error) {

@@ -1,17 +1,21 @@
-// Whole-file helpers shared by the services that keep their data in files.
-// Errors are texts in the form "No such file or directory (os error 2)".
+// Whole-file helpers shared by the services that keep their data in files,
+// over the operating system's file layer (common/os_files.h). Errors are texts
+// in the form "<the system's wording> (os error N)".
 // Thread-compatible: callers serialise access to one file with their own lock.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/os_files.h"
+
 namespace vyn {
 
-// "<strerror> (os error N)".
+// "<the system's wording> (os error N)".
 std::string os_error_text(int error_number);
 
 // The whole file. Fails with the system's text.
@@ -27,6 +31,15 @@ std::expected<std::optional<std::string>, std::string> read_file_if_present(
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes,
                                               const std::filesystem::path& temporary = {});
+
+// The same, for content produced in pieces: `produce` hands each piece to the
+// writer in order (and stops at the first failed write), so a large file
+// never has to be assembled in memory first.
+using PieceWriter = std::function<std::expected<void, os::Error>(std::string_view piece)>;
+std::expected<void, std::string> replace_file_with(
+    const std::filesystem::path& path,
+    const std::function<std::expected<void, os::Error>(const PieceWriter& write)>& produce,
+    const std::filesystem::path& temporary = {});
 
 // Copies a file that exists but could not be read or parsed aside, beside it,
 // as "<stem>.damaged-<milliseconds>[-n]<extension>", so the save that follows

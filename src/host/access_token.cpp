@@ -1,10 +1,8 @@
 #include "host/access_token.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
+
+#include "common/os_files.h"
 
 namespace vyn::host {
 namespace {
@@ -32,14 +30,8 @@ std::string base64url(const unsigned char* bytes, size_t size) {
 
 std::expected<std::string, std::string> new_access_token() {
   std::array<unsigned char, 32> bytes{};
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::string("no random source: ") + std::strerror(errno));
-    }
-    filled += static_cast<size_t>(got);
+  if (auto filled = os::random_bytes(bytes); !filled) {
+    return std::unexpected("no random source: " + filled.error().text);
   }
   return base64url(bytes.data(), bytes.size());
 }

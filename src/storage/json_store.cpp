@@ -1,14 +1,9 @@
 #include "storage/json_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "common/files.h"
+#include "common/os_files.h"
 #include "common/strict_json.h"
 #include "storage/store_serializer.h"
 
@@ -29,28 +24,22 @@ AppError parse_failure(const std::string& description) {
 
 std::expected<void, StoreFileSystem::WriteError> StoreFileSystem::write_file(
     const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(WriteError{WriteError::Step::Open, os_error_text(errno)});
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return std::unexpected(WriteError{WriteError::Step::Write, os_error_text(error_number)});
-    }
-    written += static_cast<size_t>(count);
+  auto file = os::FileWriter::create(path);
+  if (!file) return std::unexpected(WriteError{WriteError::Step::Open, file.error().text});
+  if (auto written = file->write(bytes); !written) {
+    return std::unexpected(WriteError{WriteError::Step::Write, written.error().text});
   }
-  if (::close(fd) != 0 && errno != EINTR) {
-    return std::unexpected(WriteError{WriteError::Step::Write, os_error_text(errno)});
+  if (auto closed = file->close(); !closed) {
+    return std::unexpected(WriteError{WriteError::Step::Write, closed.error().text});
   }
   return {};
 }
 
 std::expected<void, std::string> StoreFileSystem::rename(const std::filesystem::path& from,
                                                          const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error_text(errno));
+  if (auto replaced = os::replace(from, to); !replaced) {
+    return std::unexpected(std::move(replaced.error().text));
+  }
   return {};
 }
 
@@ -70,14 +59,7 @@ std::filesystem::path JsonStore::temporary_path() const {
   return temporary;
 }
 
-std::optional<JsonStore::FileIdentity> JsonStore::identify() const {
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{
-      static_cast<uintmax_t>(info.st_size),
-      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-      static_cast<uint64_t>(info.st_ino)};
-}
+std::optional<os::FileIdentity> JsonStore::identify() const { return os::identify(path_); }
 
 std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked,
                                                                           CachedRecord use) {
@@ -97,7 +79,7 @@ std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked
   auto read = read_whole_file(path_);
   if (!read) {
     return std::unexpected(LoadFailure{
-        AppError::storage("Failed to read data file " + path_.string() + ": " + read.error()),
+        AppError::storage("Failed to read data file " + os::utf8_of(path_) + ": " + read.error()),
         true});
   }
   const std::string& text = *read;
@@ -151,7 +133,7 @@ std::expected<void, AppError> JsonStore::preserve_damaged_locked(Locked& locked)
   if (locked.preserved && *locked.preserved == *identity) return {};
   if (auto aside = preserve_aside(path_); !aside) {
     return std::unexpected(AppError::storage("Failed to preserve damaged data file " +
-                                             path_.string() + ": " + aside.error()));
+                                             os::utf8_of(path_) + ": " + aside.error()));
   }
   locked.preserved = identity;
   return {};

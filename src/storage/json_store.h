@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "common/os_files.h"
 #include "common/poisonable.h"
 #include "error/app_error.h"
 #include "storage/records.h"
@@ -79,12 +80,7 @@ class JsonStore {
   void poison_for_testing() { lock_.poison(); }
 
  private:
-  struct FileIdentity {
-    uintmax_t size = 0;
-    int64_t modified_ns = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-  };
+  using FileIdentity = os::FileIdentity;
   struct Cache {
     FileIdentity identity;
     StorageData data;

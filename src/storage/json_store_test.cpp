@@ -1,7 +1,6 @@
 #include "storage/json_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -170,7 +169,7 @@ TEST_F(JsonStoreTest, UnreadableFileFailsWithTheReadMessage) {
   auto loaded = store().load();
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(
-      loaded.error().text().starts_with("Failed to read data file " + store_path().string() + ": "))
+      loaded.error().text().starts_with("Failed to read data file " + os::utf8_of(store_path()) + ": "))
       << loaded.error();
 }
 

@@ -1,10 +1,5 @@
 #include "text/lower_case_search.h"
 
-#include <unicode/uset.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/unicode_data.h"
 #include "text/unicode_text.h"
 
 namespace vyn::text {
@@ -30,21 +26,12 @@ struct LowerForm {
 class LowerTable {
  public:
   LowerTable() : changes_((0x110000 + 63) / 64, 0) {
-    UErrorCode status = U_ZERO_ERROR;
-    USet* set = uset_openPattern(u"[:Changes_When_Lowercased:]", -1, &status);
-    if (U_FAILURE(status)) return;
-    const int32_t items = uset_getItemCount(set);
-    for (int32_t item = 0; item < items; ++item) {
-      UChar32 first = 0, last = 0;
-      status = U_ZERO_ERROR;
-      if (uset_getItem(set, item, &first, &last, nullptr, 0, &status) != 0) continue;
-      for (UChar32 c = first; c <= last; ++c) add(c);
-    }
-    uset_close(set);
+    unicode::for_each_lowercase_change(
+        [this](int32_t c, std::string_view lower) { add(c, lower); });
   }
 
   // nullptr when `c` is its own lower form.
-  const LowerForm* find(UChar32 c) const {
+  const LowerForm* find(int32_t c) const {
     if (c < 0 || c >= 0x110000) return nullptr;
     if ((changes_[static_cast<size_t>(c) / 64] >> (c % 64) & 1) == 0) return nullptr;
     if (c < 0x800) return &small_[static_cast<size_t>(c)];
@@ -53,20 +40,11 @@ class LowerTable {
   }
 
  private:
-  void add(UChar32 c) {
-    UChar source[2];
-    int32_t source_length = 0;
-    U16_APPEND_UNSAFE(source, source_length, c);
-    UChar lowered[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t lowered_length = u_strToLower(lowered, 8, source, source_length, "", &status);
-    if (U_FAILURE(status)) return;
+  void add(int32_t c, std::string_view lower) {
     LowerForm form;
-    int32_t utf8_length = 0;
-    u_strToUTF8(form.bytes.data(), static_cast<int32_t>(form.bytes.size()), &utf8_length, lowered,
-                lowered_length, &status);
-    if (U_FAILURE(status) || utf8_length > static_cast<int32_t>(form.bytes.size())) return;
-    form.length = static_cast<uint8_t>(utf8_length);
+    if (lower.size() > form.bytes.size()) return;
+    std::copy(lower.begin(), lower.end(), form.bytes.begin());
+    form.length = static_cast<uint8_t>(lower.size());
     changes_[static_cast<size_t>(c) / 64] |= uint64_t{1} << (c % 64);
     if (c < 0x800) {
       small_[static_cast<size_t>(c)] = form;
@@ -77,7 +55,7 @@ class LowerTable {
 
   std::vector<uint64_t> changes_;
   std::array<LowerForm, 0x800> small_{};
-  std::unordered_map<UChar32, LowerForm> large_;
+  std::unordered_map<int32_t, LowerForm> large_;
 };
 
 const LowerTable& lower_table() {
@@ -108,12 +86,7 @@ bool lower_ascii_block(const char* from, char* to) {
 // lower form, or nullptr when it is its own. Ill-formed bytes stand for
 // themselves.
 const LowerForm* next_character(const LowerTable& table, std::string_view text, size_t& index) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t next = static_cast<int32_t>(index);
-  UChar32 c;
-  U8_NEXT(bytes, next, static_cast<int32_t>(text.size()), c);
-  index = static_cast<size_t>(next);
-  return table.find(c);
+  return table.find(unicode::next_code_point(text, index));
 }
 
 // Byte length of the lower form of the character at `index`; moves past it.

@@ -1,27 +1,22 @@
 #include "text/lower_case_search.h"
 
 #include <gtest/gtest.h>
-#include <unicode/utf8.h>
 
 #include <random>
 
+#include "text/unicode_data.h"
 #include "text/unicode_text.h"
 
 namespace vyn::text {
 namespace {
 
-std::string utf8_of(UChar32 c) {
-  char bytes[4];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(bytes, length, c);
-  return std::string(bytes, static_cast<size_t>(length));
-}
+std::string utf8_of(int32_t c) { return unicode::encode(c); }
 
-TEST(LowerCaseSearchTest, CharacterByCharacterEqualsIcuForEveryCodePointButCapitalSigma) {
+TEST(LowerCaseSearchTest, CharacterByCharacterEqualsWholeTextForEveryCodePointButCapitalSigma) {
   // Runs of 64 neighbours, so a mapping that depended on context would show.
-  for (UChar32 first = 0; first < 0x110000; first += 64) {
+  for (int32_t first = 0; first < 0x110000; first += 64) {
     std::string text;
-    for (UChar32 c = first; c < first + 64; ++c) {
+    for (int32_t c = first; c < first + 64; ++c) {
       if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x03A3) continue;
       text += utf8_of(c);
     }

@@ -1,43 +1,29 @@
 #include "text/unicode_text.h"
 
-#include <sys/random.h>
-#include <unicode/ucasemap.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "common/os_files.h"
+#include "text/unicode_data.h"
 
 namespace vyn::text {
-namespace {
-
-bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
-
-}  // namespace
 
 std::string_view trim(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (!is_white_space(c)) break;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t next = start;
+    if (!unicode::is_white_space(unicode::next_code_point(text, next))) break;
     start = next;
   }
-  int32_t end = length;
+  size_t end = text.size();
   while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (!is_white_space(c)) break;
+    size_t previous = end;
+    if (!unicode::is_white_space(unicode::previous_code_point(text, start, previous))) break;
     end = previous;
   }
-  return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  return text.substr(start, end - start);
 }
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }
@@ -53,24 +39,7 @@ std::string to_lower(std::string_view text) {
     }
     return lower;
   }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                           &ucasemap_close);
-  if (U_FAILURE(status)) return std::string(text);
-  std::string lower(text.size() + 16, '\0');
-  for (;;) {
-    status = U_ZERO_ERROR;
-    const int32_t needed =
-        ucasemap_utf8ToLower(map.get(), lower.data(), static_cast<int32_t>(lower.size()),
-                             text.data(), static_cast<int32_t>(text.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      lower.resize(static_cast<size_t>(needed));
-      continue;
-    }
-    if (U_FAILURE(status)) return std::string(text);
-    lower.resize(static_cast<size_t>(needed));
-    return lower;
-  }
+  return unicode::full_lower(text);
 }
 
 namespace {
@@ -151,18 +120,14 @@ size_t ceil_char_boundary(std::string_view text, size_t index) {
 
 std::string to_valid_utf8(std::string text) {
   if (is_valid_utf8(text)) return text;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
   std::string valid;
   valid.reserve(text.size() + 16);
-  for (int32_t index = 0; index < length;) {
-    const int32_t start = index;
-    UChar32 c;
-    U8_NEXT(bytes, index, length, c);
-    if (c < 0) {
+  for (size_t index = 0; index < text.size();) {
+    const size_t start = index;
+    if (unicode::next_code_point(text, index) < 0) {
       valid += "\uFFFD";
     } else {
-      valid.append(text, static_cast<size_t>(start), static_cast<size_t>(index - start));
+      valid.append(text, start, index - start);
     }
   }
   return valid;
@@ -170,10 +135,9 @@ std::string to_valid_utf8(std::string text) {
 
 std::string new_uuid() {
   std::array<unsigned char, 16> bytes{};
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t count = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (count > 0) filled += static_cast<size_t>(count);
+  // Without a random source there is no safe identifier to give; every
+  // system this runs on has one.
+  while (!os::random_bytes(bytes)) {
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace vyn::testing {
@@ -33,6 +34,19 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string elide_os_error(const std::string& text) {
+  static const std::regex kOsError(R"(: [^:]+ \(os error [0-9]+\)$)");
+  return std::regex_replace(text, kOsError, ": <os error>");
+}
+
+Json elide_os_error(const Json& value) {
+  if (value.is_string()) return elide_os_error(value.get<std::string>());
+  if (!value.is_structured()) return value;
+  Json copy = value;
+  for (auto& item : copy.items()) item.value() = elide_os_error(item.value());
+  return copy;
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {

@@ -29,6 +29,13 @@ class TempDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+
+// `text` with the system's wording of an error at its end (": <wording> (os
+// error N)") replaced by ": <os error>", so tests compare the step that failed,
+// which is the same on every system, rather than the system's words. A JSON
+// value has this done to every string in it.
+std::string elide_os_error(const std::string& text);
+Json elide_os_error(const Json& value);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
 // An application started on the headless platform over a temporary data

@@ -173,14 +173,16 @@ TEST_F(ClipboardCommandsTest, SaveFailuresAnswerTheStorageErrorTextAndKeepTheCha
   capture_sample();
   const std::string id = app.ok("get_clipboard_history")[0]["id"];
   std::filesystem::create_directory(app.data_folder() / "clipboard.json.tmp");
-  const std::string error =
-      "Storage error: Failed to write clipboard data: Is a directory (os error 21)";
+  const Json error = "Storage error: Failed to write clipboard data: <os error>";
+  const auto err = [&](std::string_view command, const Json& args = Json::object()) {
+    return testing::elide_os_error(app.err(command, args));
+  };
 
-  EXPECT_EQ(app.err("update_clipboard_category", {{"id", id}, {"category", "Mine"}}), error);
+  EXPECT_EQ(err("update_clipboard_category", {{"id", id}, {"category", "Mine"}}), error);
   EXPECT_EQ(app.ok("get_clipboard_history")[0]["category"], "Mine");
-  EXPECT_EQ(app.err("delete_clipboard_item", {{"id", id}}), error);
+  EXPECT_EQ(err("delete_clipboard_item", {{"id", id}}), error);
   EXPECT_EQ(app.ok("get_clipboard_history").size(), 3u);
-  EXPECT_EQ(app.err("clear_clipboard_history"), error);
+  EXPECT_EQ(err("clear_clipboard_history"), error);
   EXPECT_EQ(app.ok("get_clipboard_history"), Json::array());
 
   std::filesystem::remove(app.data_folder() / "clipboard.json.tmp");

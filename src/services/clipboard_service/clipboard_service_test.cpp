@@ -106,8 +106,11 @@ TEST_F(ClipboardServiceTest, SaveIsRefusedWhenTheDamagedFileCannotBeKept) {
   // A folder in the file's place cannot be read, nor copied aside.
   std::filesystem::create_directory(file);
   ClipboardService service = open();
-  EXPECT_EQ(errors.str(),
-            "[ClipboardService] Failed to read clipboard store: Is a directory (os error 21)\n");
+  std::string printed = errors.str();
+  ASSERT_TRUE(printed.ends_with("\n"));
+  printed.pop_back();
+  EXPECT_EQ(testing::elide_os_error(printed),
+            "[ClipboardService] Failed to read clipboard store: <os error>");
   auto saved = service.save_history();
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().display().starts_with(
@@ -131,8 +134,8 @@ TEST_F(ClipboardServiceTest, WriteFailureIsAStorageErrorAndTheNextSaveCatchesUp)
   EXPECT_FALSE(std::filesystem::exists(file));
   auto saved = service.save_history();
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(),
-            AppError::storage("Failed to write clipboard data: Is a directory (os error 21)"));
+  EXPECT_EQ(testing::elide_os_error(saved.error().text()),
+            "Failed to write clipboard data: <os error>");
 
   std::filesystem::remove(folder / "clipboard.json.tmp");
   ASSERT_TRUE(service.save_history());

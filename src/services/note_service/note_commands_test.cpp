@@ -6,6 +6,9 @@
 #include <ctime>
 
 #include "app/app_state.h"
+#include "common/os_files.h"
+#include "services/note_service/note_service.h"
+#include "support/os_test_support.h"
 #include "support/test_support.h"
 
 namespace vyn {
@@ -20,8 +23,6 @@ Json internal(const std::string& text) { return Json{{"Internal", text}}; }
 class NoteCommandsTest : public ::testing::Test {
  protected:
   NoteCommandsTest() {
-    setenv("TZ", "UTC0", 1);
-    tzset();
     app.emplace();
     // Start from no notes at all: the welcome note is covered by the store's
     // own tests.
@@ -44,6 +45,7 @@ class NoteCommandsTest : public ::testing::Test {
     return payloads;
   }
 
+  testing::ScopedTimeZone zone{"UTC0"};  // note file names carry the local date
   std::optional<HeadlessApp> app;
 };
 
@@ -135,7 +137,7 @@ TEST_F(NoteCommandsTest, UnreadableFilesAreReportedByReadOnly) {
       app->err("read_note", {{"id", broken["id"]}}),
       (Json{{"StorageError", "Failed to read note file: stream did not contain valid UTF-8"}}));
   EXPECT_EQ(app->err("read_note", {{"id", folder["id"]}}),
-            (Json{{"StorageError", "Failed to read note file: Is a directory (os error 21)"}}));
+            (Json{{"StorageError", "Failed to read note file: the note file is not a regular file"}}));
   // Updating without content and searching read them as empty text.
   EXPECT_EQ(app->ok("update_note", {{"input", {{"id", broken["id"]}}}})["content"], "");
   EXPECT_EQ(app->ok("search_notes", {{"query", "latin"}}), Json::array());
@@ -232,16 +234,15 @@ TEST_F(NoteCommandsTest, FailedWritesReportTheirStepAndSendNothing) {
   const std::string file = note["fileName"];
   // A folder where the temporary file would go makes the file write fail.
   std::filesystem::create_directory(notes_folder() / (file + ".tmp"));
-  EXPECT_EQ(
-      app->err("update_note",
-               {{"input", {{"id", note["id"]}, {"title", "Other"}, {"content", "new"}}}}),
-      (Json{{"StorageError", "Failed to update note content: Is a directory (os error 21)"}}));
+  EXPECT_EQ(testing::elide_os_error(app->err(
+                "update_note",
+                {{"input", {{"id", note["id"]}, {"title", "Other"}, {"content", "new"}}}})),
+            (Json{{"StorageError", "Failed to update note content: <os error>"}}));
   EXPECT_EQ(app->ok("read_note", {{"id", note["id"]}}), note);  // title not applied either
 
   std::filesystem::create_directory(notes_folder() / "note251206_2.md.tmp");
-  EXPECT_EQ(
-      app->err("create_note", {{"input", {{"title", "new"}}}}),
-      (Json{{"StorageError", "Failed to write new note file: Is a directory (os error 21)"}}));
+  EXPECT_EQ(testing::elide_os_error(app->err("create_note", {{"input", {{"title", "new"}}}})),
+            (Json{{"StorageError", "Failed to write new note file: <os error>"}}));
   EXPECT_EQ(app->ok("list_notes").size(), 1u);
   EXPECT_TRUE(changes().empty());
 }
@@ -249,9 +250,8 @@ TEST_F(NoteCommandsTest, FailedWritesReportTheirStepAndSendNothing) {
 TEST_F(NoteCommandsTest, AFailedIndexSaveKeepsTheChangeForTheNextSave) {
   std::filesystem::create_directory(notes_folder() / "index.json.tmp");
   const Json error = app->err("create_note", {{"input", {{"title", "pending"}}}});
-  EXPECT_EQ(error, (Json{{"StorageError",
-                          "Failed to write notes index: Is a directory (os error "
-                          "21)"}}));
+  EXPECT_EQ(testing::elide_os_error(error),
+            (Json{{"StorageError", "Failed to write notes index: <os error>"}}));
   EXPECT_TRUE(changes().empty());
   EXPECT_EQ(app->ok("list_notes").size(), 1u);  // in memory
   std::filesystem::remove(notes_folder() / "index.json.tmp");
@@ -403,16 +403,17 @@ TEST_F(NoteSearchTest, MatchesWhoseLowerCaseHasAnotherLengthAreFoundInTheStoredT
 // --- hostile index entries ---------------------------------------------------
 
 TEST(NoteIndexSafetyTest, FileNamesFromTheIndexNeverReachOutsideTheNotesFolder) {
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  testing::ScopedTimeZone zone("UTC0");
   HeadlessApp app(false);
   const std::filesystem::path notes = app.data_folder() / "notes";
   const std::filesystem::path outside = app.data_home.path() / "outside.md";
   write_file(outside, "secret outside text");
   write_file(app.data_folder() / "sibling.md", "secret sibling text");
+  // Names that lead out of the folder, and names that some system cannot
+  // store (a notes folder may be carried to Windows).
   const std::vector<std::string> names = {
-      "../../outside.md",     outside.string(), "../sibling.md", "", "..",
-      "sub/../../sibling.md", "index.json"};
+      "../../outside.md", os::utf8_of(outside), "../sibling.md", "", "..", "sub/../../sibling.md",
+      "index.json",       "CON.md",             "what?.md",      "trailing.", "nul"};
   Json entries = Json::array();
   for (size_t k = 0; k < names.size(); ++k) {
     entries.push_back({{"id", "id" + std::to_string(k)},
@@ -447,6 +448,51 @@ TEST(NoteIndexSafetyTest, FileNamesFromTheIndexNeverReachOutsideTheNotesFolder) 
   EXPECT_EQ(read_file(app.data_folder() / "sibling.md"), "secret sibling text");
   EXPECT_TRUE(std::filesystem::exists(notes / "index.json"));
   EXPECT_EQ(app.ok("list_notes"), Json::array());
+}
+
+TEST(NoteIndexSafetyTest, OnlyRegularFilesOfAReasonableSizeAreReadAsNotes) {
+  testing::ScopedTimeZone zone("UTC0");
+  HeadlessApp app;
+  const std::filesystem::path notes = app.data_folder() / "notes";
+  const std::filesystem::path outside = app.data_home.path() / "outside.md";
+  write_file(outside, "secret outside text");
+  const auto note_file = [&](const Json& note) {
+    return notes / os::path_from_utf8(note["fileName"].get<std::string>());
+  };
+  const auto read_error = [&](const Json& note) {
+    return app.err("read_note", {{"id", note["id"]}});
+  };
+
+  // A note file larger than any note the app writes is shown as damaged.
+  const Json huge = app.ok("create_note", {{"input", {{"title", "huge"}}}});
+  write_file(note_file(huge), std::string(NoteService::kLargestNoteBytes + 1, 'h'));
+  EXPECT_EQ(read_error(huge),
+            (Json{{"StorageError", "Failed to read note file: the note file is larger than " +
+                                       std::to_string(NoteService::kLargestNoteBytes) +
+                                       " bytes"}}));
+  // And the app never writes one.
+  EXPECT_EQ(app.err("update_note",
+                    {{"input",
+                      {{"id", huge["id"]},
+                       {"content", std::string(NoteService::kLargestNoteBytes + 1, 'x')}}}}),
+            (Json{{"StorageError", "Failed to update note content: the note is larger than " +
+                                       std::to_string(NoteService::kLargestNoteBytes) +
+                                       " bytes"}}));
+
+  // A note file that is a link, even to a readable file, is not followed.
+  const Json linked = app.ok("create_note", {{"input", {{"title", "linked"}}}});
+  std::filesystem::remove(note_file(linked));
+  std::error_code error;
+  std::filesystem::create_symlink(outside, note_file(linked), error);
+  if (!error) {
+    EXPECT_EQ(read_error(linked),
+              (Json{{"StorageError",
+                     "Failed to read note file: the note file is a link, not a regular file"}}));
+  }
+  EXPECT_EQ(app.ok("search_notes", {{"query", "secret"}}), Json::array());
+  EXPECT_EQ(app.ok("search_notes", {{"query", "hhhh"}}), Json::array());
+  EXPECT_EQ(app.ok("list_notes").size(), 3u);
+  EXPECT_EQ(read_file(outside), "secret outside text");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "services/note_service/note_service.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 #include "common/files.h"
+#include "common/os_files.h"
 #include "common/strict_json.h"
+#include "services/note_service/note_file_name.h"
 #include "text/unicode_text.h"
 
 namespace vyn {
@@ -22,8 +21,7 @@ bool something_exists(const std::filesystem::path& path) {
 
 std::string local_date_digits(uint64_t now_ms) {
   const std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = os::local_time(seconds);
   char digits[16];
   const size_t length = std::strftime(digits, sizeof digits, "%y%m%d", &local);
   return std::string(digits, length);
@@ -107,16 +105,12 @@ NoteMetadata* NoteService::find(std::string_view id) {
 }
 
 std::optional<std::filesystem::path> NoteService::note_path(std::string_view file_name) const {
-  if (file_name.empty() || file_name == "." || file_name == "..") return std::nullopt;
-  // Both separators, and the drive mark, so the same index is safe on Windows.
-  if (file_name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (!is_storable_file_name(file_name)) return std::nullopt;
   // The index and its temporary file are not notes.
   if (file_name == kIndexFileName || file_name == std::string(kIndexFileName) + ".tmp") {
     return std::nullopt;
   }
-  return folder_ / std::filesystem::path(file_name);
+  return folder_ / os::path_from_utf8(file_name);
 }
 
 std::string NoteService::allocate_file_name() const {
@@ -171,9 +165,21 @@ std::vector<NoteMetadata> NoteService::sorted_notes() const {
 std::expected<std::string, std::string> NoteService::read_bytes(const NoteMetadata& note) const {
   const auto path = note_path(note.file_name);
   if (!path) return std::string();
-  auto text = read_file_if_present(*path);
-  if (!text) return std::unexpected(text.error());
-  return std::move(*text).value_or(std::string());
+  auto text = os::read_regular_file(*path, kLargestNoteBytes);
+  if (!text) {
+    switch (text.error().kind) {
+      case os::Error::Kind::NotFound:
+        return std::string();
+      case os::Error::Kind::Link:
+      case os::Error::Kind::NotRegular:
+      case os::Error::Kind::TooLarge:
+        return std::unexpected("the note file is " + text.error().text);
+      case os::Error::Kind::Other:
+        break;
+    }
+    return std::unexpected(std::move(text.error().text));
+  }
+  return std::move(*text);
 }
 
 std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) const {
@@ -191,13 +197,16 @@ std::expected<void, std::string> NoteService::write_content(const NoteMetadata& 
     return std::unexpected("the file name \"" + note.file_name +
                            "\" is not a plain file name inside the notes folder");
   }
+  if (content.size() > kLargestNoteBytes) {
+    return std::unexpected("the note is larger than " + std::to_string(kLargestNoteBytes) +
+                           " bytes");
+  }
   return replace_file(*path, content);
 }
 
 void NoteService::delete_content(const NoteMetadata& note) const {
   const auto path = note_path(note.file_name);
-  // unlink() removes files and links but never a folder.
-  if (path && something_exists(*path)) (void)::unlink(path->c_str());
+  if (path && something_exists(*path)) (void)os::remove_file(*path);
 }
 
 std::string NoteService::new_note_id() { return text::new_uuid(); }

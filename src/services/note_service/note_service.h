@@ -23,6 +23,9 @@ class NoteService {
  public:
   static constexpr std::string_view kIndexFileName = "index.json";
   static constexpr std::string_view kWelcomeTitle = "Welcome to Notes";
+  // The largest note the app writes, and so the largest file it reads as a
+  // note: anything larger in the folder is shown as damaged, not loaded.
+  static constexpr uint64_t kLargestNoteBytes = 16 * 1024 * 1024;
   static const std::string_view kWelcomeText;
 
   // Opens the notes folder inside `data_folder`, creating it when missing,
@@ -42,9 +45,10 @@ class NoteService {
   NoteMetadata* find(std::string_view id);
 
   // The path of a note file, or nullopt for a name that is not a plain file
-  // name inside the folder ("", ".", "..", separators, the index's own files).
-  // Names come from "index.json", which anything can edit, so no name may
-  // lead a read, write or delete outside the notes folder.
+  // name inside the folder ("", ".", "..", separators, the index's own files)
+  // or one that some system cannot store (is_storable_file_name). Names come
+  // from "index.json", which anything can edit, so no name may lead a read,
+  // write or delete outside the notes folder.
   std::optional<std::filesystem::path> note_path(std::string_view file_name) const;
 
   // "note" + local date ("%y%m%d") + ".md", or with "_2", "_3"... when a file
@@ -59,12 +63,15 @@ class NoteService {
 
   // The note's text. A missing file, or an entry whose name is not usable,
   // reads as empty text; a file that cannot be read or is not UTF-8 fails
-  // with the system's text.
+  // with the system's text. Only a regular file is read: a link (which could
+  // lead outside the folder), a pipe (which would never end) or a file larger
+  // than kLargestNoteBytes fails without being read.
   std::expected<std::string, std::string> read_content(const NoteMetadata& note) const;
   // The same without the UTF-8 check, for callers that check only the texts
   // they use.
   std::expected<std::string, std::string> read_bytes(const NoteMetadata& note) const;
-  // Replaces the note's file through a temporary file and a rename.
+  // Replaces the note's file through a temporary file and a rename. Content
+  // larger than kLargestNoteBytes is refused.
   std::expected<void, std::string> write_content(const NoteMetadata& note,
                                                  std::string_view content) const;
   // Deletes the note's file if there is one; failures are ignored.

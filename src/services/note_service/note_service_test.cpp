@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/headless/headless_platform.h"
+#include "support/os_test_support.h"
 #include "support/test_support.h"
 
 namespace vyn {
@@ -24,26 +25,7 @@ class RecordingEvents final : public EventSink {
   std::vector<std::pair<std::string, Json>> events;
 };
 
-// Runs with a fixed local time zone, given as a POSIX TZ string.
-class LocalTimeZone {
- public:
-  explicit LocalTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalTimeZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using LocalTimeZone = testing::ScopedTimeZone;
 
 constexpr uint64_t kNow = 1'765'000'000'000;  // 2025-12-06 05:46:40 UTC
 
@@ -224,8 +206,8 @@ TEST_F(NoteServiceTest, NotesFolderThatCannotBeCreatedFailsOpening) {
   write_file(data.path() / "blocker", "a file where a folder should be");
   auto opened = NoteService::open(data.path() / "blocker", events, clock);
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), AppError::storage("Failed to create notes dir: Not a directory (os "
-                                              "error 20)"));
+  EXPECT_EQ(testing::elide_os_error(opened.error().text()),
+            "Failed to create notes dir: <os error>");
 }
 
 TEST_F(NoteServiceTest, SavingGoesThroughATemporaryFileAndKeepsTheOldIndexOnFailure) {
@@ -236,8 +218,8 @@ TEST_F(NoteServiceTest, SavingGoesThroughATemporaryFileAndKeepsTheOldIndexOnFail
   std::filesystem::create_directory(notes_folder() / "index.json.tmp");
   auto saved = service.save_index();
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(),
-            AppError::storage("Failed to write notes index: Is a directory (os error 21)"));
+  EXPECT_EQ(testing::elide_os_error(saved.error().text()),
+            "Failed to write notes index: <os error>");
   EXPECT_EQ(read_file(index_path()), before);
   // The change stays in memory and reaches the disk with the next save.
   std::filesystem::remove(notes_folder() / "index.json.tmp");

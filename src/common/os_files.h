@@ -1,0 +1,116 @@
+// The operating system's files, randomness and local time: the only place in
+// the core that knows which system it runs on. One implementation per system
+// (os_files_posix.cpp, os_files_win32.cpp) is chosen by the build; this header
+// and os_files.cpp are the same everywhere.
+//
+// Paths are std::filesystem::path values. Text that names a file (a note's
+// file name, a folder from the environment) is UTF-8 and must become a path
+// through path_from_utf8(), never through the std::string constructor, which
+// reads the bytes in the ANSI code page on Windows ("café" would become
+// "cafÃ©"). Error texts have one form on every system: "<the system's
+// wording> (os error N)", so callers prefix the step that failed and tests
+// compare that step rather than the wording.
+//
+// Thread-compatible: callers serialise access to one file with their own lock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vyn::os {
+
+struct Error {
+  enum class Kind {
+    NotFound,    // nothing at the path, or a folder on the way is missing
+    Link,        // a symbolic link (or reparse point) where a file was required
+    NotRegular,  // a folder, device, pipe or socket where a file was required
+    TooLarge,    // larger than the caller allows
+    Other,
+  };
+  Kind kind = Kind::Other;
+  int code = 0;      // errno on POSIX, GetLastError() on Windows; 0 for our own checks
+  std::string text;  // "<wording> (os error N)", or our own wording for our own checks
+};
+
+// "<the system's wording for `code`> (os error <code>)".
+std::string error_text(int code);
+
+// A path from UTF-8 text, and the UTF-8 text of a path.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string utf8_of(const std::filesystem::path& path);
+
+// The whole file, following links. Binary: bytes are never translated.
+std::expected<std::string, Error> read_file(const std::filesystem::path& path);
+
+// The whole file when `path` itself is a regular file of at most `max_bytes`:
+// a symbolic link (even to a regular file), a folder, a pipe or a device is
+// refused without waiting on it, so a hostile entry can neither hang the
+// caller nor make it read without end.
+std::expected<std::string, Error> read_regular_file(const std::filesystem::path& path,
+                                                    uint64_t max_bytes);
+
+// A file being written, created or truncated at open. Binary. Writes are
+// buffered; close() delivers the rest and reports what failed. Destroying an
+// open writer closes it and ignores errors.
+class FileWriter {
+ public:
+  static std::expected<FileWriter, Error> create(const std::filesystem::path& path);
+  FileWriter(FileWriter&& other) noexcept;
+  FileWriter& operator=(FileWriter&& other) noexcept;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();
+
+  std::expected<void, Error> write(std::string_view bytes);
+  std::expected<void, Error> close();
+
+ private:
+  explicit FileWriter(intptr_t handle) : handle_(handle) {}
+  std::expected<void, Error> flush_buffer();
+  // Per system: hands all of `bytes` to the system; closes the handle.
+  std::expected<void, Error> write_all(std::string_view bytes);
+  std::expected<void, Error> close_handle();
+
+  intptr_t handle_ = -1;  // a descriptor or a HANDLE; -1 once closed
+  std::string buffer_;
+};
+
+// Renames `from` over `to` in one step, replacing `to` if it exists. On
+// Windows a file briefly held open by another program (an indexer, a virus
+// scanner) is waited for a moment before giving up.
+std::expected<void, Error> replace(const std::filesystem::path& from,
+                                   const std::filesystem::path& to);
+
+// Removes a file or a symbolic link; never a folder.
+std::expected<void, Error> remove_file(const std::filesystem::path& path);
+
+// What tells two versions of a file apart: which file it is on which volume,
+// its size and the time of its last write at the finest grain the system
+// keeps. A rename over the file gives another identity; so does an outside
+// edit, even within the same second.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at `path` (links followed), or nullopt when there
+// is none or it cannot be opened.
+std::optional<FileIdentity> identify(const std::filesystem::path& path);
+
+// Fills `bytes` from the system's cryptographic random source. Fails only
+// when the system has none.
+std::expected<void, Error> random_bytes(std::span<unsigned char> bytes);
+
+// The local calendar time of `seconds` since the Unix epoch, in the time zone
+// the process runs in (TZ honoured where the system does).
+std::tm local_time(std::time_t seconds);
+
+}  // namespace vyn::os

@@ -1,0 +1,163 @@
+// The file layer on POSIX systems (Linux).
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/os_files.h"
+
+namespace vyn::os {
+namespace {
+
+Error system_error(int code) {
+  Error error;
+  error.code = code;
+  error.kind = (code == ENOENT || code == ENOTDIR) ? Error::Kind::NotFound : Error::Kind::Other;
+  error.text = error_text(code);
+  return error;
+}
+
+Error own_error(Error::Kind kind, std::string text) { return Error{kind, 0, std::move(text)}; }
+
+// Reads from `fd` to its end, at most `max_bytes` + 1 bytes.
+std::expected<std::string, Error> read_to_end(int fd, uint64_t max_bytes, size_t size_hint) {
+  std::string text;
+  if (size_hint > 0) text.reserve(size_hint);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return text;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error(errno));
+    }
+    text.append(buffer, static_cast<size_t>(count));
+    if (text.size() > max_bytes) {
+      return std::unexpected(own_error(
+          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+    }
+  }
+}
+
+}  // namespace
+
+std::string error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+std::expected<std::string, Error> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  struct stat info {};
+  const size_t hint = ::fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+  auto text = read_to_end(fd, UINT64_MAX, hint);
+  ::close(fd);
+  return text;
+}
+
+std::expected<std::string, Error> read_regular_file(const std::filesystem::path& path,
+                                                    uint64_t max_bytes) {
+  // O_NOFOLLOW refuses a link as the last component; O_NONBLOCK keeps the
+  // open of a pipe without a writer from waiting for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      return std::unexpected(own_error(Error::Kind::Link, "a link, not a regular file"));
+    }
+    return std::unexpected(system_error(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(system_error(code));
+  }
+  // Checked on the opened descriptor, so the entry cannot be swapped between
+  // the check and the read.
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(own_error(Error::Kind::NotRegular, "not a regular file"));
+  }
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return std::unexpected(own_error(Error::Kind::TooLarge,
+                                     "larger than " + std::to_string(max_bytes) + " bytes"));
+  }
+  auto text = read_to_end(fd, max_bytes, static_cast<size_t>(info.st_size));
+  ::close(fd);
+  return text;
+}
+
+std::expected<FileWriter, Error> FileWriter::create(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  return FileWriter(fd);
+}
+
+std::expected<void, Error> FileWriter::write_all(std::string_view bytes) {
+  const int fd = static_cast<int>(handle_);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error(errno));
+    }
+    written += static_cast<size_t>(count);
+  }
+  return {};
+}
+
+std::expected<void, Error> FileWriter::close_handle() {
+  // After EINTR the descriptor is closed on Linux; retrying could close
+  // another thread's new descriptor.
+  if (::close(static_cast<int>(handle_)) != 0 && errno != EINTR) {
+    return std::unexpected(system_error(errno));
+  }
+  return {};
+}
+
+std::expected<void, Error> replace(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::expected<void, Error> remove_file(const std::filesystem::path& path) {
+  // unlink() removes files and links but never a folder.
+  if (::unlink(path.c_str()) != 0) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::optional<FileIdentity> identify(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                      static_cast<uint64_t>(info.st_size),
+                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                          info.st_mtim.tv_nsec};
+}
+
+std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t count = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error(errno));
+    }
+    filled += static_cast<size_t>(count);
+  }
+  return {};
+}
+
+std::tm local_time(std::time_t seconds) {
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return local;
+}
+
+}  // namespace vyn::os

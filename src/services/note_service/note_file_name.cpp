@@ -1,0 +1,59 @@
+#include "services/note_service/note_file_name.h"
+
+#include <array>
+
+namespace vyn {
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+// Windows reads these as devices whatever follows the first dot ("nul.md",
+// "com1.tar.gz"), and ignores spaces before that dot ("CON .md").
+bool is_device_name(std::string_view file_name) {
+  std::string_view stem = file_name.substr(0, file_name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",     "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view device : kDevices) {
+    if (equals_ignoring_ascii_case(stem, device)) return true;
+  }
+  // COM and LPT with a digit, or with a superscript one, two or three
+  // (U+00B9, U+00B2, U+00B3), which Windows counts as digits here.
+  if (stem.size() < 4) return false;
+  const std::string_view prefix = stem.substr(0, 3);
+  if (!equals_ignoring_ascii_case(prefix, "COM") && !equals_ignoring_ascii_case(prefix, "LPT")) {
+    return false;
+  }
+  const std::string_view number = stem.substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  return number == "\u00B9" || number == "\u00B2" || number == "\u00B3";
+}
+
+}  // namespace
+
+bool is_storable_file_name(std::string_view file_name) {
+  if (file_name.empty() || file_name == "." || file_name == "..") return false;
+  for (char c : file_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return false;
+    switch (c) {
+      case '/': case '\\': case ':':
+      case '<': case '>': case '"': case '|': case '?': case '*':
+        return false;
+      default:
+        break;
+    }
+  }
+  if (file_name.back() == '.' || file_name.back() == ' ') return false;
+  return !is_device_name(file_name);
+}
+
+}  // namespace vyn
