@@ -31,5 +31,8 @@ if [[ ${VYN_SKIP_WINDOWS:-0} != 1 ]]; then
   # One Wine server for the whole run instead of one per test program.
   bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -p 60 2>/dev/null || true
-  ctest --preset win-cross -j2
+  status=0
+  ctest --preset win-cross -j2 || status=$?
+  WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  exit "$status"
 fi

@@ -14,4 +14,13 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   # One start-up at a time creates the prefix.
   flock "$WINEPREFIX.lock" bash -c "[[ -f '$WINEPREFIX/system.reg' ]] || '$wine' wineboot --init >/dev/null 2>&1 || true"
 fi
-exec "$wine" "$@"
+# Wine starts helpers of its own (a console host, services) that can outlive
+# the program and would keep its output pipe open, so that whoever reads it
+# (CTest) waits for them: the program writes to a file, copied out after it
+# ends.
+output="$(mktemp)"
+trap 'rm -f "$output"' EXIT
+status=0
+"$wine" "$@" >"$output" 2>&1 </dev/null || status=$?
+cat "$output"
+exit "$status"

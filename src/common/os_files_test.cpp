@@ -47,7 +47,8 @@ TEST(OsFilesTest, BytesAreWrittenAndReadUntranslated) {
   const auto path = folder / "bytes";
   // Line ends of every kind, a NUL and a Ctrl+Z (the end of a text file to
   // some systems) come back exactly.
-  const std::string bytes = std::string("a\nb\r\nc\rd\0e\x1A f\n", 14) + std::string(200000, 'x');
+  std::string bytes("a\nb\r\nc\rd\0e\x1A f\n", 14);
+  bytes.append(200000, 'x');
   ASSERT_TRUE(replace_file(path, bytes));
   EXPECT_EQ(read_file(path), bytes);
   EXPECT_EQ(std::filesystem::file_size(path), bytes.size());

@@ -168,8 +168,10 @@ TEST_F(FocusHistoryTest, AnswersSessionsThatStartedInTheRange) {
     ASSERT_TRUE(history->record(session_at(at)));
   const auto starts = [&](uint64_t from, uint64_t to) {
     std::vector<uint64_t> found;
-    for (const FocusSession& session : *history->between(from, to))
-      found.push_back(session.start_time);
+    // Kept in a variable: a range-for over a member of a temporary would
+    // outlive it.
+    const auto sessions = history->between(from, to);
+    for (const FocusSession& session : *sessions) found.push_back(session.start_time);
     return found;
   };
   EXPECT_EQ(starts(kStart, kStart + 2000), (std::vector<uint64_t>{kStart, kStart + 1000}));
