@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -28,7 +29,9 @@ namespace vyn::testing {
 
 // Starts `argv` with its output on a pipe passed as the last argument's
 // descriptor number ("{fd}" in argv is replaced); returns the pid and the
-// first line the program writes there.
+// first line the program writes there. The program ends with the test
+// program: a test killed by the runner's timeout would otherwise leave it
+// running, holding the runner's output pipe open.
 inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> argv) {
   int fds[2];
   if (pipe(fds) != 0) return {-1, {}};
@@ -37,8 +40,11 @@ inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> ar
       arg.replace(at, 4, std::to_string(fds[1]));
     }
   }
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     close(fds[0]);
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
