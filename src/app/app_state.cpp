@@ -14,6 +14,7 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   auto clipboard =
       ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
   if (!clipboard) return std::unexpected(clipboard.error());
+  SettingsService settings = SettingsService::open(data_folder / "settings.json", platform.events);
 
   auto focus_history = FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock);
 
@@ -21,8 +22,8 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   TimerService timer = TimerService::restore(std::move(stored.timer_state), store, platform.events,
                                              platform.clock, focus_history);
   return std::make_unique<AppState>(store, std::move(tasks), std::move(timer), std::move(*notes),
-                                    std::move(*clipboard), stored.floating_window_position,
-                                    std::move(focus_history));
+                                    std::move(*clipboard), std::move(settings),
+                                    stored.floating_window_position, std::move(focus_history));
 }
 
 }  // namespace vyn

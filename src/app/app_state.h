@@ -2,7 +2,8 @@
 // life of the process. Each member sits behind its own poisonable lock.
 //
 // Lock order: the task service lock may be held while taking the timer
-// service lock, never the reverse. The position lock is never held together
+// service lock, never the reverse. The settings lock is never held together
+// with another service lock. The position lock is never held together
 // with another service lock. The store's own lock is always innermost.
 #pragma once
 
@@ -16,8 +17,10 @@
 #include "error/app_error.h"
 #include "platform/platform.h"
 #include "services/clipboard_service/clipboard_service.h"
+#include "services/clipboard_service/clipboard_watcher.h"
 #include "services/focus_history/focus_history.h"
 #include "services/note_service/note_service.h"
+#include "services/settings_service/settings_service.h"
 #include "services/task_service/task_service.h"
 #include "services/timer_service/timer_service.h"
 #include "storage/json_store.h"
@@ -36,7 +39,7 @@ class AppState {
       Platform& platform);
 
   AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
-           NoteService notes, ClipboardService clipboard,
+           NoteService notes, ClipboardService clipboard, SettingsService settings,
            std::optional<WindowPosition> floating_position,
            std::shared_ptr<FocusHistory> focus_history = nullptr)
       : store(std::move(store)),
@@ -44,6 +47,7 @@ class AppState {
         timer(std::move(timer)),
         notes(std::move(notes)),
         clipboard(std::move(clipboard)),
+        settings(std::move(settings)),
         floating_position(floating_position),
         focus_history(std::move(focus_history)) {}
 
@@ -52,9 +56,12 @@ class AppState {
   Poisonable<TimerService> timer;
   Poisonable<NoteService> notes;
   Poisonable<ClipboardService> clipboard;
+  Poisonable<SettingsService> settings;
   Poisonable<std::optional<WindowPosition>> floating_position;
   // Has its own lock, taken inside the timer service lock when a session ends.
   const std::shared_ptr<FocusHistory> focus_history;
+  // The watcher's own memory between ticks (it locks itself).
+  ClipboardWatcher clipboard_watcher;
 };
 
 // The application handle: what every command handler, tray and shortcut
@@ -69,6 +76,10 @@ class AppContext {
   // start-up before any command runs; empty when no loop runs (tests tick by
   // hand).
   std::function<void()> wake_timer_loop;
+  // Called after a command turned clipboard history back on, so the watcher,
+  // which rests while history is off, looks at the clipboard again at once.
+  // Set like wake_timer_loop.
+  std::function<void()> wake_clipboard_loop;
 };
 
 // Messages for unusable locks.
@@ -77,6 +88,7 @@ inline AppError tasks() { return AppError::internal("Task service mutex poisoned
 inline AppError timer() { return AppError::internal("Timer service mutex poisoned"); }
 inline AppError notes() { return AppError::internal("Note service mutex poisoned"); }
 inline AppError position() { return AppError::internal("Position mutex poisoned"); }
+inline AppError settings() { return AppError::internal("Settings mutex poisoned"); }
 inline constexpr const char* kClipboard = "poisoned lock: another task failed inside";
 }  // namespace poisoned
 

@@ -4,6 +4,7 @@
 #include "services/focus_history/focus_history_commands.h"
 #include "services/login_start/login_start_commands.h"
 #include "services/note_service/note_commands.h"
+#include "services/settings_service/settings_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
 #include "windows/window_commands.h"
@@ -50,6 +51,11 @@ std::vector<CommandSpec> build_table() {
                                   {{"id", ArgType::String, kRequired},
                                    {"title", ArgType::String, kOptional},
                                    {"content", ArgType::String, kOptional}}};
+  const ArgSpec update_settings_input{
+      "input",
+      ArgType::Record,
+      kRequired,
+      {{"history", ArgType::Boolean, kOptional}, {"sensitiveContent", ArgType::Boolean, kOptional}}};
   const ArgSpec rename_note_input{
       "input",
       ArgType::Record,
@@ -97,6 +103,10 @@ std::vector<CommandSpec> build_table() {
       {"update_clipboard_category",
        {id_arg(), {"category", ArgType::String, kRequired}},
        clipboard_commands::update_clipboard_category},
+      {"get_skipped_captures", {}, clipboard_commands::get_skipped_captures},
+      // Settings.
+      {"get_settings", {}, settings_commands::get_settings},
+      {"update_settings", {update_settings_input}, settings_commands::update_settings},
       // Windows.
       {"show_main_window", {}, window_commands::show_main_window},
       {"hide_main_window", {}, window_commands::hide_main_window},

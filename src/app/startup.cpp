@@ -109,10 +109,14 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
           return timer_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;
         }));
     context.wake_timer_loop = [&timer_loop] { timer_loop.wake(); };
-    application->loops_.push_back(std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
-      clipboard_watch_tick(context);
-      return BackgroundLoop::Pace::Steady;
-    }));
+    // The clipboard loop rests while history is off; the command that turns
+    // it back on wakes it.
+    auto& clipboard_loop = *application->loops_.emplace_back(
+        std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
+          return clipboard_watch_tick(context) ? BackgroundLoop::Pace::Steady
+                                               : BackgroundLoop::Pace::Rest;
+        }));
+    context.wake_clipboard_loop = [&clipboard_loop] { clipboard_loop.wake(); };
   }
   return application;
 }

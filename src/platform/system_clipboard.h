@@ -15,6 +15,11 @@ class SystemClipboard {
   // The clipboard's text as UTF-8; nullopt when it holds no text.
   virtual Outcome<std::optional<std::string>> read_text() = 0;
   virtual Status write_text(std::string_view text) = 0;
+  // Forgets any clipboard text the backend keeps between reads (a backend
+  // that answers from its last read while the owner is unchanged keeps one),
+  // so text the watcher refused, or read before recording paused, does not
+  // stay in this process. The next read asks the system again.
+  virtual void drop_cached_text() {}
 };
 
 }  // namespace vyn

@@ -124,6 +124,16 @@ TextAnswer DesktopClipboard::ask_owner() {
   });
 }
 
+void DesktopClipboard::drop_cached_text() {
+  std::lock_guard lock(last_mutex_);
+  if (last_read_ && *last_read_) {
+    volatile char* bytes = (*last_read_)->data();
+    for (size_t i = 0; i < (*last_read_)->size(); ++i) bytes[i] = 0;
+  }
+  last_read_.reset();
+  answers_from_last_read_ = 0;
+}
+
 Status DesktopClipboard::write_text(std::string_view text) {
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() -> Status {

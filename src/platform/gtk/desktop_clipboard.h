@@ -38,6 +38,9 @@ class DesktopClipboard final : public SystemClipboard {
 
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
+  // Forgets the last read (overwriting its text), so the next read asks the
+  // owner again.
+  void drop_cached_text() override;
 
   // Event-loop thread: hands what this program put on the clipboard to a
   // clipboard manager before exit, where one runs.

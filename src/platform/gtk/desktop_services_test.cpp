@@ -65,6 +65,21 @@ TEST(DesktopClipboardTest, AnUnchangedOwnerIsNotAskedAgainUntilItChanges) {
   EXPECT_EQ(read(), Text(std::string("written")));
 }
 
+TEST(DesktopClipboardTest, ADroppedReadIsAskedForAgain) {
+  gtk::MainThread main;
+  gtk::DesktopClipboard clipboard(main);
+  using Text = Outcome<std::optional<std::string>>;
+  auto read = [&] { return off_main_thread([&] { return clipboard.read_text(); }); };
+  PasswordManagerOffer offer("kept for a moment", "public");
+  settle();
+  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
+  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
+  EXPECT_EQ(offer.text_requests(), 1);
+  clipboard.drop_cached_text();
+  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
+  EXPECT_EQ(offer.text_requests(), 2);
+}
+
 TEST(DesktopClipboardTest, AClosedLoopReleasesTheReader) {
   gtk::MainThread main;
   gtk::DesktopClipboard clipboard(main);
@@ -213,6 +228,41 @@ TEST_F(FocusNoticeTest, AFocusSessionEndsWithANoticeFromTheDaemon) {
   }));
   EXPECT_EQ(shown, std::vector<std::string>{
                        "Focus Session Completed 🎯 | Great job! You completed: \"Write\""});
+}
+
+// The watcher's loop on the real desktop clipboard, started with history off
+// in "settings.json": the clipboard's owner is asked nothing until history
+// comes back on, and what it offered during the pause is not recorded.
+class PausedClipboardWatchTest : public DesktopFixture {
+ protected:
+  void SetUp() override {
+    const auto folder = home.path() / "data" / "com.vyn.productivity";
+    std::filesystem::create_directories(folder);
+    write_file(folder / "settings.json", R"({"history": false, "sensitiveContent": true})");
+    loops = BackgroundLoops::Run;
+    DesktopFixture::SetUp();
+  }
+
+  Json command(const std::string& name, const Json& args = Json::object()) {
+    return off_main([&] { return session->application()->dispatcher().dispatch(name, args).value; });
+  }
+};
+
+TEST_F(PausedClipboardWatchTest, TheOwnerIsAskedNothingUntilHistoryComesBack) {
+  PasswordManagerOffer paused("copied while paused", "public");
+  ASSERT_TRUE(paused.owning());
+  pump_for(1.2);  // more than two of the loop's intervals
+  EXPECT_EQ(paused.text_requests(), 0);
+  EXPECT_EQ(paused.hint_requests(), 0);
+
+  command("update_settings", {{"input", {{"history", true}}}});
+  ASSERT_TRUE(pump_until([&] { return paused.text_requests() > 0; }));
+  pump_for(0.6);
+  EXPECT_EQ(command("get_clipboard_history"), Json::array());
+
+  PasswordManagerOffer after("copied after", "public");
+  ASSERT_TRUE(pump_until([&] { return command("get_clipboard_history").size() == 1; }));
+  EXPECT_EQ(command("get_clipboard_history")[0]["content"], "copied after");
 }
 
 // --- Global keys -----------------------------------------------------------------

@@ -180,6 +180,7 @@ Status HeadlessPlatform::notify(std::string_view title, std::string_view body) {
 
 Outcome<std::optional<std::string>> HeadlessPlatform::read_text() {
   std::lock_guard lock(mutex_);
+  ++clipboard_reads_;
   if (clipboard_read_failure_) return std::unexpected(*clipboard_read_failure_);
   return clipboard_;
 }
@@ -379,6 +380,11 @@ std::vector<HeadlessPlatform::Notification> HeadlessPlatform::notifications() {
   return {notifications_.begin(), notifications_.end()};
 }
 
+uint64_t HeadlessPlatform::clipboard_reads() {
+  std::lock_guard lock(mutex_);
+  return clipboard_reads_;
+}
+
 std::optional<std::string> HeadlessPlatform::clipboard() {
   std::lock_guard lock(mutex_);
   return clipboard_;
@@ -420,6 +426,7 @@ Json HeadlessPlatform::snapshot() {
   }
   json["notifications"] = std::move(notifications);
   json["clipboard"] = clipboard_ ? Json(*clipboard_) : Json(nullptr);
+  json["clipboardReads"] = clipboard_reads_;
   Json shortcuts = Json::array();
   for (const Shortcut& shortcut : registered_) shortcuts.push_back(shortcut.text_form());
   json["shortcuts"] = std::move(shortcuts);

@@ -155,11 +155,13 @@ class HeadlessPlatform final : public WindowShell,
   void set_event_log_limit(size_t limit);
   std::vector<Notification> notifications();
   std::optional<std::string> clipboard();
+  // How many times the core has read the clipboard.
+  uint64_t clipboard_reads();
   std::vector<Shortcut> registered_shortcuts();
   std::optional<TraySpec> tray();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
-  // clipboard, shortcuts, tray, exit).
+  // clipboard and its read count, shortcuts, tray, exit).
   Json snapshot();
 
  private:
@@ -184,6 +186,7 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<std::string> clipboard_;
   std::optional<std::string> clipboard_read_failure_;
   std::optional<std::string> clipboard_write_failure_;
+  uint64_t clipboard_reads_ = 0;
   std::vector<Shortcut> registered_;
   std::map<std::string, std::string> refused_shortcuts_;
   std::optional<TraySpec> tray_;

@@ -71,4 +71,10 @@ CommandResult update_clipboard_category(AppContext& context, const Json& args) {
   return to_json(**updated);
 }
 
+CommandResult get_skipped_captures(AppContext& context, const Json&) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  return Json{{"sensitive", (*service)->sensitive_skips()}};
+}
+
 }  // namespace vyn::clipboard_commands

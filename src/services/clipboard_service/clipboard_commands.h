@@ -11,5 +11,7 @@ CommandResult copy_to_clipboard(AppContext& context, const Json& args);
 CommandResult delete_clipboard_item(AppContext& context, const Json& args);
 CommandResult clear_clipboard_history(AppContext& context, const Json& args);
 CommandResult update_clipboard_category(AppContext& context, const Json& args);
+// Answers {"sensitive": n}: how many copies were refused as secrets since start-up.
+CommandResult get_skipped_captures(AppContext& context, const Json& args);
 
 }  // namespace vyn::clipboard_commands

@@ -96,6 +96,15 @@ std::optional<ClipboardItem> ClipboardService::capture(std::string_view text) {
   return item;
 }
 
+bool ClipboardService::is_newest(std::string_view text) const {
+  return !history_.empty() && text::trim(history_.front().item.content) == text::trim(text);
+}
+
+void ClipboardService::count_sensitive_skip() {
+  ++sensitive_skips_;
+  events_->emit("clipboard:skipped", Json{{"sensitive", sensitive_skips_}});
+}
+
 std::vector<ClipboardService::Entry>::iterator ClipboardService::find_id(std::string_view id) {
   return std::ranges::find_if(history_, [id](const Entry& entry) { return entry.item.id == id; });
 }

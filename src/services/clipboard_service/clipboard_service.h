@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <iostream>
@@ -61,6 +62,16 @@ class ClipboardService {
   // save) and emits "clipboard:captured". Returns the new item.
   std::optional<ClipboardItem> capture(std::string_view text);
 
+  // Whether `text`, trimmed, is the newest item's content, trimmed: the
+  // watcher has seen it already and capture() would do nothing.
+  bool is_newest(std::string_view text) const;
+
+  // Copies refused as secrets since start-up; their text is never kept.
+  uint64_t sensitive_skips() const { return sensitive_skips_; }
+  // Counts one more refused copy and emits "clipboard:skipped" with
+  // {"sensitive": count}, which names nothing of the text.
+  void count_sensitive_skip();
+
   // Removes the first item with `id`; saves only when one was removed.
   // Answers whether one was.
   std::expected<bool, AppError> delete_item(std::string_view id);
@@ -93,6 +104,7 @@ class ClipboardService {
   // The file on disk could not be read or parsed and has not been copied
   // aside yet.
   bool file_damaged_;
+  uint64_t sensitive_skips_ = 0;
   EventSink* events_;
   Clock* clock_;
 };

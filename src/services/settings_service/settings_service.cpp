@@ -1,0 +1,111 @@
+#include "services/settings_service/settings_service.h"
+
+#include <system_error>
+
+#include "common/files.h"
+#include "common/strict_json.h"
+
+namespace vyn {
+namespace {
+
+constexpr const char* kHistoryKey = "history";
+constexpr const char* kSensitiveContentKey = "sensitiveContent";
+
+std::string file_text(const Settings& settings) { return to_json(settings).dump(2); }
+
+// The settings in `text`, or what is wrong with it.
+std::expected<Settings, std::string> parse_settings(const std::string& text) {
+  auto json = parse_strict_json(text);
+  if (!json) return std::unexpected(json.error());
+  return settings_from_json(*json);
+}
+
+}  // namespace
+
+Json to_json(const Settings& settings) {
+  Json json = Json::object();
+  json[kHistoryKey] = settings.history;
+  json[kSensitiveContentKey] = settings.sensitive_content;
+  return json;
+}
+
+std::expected<Settings, std::string> settings_from_json(const Json& json) {
+  if (!json.is_object()) return std::unexpected(std::string("the settings are not a JSON object"));
+  Settings settings;
+  for (auto [key, field] : {std::pair{kHistoryKey, &Settings::history},
+                            std::pair{kSensitiveContentKey, &Settings::sensitive_content}}) {
+    const auto found = json.find(key);
+    if (found == json.end()) continue;
+    if (!found->is_boolean()) {
+      return std::unexpected(std::string("\"") + key + "\" is not true or false");
+    }
+    settings.*field = found->get<bool>();
+  }
+  return settings;
+}
+
+SettingsService SettingsService::open(const std::filesystem::path& file, EventSink& events,
+                                      std::ostream& errors) {
+  auto text = read_file_if_present(file);
+  std::expected<Settings, std::string> settings = Settings{};
+  if (!text) {
+    settings = std::unexpected(text.error());
+  } else if (*text && (*text)->find_first_not_of(" \t\r\n") != std::string::npos) {
+    // An empty file holds nothing worth keeping: it counts as missing.
+    settings = parse_settings(**text);
+  }
+  if (settings) return SettingsService(file, *settings, false, events);
+
+  // Damaged: kept aside, then the defaults are written in its place so the
+  // next start does not find (and copy) the same damage again.
+  errors << "[SettingsService] Failed to read settings: " << settings.error()
+         << "; the default settings apply\n"
+         << std::flush;
+  SettingsService service(file, Settings{}, true, events);
+  if (auto saved = service.save(service.settings_); !saved) {
+    errors << "[SettingsService] " << saved.error().text() << '\n' << std::flush;
+  }
+  return service;
+}
+
+SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
+                                 EventSink& events)
+    : file_(std::move(file)),
+      settings_(settings),
+      file_damaged_(file_damaged),
+      events_(&events) {}
+
+std::expected<Settings, AppError> SettingsService::update(const SettingsChange& change) {
+  Settings next = settings_;
+  if (change.history) next.history = *change.history;
+  if (change.sensitive_content) next.sensitive_content = *change.sensitive_content;
+  if (next == settings_) return settings_;
+
+  if (auto saved = save(next); !saved) return std::unexpected(saved.error());
+  if (next.history != settings_.history) ++history_switches_;
+  settings_ = next;
+  events_->emit(kChangedEvent, to_json(settings_));
+  return settings_;
+}
+
+std::expected<void, AppError> SettingsService::save(const Settings& settings) {
+  std::error_code ignored;
+  std::filesystem::create_directories(file_.parent_path(), ignored);
+  if (file_damaged_) {
+    if (auto aside = preserve_aside(file_); !aside) {
+      // A damaged file that went away in the meantime leaves nothing to keep.
+      auto still_there = read_file_if_present(file_);
+      if (!still_there || *still_there) {
+        return std::unexpected(
+            AppError::storage("Failed to preserve damaged settings: " + aside.error()));
+      }
+    }
+    file_damaged_ = false;
+  }
+  if (auto written = replace_file(file_, file_text(settings)); !written) {
+    return std::unexpected(AppError::storage("Failed to write settings: " + written.error()));
+  }
+  return {};
+}
+
+}  // namespace vyn

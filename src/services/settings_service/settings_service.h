@@ -1,0 +1,86 @@
+// SettingsService: the user's settings, kept in "settings.json" in the data
+// folder. Two switches, both on until the user turns them off:
+//   "history"           copied text is recorded in the clipboard history;
+//   "sensitiveContent"  copied text that looks like a secret is not recorded.
+//
+// The file is replaced through a temporary file and a rename, so a crash never
+// leaves half a file. A file that exists but cannot be read or parsed is user
+// data: it is copied aside before anything replaces it, and the defaults apply.
+//
+// Lives behind the settings lock in AppState; not thread-safe on its own. A
+// change is saved and announced with "settings:changed" while the lock is held.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "error/app_error.h"
+#include "platform/event_sink.h"
+
+namespace vyn {
+
+struct Settings {
+  bool history = true;
+  bool sensitive_content = true;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// {"history": bool, "sensitiveContent": bool}: the file, the answers and the event.
+Json to_json(const Settings& settings);
+// Reads the object form. Keys it does not hold keep their defaults; other keys
+// are ignored. Fails with a description when `json` is not an object or a
+// known key is not a boolean.
+std::expected<Settings, std::string> settings_from_json(const Json& json);
+
+// A change asked for by a window: the switches it names, the others as they are.
+struct SettingsChange {
+  std::optional<bool> history;
+  std::optional<bool> sensitive_content;
+};
+
+class SettingsService {
+ public:
+  inline static constexpr const char* kChangedEvent = "settings:changed";
+
+  // Reads the settings file; a missing file gives the defaults. A file that
+  // cannot be read or parsed is reported as one line on `errors`, copied
+  // aside and replaced by the defaults (when the copy cannot be made, the file
+  // stays as it is and the first save tries again). Never fails.
+  static SettingsService open(const std::filesystem::path& file, EventSink& events,
+                              std::ostream& errors = std::cerr);
+
+  const std::filesystem::path& file() const { return file_; }
+  const Settings& settings() const { return settings_; }
+  // How many times "history" has been switched since start-up. A watcher that
+  // sees this number move knows recording was paused in between, even when
+  // the pause was too short for it to see.
+  uint64_t history_switches() const { return history_switches_; }
+
+  // Applies `change`. When it changes anything: saves, then emits
+  // "settings:changed" with the new settings. A setting that cannot be saved
+  // is not applied either (memory, windows and the next start agree): the
+  // change is undone and the save's StorageError returned. Answers the
+  // settings in force.
+  std::expected<Settings, AppError> update(const SettingsChange& change);
+
+ private:
+  SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
+                  EventSink& events);
+
+  std::expected<void, AppError> save(const Settings& settings);
+
+  std::filesystem::path file_;
+  Settings settings_;
+  uint64_t history_switches_ = 0;
+  // The file on disk could not be read or parsed and is not yet copied aside.
+  bool file_damaged_;
+  EventSink* events_;
+};
+
+}  // namespace vyn
