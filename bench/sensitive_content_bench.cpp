@@ -17,11 +17,11 @@ namespace {
 constexpr size_t kTenKilobytes = 10 * 1024;
 constexpr size_t kLargestCapture = 50'000;
 
+// Whole copies of `piece`, at most `bytes` in all.
 std::string repeat(std::string_view piece, size_t bytes) {
   std::string text;
   text.reserve(bytes);
   while (text.size() + piece.size() <= bytes) text += piece;
-  text.append(piece.substr(0, bytes - text.size()));
   return text;
 }
 
@@ -54,7 +54,12 @@ std::string script(size_t bytes) {
       bytes);
 }
 
+// None of these texts holds a secret, so every run reads the whole text.
 void check(benchmark::State& state, const std::string& text) {
+  if (auto found = find_sensitive_content(text)) {
+    state.SkipWithError(("the input fires " + std::string(*found)).c_str());
+    return;
+  }
   for (auto _ : state) {
     auto found = find_sensitive_content(text);
     benchmark::DoNotOptimize(found);
@@ -82,6 +87,7 @@ BENCHMARK_CAPTURE(BM_Hostile, assignments, "a=");
 BENCHMARK_CAPTURE(BM_Hostile, password_keys, "password ");
 BENCHMARK_CAPTURE(BM_Hostile, password_open_quotes, "password=\"");
 BENCHMARK_CAPTURE(BM_Hostile, password_values, "password=x y ");
+BENCHMARK_CAPTURE(BM_Hostile, card_first_groups, "2222/");
 BENCHMARK_CAPTURE(BM_Hostile, dotted_keys, "a.password.");
 BENCHMARK_CAPTURE(BM_Hostile, key_headers, "-----BEGIN ");
 BENCHMARK_CAPTURE(BM_Hostile, token_prefixes, "AKIA ghp_ xoxb- sk_live_ eyJ ");

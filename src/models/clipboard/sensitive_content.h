@@ -3,17 +3,19 @@
 // shapes, one-line password assignments).
 //
 // One hand-written pass over the text, no regular expressions: the text is cut
-// into words (maximal runs of ASCII letters, digits, '_' and '-'), and each
-// word is shown only to the rules that can start with its first byte. A rule
-// looks at its word and a bounded stretch after it, or at a stretch that no
-// other word can make the same rule look at again, so the whole check takes
-// time linear in the text's length whatever the input: a hostile copy cannot
-// make it backtrack.
+// into words (maximal runs of ASCII letters, digits, '_' and '-'), found with
+// bit operations on 64 bytes at a time, and each word long enough to matter
+// is shown only to the rules that can start with its first byte. A rule looks
+// at its word and a bounded stretch around it, or at a stretch that no other
+// word can make the same rule look at again, so the whole check takes time
+// linear in the text's length whatever the input: a hostile copy cannot make
+// it backtrack. (bench/sensitive_content_bench.cpp measures the worst cases.)
 //
 // Pure functions; thread-safe.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,16 +27,23 @@ struct WordAt {
   std::string_view text;
   size_t begin = 0;
   size_t end = 0;
+  // The text's word bytes as bits (bit i % 64 of word_bits[i / 64]), with a
+  // clear word after the last, so run_end() takes constant time.
+  const uint64_t* word_bits = nullptr;
 
   std::string_view word() const { return text.substr(begin, end - begin); }
+  // The end of the run of word bytes that starts at `i` (i itself when text[i]
+  // is no word byte, or i is the text's end).
+  size_t run_end(size_t i) const;
 };
 
 // A detector: its name (shown in tests and reports, never to the user with the
-// text), the bytes a word must start with for the rule to be asked about it,
-// and the test itself.
+// text), which words it is asked about (those starting with one of
+// `first_bytes` and at least `min_length` bytes long), and the test itself.
 struct SensitiveRule {
   std::string_view name;
   std::string_view first_bytes;
+  size_t min_length;
   bool (*fires)(const WordAt& word);
 };
 

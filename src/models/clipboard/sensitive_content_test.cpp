@@ -108,6 +108,11 @@ TEST(SensitiveContentTest, EachRuleFiresOnItsShapeAndLeavesLookalikesAlone) {
       {"secretary=Ann", std::nullopt},
       {"PWD=/home/ann", std::nullopt},
       {"reset=password=x", std::nullopt},  // inside another value
+      {"SECRET_KEY_BASE=9f8e7d6c5b4a", "password_assignment"},
+      {"secretToken: 9f8e7d6c5b4a", "password_assignment"},
+      {"password_min_length = 12", std::nullopt},
+      {"apiKey = 9f8e7d6c5b4a", std::nullopt},
+      {"monkey = banana", std::nullopt},
 
       // False positives that matter.
       {"Please change your password: it expires in 30 days.", std::nullopt},
@@ -123,6 +128,12 @@ TEST(SensitiveContentTest, EachRuleFiresOnItsShapeAndLeavesLookalikesAlone) {
       {"git commit -m \"Rotate the password hashing cost\"", std::nullopt},
       {"https://example.com/reset-password?token=abc", std::nullopt},
       {"", std::nullopt},
+      // Bytes of other scripts are not part of words.
+      {"carte\u00a0: 4111\u00a01111 1111 1111", std::nullopt},  // not a plain space
+      {"num\u00e9ro 4111111111111111", "payment_card"},
+      {"\u00e94111111111111111\u00e9", "payment_card"},
+      {"\u00e9AKIAIOSFODNN7EXAMPLE", "cloud_access_key_id"},
+      {"cl\u00e9 secret=hunter2", "password_assignment"},
 
       // A secret is one line among many.
       {"notes from the call\n- deploy friday\npassword: hunter2\n- ask ann", "password_assignment"},

@@ -94,7 +94,9 @@ TEST_F(ClipboardPrivacyTest, TurningHistoryBackOnDoesNotRecordWhatWasCopiedDurin
     app.ok("clear_clipboard_history");
     copy("before the pause");
     set({{"history", false}});
-    if (c.watcher_saw_the_pause) EXPECT_FALSE(tick());
+    if (c.watcher_saw_the_pause) {
+      EXPECT_FALSE(tick());
+    }
     app.os->set_clipboard(c.copied_during_pause);
     set({{"history", true}});
 
