@@ -18,15 +18,23 @@ export interface Core {
   url(label?: string): string;
   invoke<T = unknown>(name: string, args?: object): Promise<T>;
   shell(): Promise<unknown>;
+  /** Ends the process; the data folder stays (for a restart over it). */
+  kill(): Promise<void>;
+  /** Ends the process and removes a data folder this core made. */
   stop(): Promise<void>;
 }
 
 /** Files to put in the data folder before the core starts, by name. */
 export type DataFiles = Record<string, string>;
 
-export async function startCore(files: DataFiles = {}): Promise<Core> {
+/**
+ * Starts `vyn --serve` over a fresh temporary data folder holding `files`, or
+ * over `options.dataHome` (a restart), which it then leaves in place.
+ */
+export async function startCore(files: DataFiles = {}, options: { dataHome?: string } = {}): Promise<Core> {
   const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
-  const dataHome = mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
+  const ownsData = options.dataHome === undefined;
+  const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
   const dataFolder = join(dataHome, "com.vyn.productivity");
   mkdirSync(dataFolder, { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dataFolder, name), text);
@@ -79,7 +87,11 @@ export async function startCore(files: DataFiles = {}): Promise<Core> {
       const response = await fetch(new URL("shell", base), { headers: { "X-Vyn-Token": token } });
       return response.json();
     },
-    stop: () => stopProcess(child).finally(() => rmSync(dataHome, { recursive: true, force: true })),
+    kill: () => stopProcess(child),
+    stop: () =>
+      stopProcess(child).finally(() => {
+        if (ownsData) rmSync(dataHome, { recursive: true, force: true });
+      }),
   };
 }
 

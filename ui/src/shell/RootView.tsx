@@ -2,7 +2,7 @@
 // shows the view of the window it runs in, chosen once per page load.
 import { useLayoutEffect, useState } from "preact/hooks";
 import { windowLabel } from "../bridge";
-import { tasksModel, themeController, timerModel } from "../models/app";
+import { settingsModel, tasksModel, themeController, timerModel } from "../models/app";
 import { ClipboardPanelView } from "../views/clipboard/ClipboardPanelView";
 import { FloatingTimerView } from "../views/floating/FloatingTimerView";
 import { MainWindowView } from "../views/main/MainWindowView";
@@ -33,6 +33,7 @@ export function RootView() {
       installDragRegions(),
       tasksModel.connect(),
       timerModel.connect(),
+      settingsModel.connect(),
     ];
     setLabel(windowLabel());
     return () => releases.reverse().forEach((release) => release());

@@ -6,7 +6,9 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { invoke } from "../../bridge";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
 import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
+import { SkippedCaptures } from "../../models/skippedCaptures";
 import { IconButton } from "../common/IconButton";
+import { CaptureStatus } from "./CaptureStatus";
 import { categoryIcon, SearchIcon } from "./clipboardIcons";
 import {
   clampIndex,
@@ -30,6 +32,7 @@ function rowText(item: ClipboardItem): string {
 export function ClipboardPanelView() {
   const history = useMemo(() => new ClipboardHistory(), []);
   const items = history.items.value;
+  const skipped = useMemo(() => new SkippedCaptures(), []);
   const [search, setSearch] = useState("");
   const [filterIndex, setFilterIndex] = useState(0);
   const [selected, setSelected] = useState(0);
@@ -46,6 +49,7 @@ export function ClipboardPanelView() {
   const selectedItem = visible[selectedIndex];
 
   useEffect(() => history.connect(), [history]);
+  useEffect(() => skipped.connect(), [skipped]);
 
   // A selection that fell off the end of a shorter list lands on its last row.
   useEffect(() => {
@@ -190,6 +194,8 @@ export function ClipboardPanelView() {
             </button>
           ))}
         </div>
+
+        <CaptureStatus class="panel-status" sensitiveSkipped={skipped.sensitive.value} />
 
         <div class="panel-list" role="listbox" aria-label="Clipboard history" ref={list} onMouseDown={keepFocus}>
           {visible.length === 0 ? (

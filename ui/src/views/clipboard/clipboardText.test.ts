@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { mergeCaptured, type ClipboardItem } from "../../models/clipboard";
 import {
+  captureStatusLines,
   clampIndex,
   collapseWhitespace,
   contentMeasure,
@@ -189,5 +190,14 @@ describe("mergeCaptured", () => {
     const sameText = item("a", "Text");
     expect(mergeCaptured([a, b, c], again)).toEqual([again, a, c]);
     expect(mergeCaptured([a, b, c], sameText)).toEqual([sameText, a, b, c]);
+  });
+});
+
+describe("captureStatusLines", () => {
+  it("says when history is paused and how many sensitive copies were skipped", () => {
+    expect(captureStatusLines(true, 0)).toEqual([]);
+    expect(captureStatusLines(false, 0)).toEqual(["History paused"]);
+    expect(captureStatusLines(true, 1)).toEqual(["1 sensitive copy skipped"]);
+    expect(captureStatusLines(false, 3)).toEqual(["History paused", "3 sensitive copies skipped"]);
   });
 });

@@ -161,3 +161,13 @@ export function contentMeasure(content: string): { characters: number; lines: nu
   const trimmed = content.trim();
   return { characters: Array.from(trimmed).length, lines: trimmed.split("\n").length };
 }
+
+/** The quiet lines that say why copies are missing from the history. */
+export function captureStatusLines(history: boolean, sensitiveSkipped: number): string[] {
+  const lines: string[] = [];
+  if (!history) lines.push("History paused");
+  if (sensitiveSkipped > 0) {
+    lines.push(`${sensitiveSkipped} sensitive ${sensitiveSkipped === 1 ? "copy" : "copies"} skipped`);
+  }
+  return lines;
+}

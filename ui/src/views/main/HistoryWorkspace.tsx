@@ -3,6 +3,8 @@
 // is made fresh each time the workspace is shown.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
+import { SkippedCaptures } from "../../models/skippedCaptures";
+import { CaptureStatus } from "../clipboard/CaptureStatus";
 import { HistoryDetail } from "../clipboard/HistoryDetail";
 import { HistoryOverview } from "../clipboard/HistoryOverview";
 import { clampIndex, filterItems, wrapIndex, type ClipboardFilter } from "../clipboard/clipboardText";
@@ -27,6 +29,7 @@ function overlayOpen(): boolean {
 export function HistoryWorkspace() {
   const history = useMemo(() => new ClipboardHistory(), []);
   const items = history.items.value;
+  const skipped = useMemo(() => new SkippedCaptures(), []);
   const [mode, setMode] = useState<"overview" | "detail">("overview");
   const [filter, setFilter] = useState<ClipboardFilter>("All");
   const [search, setSearch] = useState("");
@@ -38,6 +41,7 @@ export function HistoryWorkspace() {
   const visible = useMemo(() => filterItems(items, filter, search), [items, filter, search]);
 
   useEffect(() => history.connect(), [history]);
+  useEffect(() => skipped.connect(), [skipped]);
   useEffect(() => () => window.clearTimeout(copiedTimer.current), []);
 
   const openCategory = (category: ClipboardFilter) => {
@@ -112,26 +116,29 @@ export function HistoryWorkspace() {
 
   return (
     <div class="history-workspace">
-      {mode === "overview" ? (
-        <HistoryOverview items={items} now={now} onOpen={openCategory} onClear={clearArchive} />
-      ) : (
-        <HistoryDetail
-          filter={filter}
-          items={visible}
-          search={search}
-          highlight={highlight}
-          copiedId={copiedId}
-          now={now}
-          onSearch={(text) => {
-            setSearch(text);
-            setHighlight(0);
-          }}
-          onHighlight={setHighlight}
-          onBack={back}
-          onCopy={copy}
-          onDelete={remove}
-        />
-      )}
+      <CaptureStatus class="history-status" sensitiveSkipped={skipped.sensitive.value} />
+      <div class="history-mode">
+        {mode === "overview" ? (
+          <HistoryOverview items={items} now={now} onOpen={openCategory} onClear={clearArchive} />
+        ) : (
+          <HistoryDetail
+            filter={filter}
+            items={visible}
+            search={search}
+            highlight={highlight}
+            copiedId={copiedId}
+            now={now}
+            onSearch={(text) => {
+              setSearch(text);
+              setHighlight(0);
+            }}
+            onHighlight={setHighlight}
+            onBack={back}
+            onCopy={copy}
+            onDelete={remove}
+          />
+        )}
+      </div>
     </div>
   );
 }

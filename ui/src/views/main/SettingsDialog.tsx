@@ -1,8 +1,10 @@
-// The settings dialog: theme choice, start at login, two local switches, the
+// The settings dialog: theme choice, start at login, the two switches the
+// core keeps in its settings (every window's switches follow them), the
 // storage place and the keyboard shortcuts. Escape, the backdrop, the close
 // button and "Done" close it.
-import { useEffect, useRef, useState } from "preact/hooks";
-import { themeController } from "../../models/app";
+import { useEffect, useRef } from "preact/hooks";
+import { settingsModel, themeController } from "../../models/app";
+import type { Settings } from "../../models/settings";
 import type { ThemePreference } from "../../models/theme";
 import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
@@ -24,8 +26,10 @@ const shortcuts: Array<[string, string]> = [
 ];
 
 export function SettingsDialog({ onClose }: { onClose: () => void }) {
-  const [history, setHistory] = useState(true);
-  const [sensitive, setSensitive] = useState(true);
+  const { history, sensitiveContent: sensitive } = settingsModel.settings.value;
+  const setSwitch = (change: Partial<Settings>) => {
+    settingsModel.update(change).catch((error) => console.error("Failed to update settings:", error));
+  };
   const card = useRef<HTMLDivElement>(null);
   const preference = themeController.themePreference.value;
 
@@ -103,7 +107,7 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
           <section>
             <h3>Clipboard &amp; Workspace</h3>
             <Row label="History" help="Store clipboard & task history locally">
-              <Switch label="History" checked={history} onChange={setHistory} />
+              <Switch label="History" checked={history} onChange={(on) => setSwitch({ history: on })} />
             </Row>
             <Row label="Storage" help="Local storage location">
               <span class="mono settings-path">~/.vyn_data/notes</span>
@@ -112,7 +116,11 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
           <section>
             <h3>Privacy</h3>
             <Row label="Sensitive content" help="Detect sensitive information in local captures">
-              <Switch label="Sensitive content" checked={sensitive} onChange={setSensitive} />
+              <Switch
+                label="Sensitive content"
+                checked={sensitive}
+                onChange={(on) => setSwitch({ sensitiveContent: on })}
+              />
             </Row>
           </section>
           <section>

@@ -1,0 +1,35 @@
+// How many copies the core refused as secrets since it started. Only the
+// count ever comes here, never anything of the text. Fetched when connected,
+// then followed through "clipboard:skipped".
+import { signal } from "@preact/signals";
+import { invoke, listen } from "../bridge";
+
+/** The running count in a "clipboard:skipped" payload or a "get_skipped_captures" answer. */
+export function sensitiveSkips(value: unknown): number | null {
+  if (!value || typeof value !== "object") return null;
+  const count = (value as { sensitive?: unknown }).sensitive;
+  return typeof count === "number" && Number.isInteger(count) && count >= 0 ? count : null;
+}
+
+export class SkippedCaptures {
+  readonly sensitive = signal(0);
+
+  /** Returns release. */
+  connect(): () => void {
+    // The count only grows, so the larger of an answer and an event is the newer.
+    const take = (value: unknown) => {
+      const count = sensitiveSkips(value);
+      if (count !== null) this.sensitive.value = Math.max(this.sensitive.value, count);
+    };
+    let release = () => {};
+    try {
+      release = listen<unknown>("clipboard:skipped", take);
+    } catch (error) {
+      console.error("Failed to register clipboard:skipped listener:", error);
+    }
+    invoke<unknown>("get_skipped_captures").then(take, (error) =>
+      console.error("Failed to get skipped captures:", error),
+    );
+    return release;
+  }
+}
