@@ -51,11 +51,11 @@ std::vector<CommandSpec> build_table() {
                                   {{"id", ArgType::String, kRequired},
                                    {"title", ArgType::String, kOptional},
                                    {"content", ArgType::String, kOptional}}};
-  const ArgSpec update_settings_input{
-      "input",
-      ArgType::Record,
-      kRequired,
-      {{"history", ArgType::Boolean, kOptional}, {"sensitiveContent", ArgType::Boolean, kOptional}}};
+  const ArgSpec update_settings_input{"input",
+                                      ArgType::Record,
+                                      kRequired,
+                                      {{"history", ArgType::Boolean, kOptional},
+                                       {"sensitiveContent", ArgType::Boolean, kOptional}}};
   const ArgSpec rename_note_input{
       "input",
       ArgType::Record,

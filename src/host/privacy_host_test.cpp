@@ -39,9 +39,7 @@ class PrivacyThroughHost : public ::testing::Test {
     start();
   }
 
-  std::filesystem::path data_folder() const {
-    return data_home.path() / "com.vyn.productivity";
-  }
+  std::filesystem::path data_folder() const { return data_home.path() / "com.vyn.productivity"; }
 
   Json ok(const std::string& command, const Json& args = Json::object()) {
     const Json reply = child->invoke(command, args).json();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -37,7 +37,6 @@ const std::array<bool, 256> kWordBytes = [] {
 bool word_byte_at(std::string_view text, size_t i) {
   return i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])];
 }
-
 
 template <typename Predicate>
 bool all_of(std::string_view text, Predicate predicate) {
@@ -205,8 +204,7 @@ bool json_web_token(const WordAt& at) {
   if (at.end >= text.size() || text[at.end] != '.') return false;
   const size_t payload_begin = at.end + 1;
   const size_t payload_end = at.run_end(payload_begin);
-  if (payload_end - payload_begin < kMinPart ||
-      !text.substr(payload_begin).starts_with("eyJ")) {
+  if (payload_end - payload_begin < kMinPart || !text.substr(payload_begin).starts_with("eyJ")) {
     return false;
   }
   if (payload_end >= text.size() || text[payload_end] != '.') return false;
@@ -240,7 +238,12 @@ bool names_a_secret(std::string_view key) {
   for (int parts_set_aside = 0; parts_set_aside <= 3; ++parts_set_aside) {
     // The last letters of the endings and kinds above: most keys stop here.
     switch (key.empty() ? 0 : key.back() | 0x20) {
-      case 'd': case 'e': case 't': case 'y': case 's': case 'n':
+      case 'd':
+      case 'e':
+      case 't':
+      case 'y':
+      case 's':
+      case 'n':
         break;
       default:
         return false;
@@ -281,8 +284,8 @@ constexpr bool ends_value(char c) { return opens_key(c) || c == '"' || c == '\''
 // A value that holds no secret: empty, masked ("****"), a literal such as
 // null or false, or a reference to a variable ("$DB_PASSWORD").
 bool is_placeholder(std::string_view value) {
-  static constexpr std::string_view kLiterals[] = {"null", "none", "nil", "true", "false",
-                                                   "undefined"};
+  static constexpr std::string_view kLiterals[] = {"null", "none",  "nil",
+                                                   "true", "false", "undefined"};
   if (value.empty()) return true;
   if (value[0] == '*') return all_of(value, [](char c) { return c == '*'; });
   if (value[0] == '$') {
@@ -291,7 +294,10 @@ bool is_placeholder(std::string_view value) {
            (is_alpha(value[1]) || value[1] == '_' || value[1] == '{' || value[1] == '(');
   }
   switch (value[0] | 0x20) {
-    case 'n': case 't': case 'f': case 'u':
+    case 'n':
+    case 't':
+    case 'f':
+    case 'u':
       for (std::string_view literal : kLiterals) {
         if (value.size() == literal.size() && ends_with_folded(value, literal)) return true;
       }
@@ -351,8 +357,7 @@ bool password_assignment(const WordAt& at) {
 
 // --- The table -----------------------------------------------------------------
 
-constexpr std::string_view kLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
 
 // The shortest words are those the rules can fire on: "-----BEGIN", a group of
 // four digits, "AKIA" and 16 more, "glpat-" and 20 more, "xoxb-" and 20 more,
@@ -410,8 +415,8 @@ uint64_t word_bits_of_block(const unsigned char* bytes) {
                                          _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
     const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
                                         _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
-    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')),
-                                       _mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+    const __m128i other =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
     const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), other);
     bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(word))} << (part * 16);
   }

@@ -39,17 +39,17 @@ TEST(SensitiveContentTest, EachRuleFiresOnItsShapeAndLeavesLookalikesAlone) {
       {"4111 1111 1111 1111", "payment_card"},
       {"4111-1111-1111-1111", "payment_card"},
       {"card: 5555 5555 5555 4444, exp 12/29", "payment_card"},
-      {"3782 822463 10005", "payment_card"},  // 15 digits in 4-6-5
-      {"4222222222222", "payment_card"},      // 13 digits
+      {"3782 822463 10005", "payment_card"},    // 15 digits in 4-6-5
+      {"4222222222222", "payment_card"},        // 13 digits
       {"4111111111111111003", "payment_card"},  // 19 digits
       {"6011111111111117.", "payment_card"},
       {"4111 1111 1111 1112", std::nullopt},  // an order number: fails the check
       {"Order #5234 5678 9012 3456 shipped", std::nullopt},
-      {"41111111111111113", "payment_card"},  // 17 digits
-      {"40000000000000000002", std::nullopt},  // 20 digits: too long, though Luhn-valid
-      {"411111111111", std::nullopt},          // 12 digits
-      {"4111 1111-1111 1111", std::nullopt},   // mixed separators
-      {"4111  1111  1111  1111", std::nullopt},  // doubled separators
+      {"41111111111111113", "payment_card"},      // 17 digits
+      {"40000000000000000002", std::nullopt},     // 20 digits: too long, though Luhn-valid
+      {"411111111111", std::nullopt},             // 12 digits
+      {"4111 1111-1111 1111", std::nullopt},      // mixed separators
+      {"4111  1111  1111  1111", std::nullopt},   // doubled separators
       {"41 11 11 11 11 11 11 11", std::nullopt},  // not grouped as cards are
       {"1765000000007", std::nullopt},            // an epoch time in ms, Luhn-valid
       {"0.4111111111111111", std::nullopt},       // a decimal fraction
@@ -80,7 +80,7 @@ TEST(SensitiveContentTest, EachRuleFiresOnItsShapeAndLeavesLookalikesAlone) {
       {"sk_test_4eC39HqLyjWDarjtT1zdp7dc", std::nullopt},  // test mode
       {kJwt, "json_web_token"},
       {"Authorization: Bearer " + kJwt, "json_web_token"},
-      {"eyJhbGciOiJIUzI1NiJ9", std::nullopt},  // one part alone
+      {"eyJhbGciOiJIUzI1NiJ9", std::nullopt},                       // one part alone
       {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.", std::nullopt},  // no signature
 
       // One-line password assignments.

@@ -244,7 +244,8 @@ class PausedClipboardWatchTest : public DesktopFixture {
   }
 
   Json command(const std::string& name, const Json& args = Json::object()) {
-    return off_main([&] { return session->application()->dispatcher().dispatch(name, args).value; });
+    return off_main(
+        [&] { return session->application()->dispatcher().dispatch(name, args).value; });
   }
 };
 

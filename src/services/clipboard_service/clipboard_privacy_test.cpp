@@ -129,8 +129,8 @@ TEST_F(ClipboardPrivacyTest, ASecretIsNeitherRecordedNorAnnouncedButCountedOnceP
     tick();
   }
   EXPECT_EQ(contents(), (std::vector<std::string>{"ordinary text"}));
-  EXPECT_EQ(event_names(),
-            (std::vector<std::string>{"clipboard:skipped", "clipboard:skipped", "clipboard:skipped"}));
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"clipboard:skipped", "clipboard:skipped",
+                                                     "clipboard:skipped"}));
   EXPECT_EQ(app.os->events().back().payload, (Json{{"sensitive", 3}}));
   EXPECT_EQ(app.ok("get_skipped_captures"), (Json{{"sensitive", 3}}));
 

@@ -24,8 +24,9 @@ TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrBothAtATime) {
 
   EXPECT_EQ(app.ok("update_settings", {{"input", {{"history", false}}}}),
             (Json{{"history", false}, {"sensitiveContent", true}}));
-  EXPECT_EQ(app.ok("update_settings", {{"input", {{"sensitiveContent", false}, {"history", nullptr}}}}),
-            (Json{{"history", false}, {"sensitiveContent", false}}));
+  EXPECT_EQ(
+      app.ok("update_settings", {{"input", {{"sensitiveContent", false}, {"history", nullptr}}}}),
+      (Json{{"history", false}, {"sensitiveContent", false}}));
   EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}),
             (Json{{"history", false}, {"sensitiveContent", false}}));
   EXPECT_EQ(settings_events(*app.os),
@@ -42,8 +43,7 @@ TEST(SettingsCommandsTest, TheBridgeRejectsWrongArgumentsBeforeAnythingChanges) 
   HeadlessApp app;
   for (const Json& args : {Json::object(), Json{{"input", {{"history", "off"}}}},
                            Json{{"input", {{"sensitiveContent", 0}}}}, Json{{"input", true}}}) {
-    EXPECT_EQ(app.invoke("update_settings", args).kind, DispatchOutcome::Kind::BridgeError)
-        << args;
+    EXPECT_EQ(app.invoke("update_settings", args).kind, DispatchOutcome::Kind::BridgeError) << args;
   }
   EXPECT_TRUE(settings_events(*app.os).empty());
   EXPECT_FALSE(std::filesystem::exists(app.data_folder() / "settings.json"));

@@ -70,10 +70,7 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
 
 SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
                                  EventSink& events)
-    : file_(std::move(file)),
-      settings_(settings),
-      file_damaged_(file_damaged),
-      events_(&events) {}
+    : file_(std::move(file)), settings_(settings), file_damaged_(file_damaged), events_(&events) {}
 
 std::expected<Settings, AppError> SettingsService::update(const SettingsChange& change) {
   Settings next = settings_;

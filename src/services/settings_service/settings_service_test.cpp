@@ -91,12 +91,12 @@ TEST_F(SettingsServiceTest, MissingKeysKeepTheirDefaultsAndUnknownKeysAreIgnored
 
 TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
   const std::string damaged[] = {
-      "{\"history\": fals",                          // cut short
-      "[true, false]",                               // not an object
-      "{\"history\": \"off\"}",                      // not a boolean
-      "{\"history\": false, \"history\": true}",     // a key twice
-      "{\"sensitiveContent\": false} trailing",      // more after the value
-      std::string("{\"history\": \"\xff\"}"),        // not UTF-8
+      "{\"history\": fals",                       // cut short
+      "[true, false]",                            // not an object
+      "{\"history\": \"off\"}",                   // not a boolean
+      "{\"history\": false, \"history\": true}",  // a key twice
+      "{\"sensitiveContent\": false} trailing",   // more after the value
+      std::string("{\"history\": \"\xff\"}"),     // not UTF-8
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
