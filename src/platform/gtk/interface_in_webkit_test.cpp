@@ -226,6 +226,10 @@ TEST_F(InterfaceInWebKitTest, ClipboardPickerCopiesThePickedTextBack) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   for (const char* text : {"git status --short", "https://example.com/docs", "lunch at noon"}) {
     gtk_clipboard_set_text(clipboard, text, -1);
+    // The desktop clipboard answers from its last read until the X server's
+    // report of the new owner is handled; a loaded server may send it late.
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending()) gtk_main_iteration();
     off_main([&] {
       clipboard_watch_tick(session->application()->context());
       return true;
