@@ -1,5 +1,4 @@
 // The bridge as the interface sees it: window.__VYN__ in each page.
-#include "platform/gtk/bridge_script.h"
 #include "support/desktop_test_support.h"
 
 namespace vyn::testing {
@@ -146,13 +145,6 @@ TEST_F(BridgeTest, LocalStorageIsSharedAndSurvivesARestart) {
   EXPECT_EQ(
       run_in_page(view("clipboard_panel"), "return localStorage.getItem('vyn_theme_preference');"),
       Json("dark"));
-}
-
-TEST(BridgeScriptTest, EventScriptsCarryAnyTextSafely) {
-  const std::string script =
-      gtk::event_delivery_script("a\"b</script>", Json{{"text", "line\u2028\"quote\"\\"}});
-  EXPECT_NE(script.find(R"("a\"b</script>")"), std::string::npos);
-  EXPECT_EQ(script.find("\"quote\"\\"), std::string::npos);
 }
 
 }  // namespace

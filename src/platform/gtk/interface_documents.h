@@ -1,48 +1,25 @@
-// The interface documents as the web views receive them: the embedded files
-// (or a built-in page when the program was built without the interface),
-// each with its MIME type and a Content-Security-Policy that allows nothing
-// from outside the program and only the inline scripts the document itself
-// carries. Thread-safe: pure functions.
+// The interface documents in WebKitGTK: served under the program's own URI
+// scheme, as "vyn://app/index.html". What is served, with which policy, and
+// which addresses may leave for the default application are the same for
+// every desktop (platform/shared/interface_documents.h).
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "embedded/assets.h"
+#include "platform/shared/interface_documents.h"
 
 namespace vyn::gtk {
 
-// The scheme and host every interface document is served under:
-// "vyn://app/index.html".
 inline constexpr const char* kScheme = "vyn";
 inline constexpr const char* kOrigin = "vyn://app";
 inline constexpr const char* kEntryUri = "vyn://app/index.html";
 
-using AssetSource = std::function<std::optional<embedded::Asset>(std::string_view path)>;
-
-struct ServedDocument {
-  std::string mime_type;
-  std::string bytes;
-  std::string content_security_policy;
-};
-
-// The document under `path` ("/index.html", "/assets/x.js"), or nullopt
-// (not found). When `source` has no "/index.html" at all, "/" and
-// "/index.html" answer a built-in page saying the interface is missing.
-std::optional<ServedDocument> serve_document(const AssetSource& source, std::string_view path);
-
-// The policy for an HTML document: scripts only from the program itself plus
-// the exact inline scripts found in `html` (by their SHA-256), no remote
-// origin for anything, no plug-ins, no framing, no form posts.
-std::string content_security_policy(std::string_view html);
+using shared::AssetSource;
+using shared::may_open_externally;
+using shared::serve_document;
+using shared::ServedDocument;
 
 // Whether a navigation to `uri` stays inside the interface documents.
-bool is_interface_uri(std::string_view uri);
-
-// Whether `uri` may be handed to the user's default application: only http,
-// https and mailto addresses.
-bool may_open_externally(std::string_view uri);
+inline bool is_interface_uri(std::string_view uri) { return shared::is_under_origin(uri, kOrigin); }
 
 }  // namespace vyn::gtk

@@ -4,7 +4,8 @@
 #include <system_error>
 
 #include "common/strict_json.h"
-#include "platform/gtk/bridge_script.h"
+#include "platform/shared/bridge_request.h"
+#include "platform/shared/bridge_script.h"
 
 namespace vyn::gtk {
 
@@ -31,31 +32,8 @@ struct WebWindows::PendingReply {
 
 namespace {
 
-Json ok_envelope(Json value) { return Json{{"ok", std::move(value)}}; }
-Json err_envelope(Json value) { return Json{{"err", std::move(value)}}; }
-Json bridge_error(std::string text) { return Json{{"bridgeError", std::move(text)}}; }
-
-Json envelope(DispatchOutcome outcome) {
-  switch (outcome.kind) {
-    case DispatchOutcome::Kind::Ok:
-      return ok_envelope(std::move(outcome.value));
-    case DispatchOutcome::Kind::Error:
-      return err_envelope(std::move(outcome.value));
-    case DispatchOutcome::Kind::BridgeError:
-      return Json{{"bridgeError", std::move(outcome.value)}};
-  }
-  return bridge_error("unknown outcome");
-}
-
-template <typename T>
-Json envelope(const Outcome<T>& outcome) {
-  if (!outcome) return err_envelope(outcome.error());
-  if constexpr (std::is_void_v<T>) {
-    return ok_envelope(nullptr);
-  } else {
-    return ok_envelope(*outcome);
-  }
-}
+using shared::bridge_error_envelope;
+using shared::ok_envelope;
 
 // The plain application mark, used when the interface carries no icon.
 GdkPixbuf* plain_icon() {
@@ -193,14 +171,15 @@ std::expected<void, std::string> WebWindows::build() {
     view->label = std::string(definition.label);
 
     view->content = webkit_user_content_manager_new();
-    const std::string script = bridge_script(definition.label);
+    const std::string script =
+        shared::bridge_script(definition.label, shared::BridgeTransport::kScriptMessageWithReply);
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(view->content, user_script);
     webkit_user_script_unref(user_script);
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        view->content, kMessageHandler, nullptr);
+        view->content, shared::kMessageHandler, nullptr);
     g_signal_connect(view->content, "script-message-with-reply-received::vyn",
                      G_CALLBACK(&WebWindows::message_received), view.get());
 
@@ -358,7 +337,7 @@ gboolean WebWindows::window_state_changed(GtkWidget*, GdkEventWindowState* event
        (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) != 0 ||
       maximized != view->last_maximized) {
     view->last_maximized = maximized;
-    const std::string script = resize_delivery_script(maximized);
+    const std::string script = shared::resize_delivery_script(maximized);
     webkit_web_view_evaluate_javascript(view->web_view, script.c_str(), -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
@@ -397,7 +376,7 @@ void WebWindows::on_message(View& view, JSCValue* value, WebKitScriptMessageRepl
   // Only the interface documents reach the core.
   const char* page = webkit_web_view_get_uri(view.web_view);
   if (page == nullptr || !is_interface_uri(page)) {
-    answer(id, bridge_error("commands are served only to the interface documents"));
+    answer(id, bridge_error_envelope("commands are served only to the interface documents"));
     return;
   }
   Json message;
@@ -408,45 +387,33 @@ void WebWindows::on_message(View& view, JSCValue* value, WebKitScriptMessageRepl
     if (auto parsed = parse_strict_json(text)) message = std::move(*parsed);
     g_free(text);
   }
-  if (!message.is_object() || !message.contains("kind")) {
-    answer(id, bridge_error("malformed bridge message"));
+  std::expected<shared::BridgeRequest, Json> request = shared::read_bridge_request(message);
+  if (!request) {
+    answer(id, request.error());
     return;
   }
-  const std::string kind = message.value("kind", "");
-  if (kind == "invoke") {
-    const Json& name = message["name"];
-    if (!name.is_string()) {
-      answer(id, bridge_error("command name must be a string"));
+  switch (request->kind) {
+    case shared::BridgeRequest::Kind::kInvoke:
+      if (!runner_) {
+        waiting_commands_.push_back({id, {std::move(request->name), std::move(request->value)}});
+        return;
+      }
+      run_command(id, std::move(request->name), std::move(request->value));
+      return;
+    case shared::BridgeRequest::Kind::kEmit:
+      emit(request->name, request->value);
+      // Queued behind the event, so the emitter's promise settles after it.
+      main_.post([this, id] { answer(id, ok_envelope(nullptr)); });
+      return;
+    case shared::BridgeRequest::Kind::kWindowOperation: {
+      bool close_after = false;
+      answer(id, window_op(view, request->operation, close_after));
+      if (close_after) {
+        const std::string label = view.label;
+        main_.post([this, label] { (void)close(label); });
+      }
       return;
     }
-    Json args = message.contains("args") ? message["args"] : Json::object();
-    if (!args.is_object()) {
-      answer(id, bridge_error("arguments must be an object"));
-      return;
-    }
-    if (!runner_) {
-      waiting_commands_.push_back({id, {name.get<std::string>(), std::move(args)}});
-      return;
-    }
-    run_command(id, name.get<std::string>(), std::move(args));
-  } else if (kind == "emit") {
-    const Json& name = message["name"];
-    if (!name.is_string()) {
-      answer(id, bridge_error("event name must be a string"));
-      return;
-    }
-    emit(name.get<std::string>(), message.contains("payload") ? message["payload"] : Json());
-    // Queued behind the event, so the emitter's promise settles after it.
-    main_.post([this, id] { answer(id, ok_envelope(nullptr)); });
-  } else if (kind == "windowOp") {
-    bool close_after = false;
-    answer(id, window_op(view, message.value("op", ""), close_after));
-    if (close_after) {
-      const std::string label = view.label;
-      main_.post([this, label] { (void)close(label); });
-    }
-  } else {
-    answer(id, bridge_error("unknown bridge message: " + kind));
   }
 }
 
@@ -454,7 +421,7 @@ void WebWindows::run_command(uint64_t reply_id, std::string name, Json args) {
   CommandRunner runner = runner_;
   const bool queued =
       workers_.submit([this, runner, reply_id, name = std::move(name), args = std::move(args)] {
-        Json reply = envelope(runner(name, args));
+        Json reply = shared::command_envelope(runner(name, args));
         // Behind every event the command emitted while it ran.
         main_.post([this, reply_id, reply = std::move(reply)] { answer(reply_id, reply); });
       });
@@ -480,43 +447,49 @@ void WebWindows::answer(uint64_t reply_id, const Json& envelope) {
   pending_replies_.erase(found);
 }
 
-Json WebWindows::window_op(View& view, const std::string& op, bool& close_after) {
+Json WebWindows::window_op(View& view, shared::WindowOperation operation, bool& close_after) {
   GtkWindow* window = GTK_WINDOW(view.window);
-  if (op == "minimize") {
-    gtk_window_iconify(window);
-  } else if (op == "maximize") {
-    gtk_window_maximize(window);
-  } else if (op == "unmaximize") {
-    gtk_window_unmaximize(window);
-  } else if (op == "toggleMaximize") {
-    const bool maximized = gtk_window_is_maximized(window);
-    if (maximized) {
-      gtk_window_unmaximize(window);
-    } else {
+  switch (operation) {
+    case shared::WindowOperation::kMinimize:
+      gtk_window_iconify(window);
+      break;
+    case shared::WindowOperation::kMaximize:
       gtk_window_maximize(window);
+      break;
+    case shared::WindowOperation::kUnmaximize:
+      gtk_window_unmaximize(window);
+      break;
+    case shared::WindowOperation::kToggleMaximize: {
+      const bool maximized = gtk_window_is_maximized(window);
+      if (maximized) {
+        gtk_window_unmaximize(window);
+      } else {
+        gtk_window_maximize(window);
+      }
+      return ok_envelope(!maximized);
     }
-    return ok_envelope(!maximized);
-  } else if (op == "isMaximized") {
-    return ok_envelope(static_cast<bool>(gtk_window_is_maximized(window)));
-  } else if (op == "close") {
-    close_after = true;
-  } else if (op == "startDrag") {
-    // The press that started this is already over in the page's eyes; the
-    // window manager takes the pointer from here.
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view.window));
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) return err_envelope("no pointer to drag with");
-    // The request arrives after the press; a button already released must
-    // not start a drag that the next click would have to end.
-    GdkModifierType buttons{};
-    gdk_device_get_state(pointer, gtk_widget_get_window(view.window), nullptr, &buttons);
-    if ((buttons & GDK_BUTTON1_MASK) == 0) return ok_envelope(nullptr);
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
-  } else {
-    return bridge_error("unknown window operation: " + op);
+    case shared::WindowOperation::kIsMaximized:
+      return ok_envelope(static_cast<bool>(gtk_window_is_maximized(window)));
+    case shared::WindowOperation::kClose:
+      close_after = true;
+      break;
+    case shared::WindowOperation::kStartDrag: {
+      // The press that started this is already over in the page's eyes; the
+      // window manager takes the pointer from here.
+      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view.window));
+      GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+      if (pointer == nullptr) return shared::error_envelope("no pointer to drag with");
+      // The request arrives after the press; a button already released must
+      // not start a drag that the next click would have to end.
+      GdkModifierType buttons{};
+      gdk_device_get_state(pointer, gtk_widget_get_window(view.window), nullptr, &buttons);
+      if ((buttons & GDK_BUTTON1_MASK) == 0) return ok_envelope(nullptr);
+      int x = 0;
+      int y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+      break;
+    }
   }
   return ok_envelope(nullptr);
 }
@@ -524,7 +497,7 @@ Json WebWindows::window_op(View& view, const std::string& op, bool& close_after)
 // --- Events ------------------------------------------------------------------
 
 void WebWindows::emit(std::string_view event, const Json& payload) {
-  std::string script = event_delivery_script(event, payload);
+  std::string script = shared::event_delivery_script(event, payload);
   main_.post([this, script = std::move(script)] { deliver_to_all(script); });
 }
 

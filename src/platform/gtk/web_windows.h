@@ -32,6 +32,7 @@
 #include "platform/gtk/interface_documents.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/worker_pool.h"
+#include "platform/shared/bridge_request.h"
 #include "platform/window_definitions.h"
 #include "platform/window_shell.h"
 
@@ -104,7 +105,7 @@ class WebWindows final : public WindowShell, public EventSink {
   void on_message(View& view, JSCValue* value, WebKitScriptMessageReply* reply);
   void run_command(uint64_t reply_id, std::string name, Json args);
   void answer(uint64_t reply_id, const Json& envelope);
-  Json window_op(View& view, const std::string& op, bool& close_after);
+  Json window_op(View& view, shared::WindowOperation operation, bool& close_after);
   void deliver_to_all(const std::string& script);
   void forget(GtkWidget* window);
 

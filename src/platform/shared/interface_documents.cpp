@@ -1,12 +1,12 @@
-#include "platform/gtk/interface_documents.h"
-
-#include <glib.h>
+#include "platform/shared/interface_documents.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-namespace vyn::gtk {
+#include "common/sha256.h"
+
+namespace vyn::shared {
 namespace {
 
 constexpr std::string_view kFallbackPage = R"(<!doctype html>
@@ -33,20 +33,6 @@ std::string lower(std::string_view text) {
   std::string result(text);
   std::ranges::transform(result, result.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
-std::string sha256_base64(std::string_view text) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()),
-                    static_cast<gssize>(text.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* encoded = g_base64_encode(digest, length);
-  std::string result(encoded);
-  g_free(encoded);
   return result;
 }
 
@@ -103,9 +89,16 @@ std::optional<ServedDocument> serve_document(const AssetSource& source, std::str
   return document;
 }
 
-bool is_interface_uri(std::string_view uri) {
-  const std::string origin = std::string(kOrigin) + "/";
-  return uri.starts_with(origin) || uri == kOrigin;
+bool is_under_origin(std::string_view uri, std::string_view origin) {
+  return uri == origin || (uri.starts_with(origin) && uri[origin.size()] == '/');
+}
+
+std::optional<std::string> path_under_origin(std::string_view uri, std::string_view origin) {
+  if (!is_under_origin(uri, origin)) return std::nullopt;
+  std::string_view path = uri.substr(origin.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty()) return std::string("/");
+  return std::string(path);
 }
 
 bool may_open_externally(std::string_view uri) {
@@ -113,4 +106,4 @@ bool may_open_externally(std::string_view uri) {
          starts_with_scheme(uri, "mailto:");
 }
 
-}  // namespace vyn::gtk
+}  // namespace vyn::shared
