@@ -141,6 +141,15 @@ void InterfaceViews::fail(std::string detail) {
   if (started_) options_.fatal(StartFailure{StartFailure::Kind::kBrokenRuntime, failure_});
 }
 
+void InterfaceViews::schedule_restart(std::string reason) {
+  // On the next turn of the loop, not inside a callback of the objects the
+  // restart closes; once per environment however many views ask.
+  std::weak_ptr<bool> alive = alive_;
+  options_.post_to_main([this, alive, generation = generation_, reason = std::move(reason)] {
+    if (alive.lock() && generation == generation_) restart_environment(reason);
+  });
+}
+
 void InterfaceViews::restart_environment(std::string_view reason) {
   if (failed_) return;
   const auto now = options_.now();
@@ -231,15 +240,16 @@ void InterfaceViews::on_controller(const std::string& label, uint64_t serial, ui
   if (FAILED(result) || controller == nullptr) {
     // The window was destroyed while its view was being made.
     if (result == E_ABORT) return;
-    restart_environment("The view of the " + label + " window could not be made (" +
-                        hresult_text(result) + ")");
+    // A new environment, as the runtime advises.
+    schedule_restart("The view of the " + label + " window could not be made (" +
+                     hresult_text(result) + ")");
     return;
   }
   view->controller = ComPtr<ICoreWebView2Controller>::share(controller);
   if (FAILED(VYN_COM_CALL(view->controller, get_CoreWebView2, view->webview.put())) ||
       !view->webview) {
     close_view(*view);
-    restart_environment("The view of the " + label + " window has no web view");
+    schedule_restart("The view of the " + label + " window has no web view");
     return;
   }
   configure(*view);
@@ -485,12 +495,8 @@ HRESULT InterfaceViews::process_failed(View& view, ICoreWebView2ProcessFailedEve
   const uint64_t generation = view.generation;
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-      options_.post_to_main([this, alive, generation] {
-        // Every view hears of it; the first one restarts them all.
-        if (alive.lock() && generation == generation_) {
-          restart_environment("The WebView2 browser process ended");
-        }
-      });
+      // Every view hears of it; the first one restarts them all.
+      if (generation == generation_) schedule_restart("The WebView2 browser process ended");
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:

@@ -17,7 +17,8 @@
 // COINIT_APARTMENTTHREADED) running a message loop. emit() may be called from
 // any thread: events are queued through `post_to_main`. Commands run through
 // `run_in_background`; their replies return through `post_to_main` too, so a
-// command's events reach every view before its reply does.
+// command's events reach every view before its reply does. Destroy the views
+// only once the threads that emit events have stopped.
 #pragma once
 
 #include <windows.h>
@@ -126,6 +127,7 @@ class InterfaceViews final : public EventSink {
   void on_controller(const std::string& label, uint64_t view_serial, uint64_t generation,
                      HRESULT result, ICoreWebView2Controller* controller);
   void configure(View& view);
+  void schedule_restart(std::string reason);
   void restart_environment(std::string_view reason);
   void fail(std::string detail);
   View* find(std::string_view label);
