@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/strict_json.h"
 #include "platform/shared/bridge_script.h"
 #include "platform/win32/webview2/wide_text.h"
 
@@ -528,7 +529,10 @@ HRESULT InterfaceViews::receive(View& view, ICoreWebView2WebMessageReceivedEvent
   if (!shared::is_under_origin(text_of(source), kOrigin)) return S_OK;
   CoTaskString json;
   if (FAILED(VYN_COM_CALL(args, get_WebMessageAsJson, json.put()))) return S_OK;
-  const Json message = Json::parse(text_of(json), nullptr, false);
+  // The same bounded reader as every other way in: a page cannot hand the
+  // core a value nested deep enough to exhaust a stack.
+  Json message;
+  if (auto parsed = parse_strict_json(text_of(json))) message = std::move(*parsed);
   // Without an id there is nobody to answer.
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number_unsigned()) {
     return S_OK;
