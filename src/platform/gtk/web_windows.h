@@ -31,7 +31,7 @@
 #include "platform/event_sink.h"
 #include "platform/gtk/interface_documents.h"
 #include "platform/gtk/main_thread.h"
-#include "platform/gtk/worker_pool.h"
+#include "platform/shared/worker_pool.h"
 #include "platform/shared/bridge_request.h"
 #include "platform/window_definitions.h"
 #include "platform/window_shell.h"
@@ -122,7 +122,7 @@ class WebWindows final : public WindowShell, public EventSink {
 
   MainThread& main_;
   Options options_;
-  WorkerPool workers_;
+  shared::WorkerPool workers_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   GdkPixbuf* icon_ = nullptr;

@@ -1,6 +1,6 @@
-#include "platform/gtk/worker_pool.h"
+#include "platform/shared/worker_pool.h"
 
-namespace vyn::gtk {
+namespace vyn::shared {
 
 WorkerPool::WorkerPool(int threads) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
@@ -44,4 +44,4 @@ void WorkerPool::run() {
   }
 }
 
-}  // namespace vyn::gtk
+}  // namespace vyn::shared

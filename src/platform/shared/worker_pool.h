@@ -1,5 +1,5 @@
 // WorkerPool: a few threads that run the interface's commands, so a command
-// that writes files or waits for a window request never blocks the GTK event
+// that writes files or waits for a window request never blocks the event
 // loop. Jobs start in submission order; several may run at once, as commands
 // from different windows would. Thread-safe.
 #pragma once
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace vyn::gtk {
+namespace vyn::shared {
 
 class WorkerPool {
  public:
@@ -36,4 +36,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace vyn::gtk
+}  // namespace vyn::shared
