@@ -40,7 +40,13 @@ BOOL CALLBACK find_dialog(HWND window, LPARAM data) {
   return TRUE;
 }
 
-TEST(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWithOne) {
+// The start-up of the views as a program of its own, and vyn.exe itself.
+class MissingRuntimeTest : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, MissingRuntimeTest,
+                         testing::Values("vyn_webview2_missing_runtime_probe.exe", VYN_PROGRAM));
+
+TEST_P(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWithOne) {
   if (find_installed_runtime(installed_runtime_places())) {
     GTEST_SKIP() << "a WebView2 runtime is installed here";
   }
@@ -56,8 +62,7 @@ TEST(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWithO
   startup.hStdOutput = write_end;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION child{};
-  std::wstring command =
-      L"\"" + (this_program_folder() / "vyn_webview2_missing_runtime_probe.exe").wstring() + L"\"";
+  std::wstring command = L"\"" + (this_program_folder() / GetParam()).wstring() + L"\"";
   ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                &startup, &child))
       << ::GetLastError();
@@ -72,8 +77,12 @@ TEST(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWithO
     if (dialog.window == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(dialog.window, nullptr) << "no message box appeared";
+  // Found while it is being made, the box may not have its texts yet.
   wchar_t title[64] = {};
-  ::GetWindowTextW(dialog.window, title, 64);
+  while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
+         ::GetWindowTextW(dialog.window, title, 64) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(std::wstring(title), L"Vyn");
   // The message box's text is its static control 0xFFFF.
   wchar_t text[1024] = {};
