@@ -347,6 +347,36 @@ TEST(Win32Clipboard, AClipboardHeldOpenElsewhereIsNothingThisTimeAndReadLater) {
   EXPECT_EQ(*read_until(clipboard, "after"), "after");
 }
 
+TEST(Win32Clipboard, AnUnchangedClipboardIsAnsweredFromTheLastReadUntilThatIsDropped) {
+  Loop loop;
+  Win32Clipboard clipboard(*loop.window);
+  Loop other;
+  put_on_clipboard(other.window->hwnd(), "kept", {});
+  EXPECT_EQ(*read_until(clipboard, "kept"), "kept");
+  // The update message has arrived and been read past.
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(clipboard.read_text(), (Outcome<std::optional<std::string>>("kept")));
+
+  std::promise<void> opened;
+  std::promise<void> release;
+  std::thread holder([&] {
+    auto made = MessageWindow::create();
+    ASSERT_TRUE(made.has_value());
+    while (!::OpenClipboard((*made)->hwnd())) ::Sleep(5);
+    opened.set_value();
+    release.get_future().wait();
+    ::CloseClipboard();
+  });
+  opened.get_future().wait();
+  // Held open elsewhere, but unchanged: no need to open it.
+  EXPECT_EQ(clipboard.read_text(), (Outcome<std::optional<std::string>>("kept")));
+  clipboard.drop_cached_text();
+  EXPECT_FALSE(clipboard.read_text().has_value());
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(*read_until(clipboard, "kept"), "kept");
+}
+
 // --- Tray -----------------------------------------------------------------------------
 
 TEST(NotifyIconTray, TheIconIsAddedItsCallbacksDriveTheHandlersAndExplorerRestartsAreSurvived) {

@@ -101,6 +101,16 @@ TextAnswer Win32Clipboard::open_and_read() {
   return std::optional<std::string>(std::move(utf8));
 }
 
+void Win32Clipboard::drop_cached_text() {
+  std::lock_guard lock(last_mutex_);
+  if (last_read_ && *last_read_) {
+    volatile char* bytes = (*last_read_)->data();
+    for (size_t i = 0; i < (*last_read_)->size(); ++i) bytes[i] = 0;
+  }
+  last_read_.reset();
+  answers_from_last_read_ = 0;
+}
+
 Status Win32Clipboard::write_text(std::string_view text) {
   const std::wstring wide = webview2::wide(text);
   HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));

@@ -41,6 +41,9 @@ class Win32Clipboard final : public SystemClipboard {
 
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
+  // Forgets the last read (overwriting its text), so the next read opens
+  // the clipboard again.
+  void drop_cached_text() override;
 
   // Whether updates are being reported (the listener was accepted).
   bool follows_updates() const { return listening_; }
