@@ -170,6 +170,26 @@ describe("NotesModel", () => {
     expect(core.named("update_note")).toHaveLength(1);
   });
 
+  it("keeps a note created or opened before the first list arrived", async () => {
+    core.handlers.set("create_note", () => ({ ok: note("new") }));
+    for (const chooseFirst of [() => model.createNote(), () => model.openNote("b")]) {
+      model = new NotesModel();
+      // Only the first list is slow: the one asked for when the workspace opens.
+      let answerFirstList = () => {};
+      core.handlers.set("list_notes", () => {
+        core.handlers.set("list_notes", () => ({ ok: list }));
+        return new Promise<Envelope>((resolve) => (answerFirstList = () => resolve({ ok: list })));
+      });
+      model.start();
+      await settle();
+      await chooseFirst();
+      answerFirstList();
+      await settle();
+      expect(model.activeNote.value?.id).not.toBe("a");
+      expect(model.activeNote.value?.id).toBe(model.activeNoteId.value);
+    }
+  });
+
   it("drops a read answer for a note that is no longer the one asked for", async () => {
     const answers: Array<() => void> = [];
     model.start();

@@ -66,7 +66,8 @@ export class NotesModel {
     void this.refresh()
       .then(async (list) => {
         this.isLoading.value = false;
-        if (alive && list.length > 0) await this.openNote(list[0].id);
+        // A note the user created or chose while the list was on its way stays open.
+        if (alive && list.length > 0 && this.activeNoteId.value === null) await this.openNote(list[0].id);
       })
       .catch((error) => console.error("refreshNotes initial error:", error));
     try {
