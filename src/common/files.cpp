@@ -22,17 +22,12 @@ std::expected<std::optional<std::string>, std::string> read_file_if_present(
   return std::move(*text);
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes,
-                                              const std::filesystem::path& temporary) {
-  return replace_file_with(
-      path, [&](const PieceWriter& write) { return write(bytes); }, temporary);
-}
+namespace {
 
-std::expected<void, std::string> replace_file_with(
-    const std::filesystem::path& path,
-    const std::function<std::expected<void, os::Error>(const PieceWriter& write)>& produce,
-    const std::filesystem::path& temporary) {
+// Writes the temporary file through `produce` and renames it over `path`.
+std::expected<void, std::string> replace_through(
+    const std::filesystem::path& path, const std::filesystem::path& temporary,
+    const std::function<std::expected<void, os::Error>(os::FileWriter& file)>& produce) {
   std::filesystem::path temp_path = temporary;
   if (temp_path.empty()) {
     temp_path = path;
@@ -40,8 +35,7 @@ std::expected<void, std::string> replace_file_with(
   }
   auto file = os::FileWriter::create(temp_path);
   if (!file) return std::unexpected(std::move(file.error().text));
-  if (auto produced = produce([&](std::string_view piece) { return file->write(piece); });
-      !produced) {
+  if (auto produced = produce(*file); !produced) {
     return std::unexpected(std::move(produced.error().text));
   }
   if (auto closed = file->close(); !closed) return std::unexpected(std::move(closed.error().text));
@@ -49,6 +43,30 @@ std::expected<void, std::string> replace_file_with(
     return std::unexpected(std::move(replaced.error().text));
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::string_view bytes,
+                                              const std::filesystem::path& temporary) {
+  return replace_through(path, temporary, [&](os::FileWriter& file) { return file.write(bytes); });
+}
+
+std::expected<void, std::string> replace_file_with(
+    const std::filesystem::path& path,
+    const std::function<std::expected<void, os::Error>(const PieceWriter& write)>& produce,
+    const std::filesystem::path& temporary) {
+  return replace_through(path, temporary, [&](os::FileWriter& file) {
+    return produce([&](std::string_view piece) { return file.write(piece); });
+  });
+}
+
+std::expected<void, std::string> replace_file_with_pieces(
+    const std::filesystem::path& path, std::span<const std::string_view> pieces,
+    const std::filesystem::path& temporary) {
+  return replace_through(path, temporary,
+                         [&](os::FileWriter& file) { return file.write(pieces); });
 }
 
 std::expected<std::filesystem::path, std::string> preserve_aside(

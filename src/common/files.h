@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ using PieceWriter = std::function<std::expected<void, os::Error>(std::string_vie
 std::expected<void, std::string> replace_file_with(
     const std::filesystem::path& path,
     const std::function<std::expected<void, os::Error>(const PieceWriter& write)>& produce,
+    const std::filesystem::path& temporary = {});
+
+// The same for content already in memory as pieces (a file of cached
+// records): written straight from where they are, in few system calls.
+std::expected<void, std::string> replace_file_with_pieces(
+    const std::filesystem::path& path, std::span<const std::string_view> pieces,
     const std::filesystem::path& temporary = {});
 
 // Copies a file that exists but could not be read or parsed aside, beside it,

@@ -50,6 +50,11 @@ std::expected<void, Error> FileWriter::write(std::string_view bytes) {
   return write_all(bytes);
 }
 
+std::expected<void, Error> FileWriter::write(std::span<const std::string_view> pieces) {
+  if (auto flushed = flush_buffer(); !flushed) return flushed;
+  return write_all(pieces);
+}
+
 std::expected<void, Error> FileWriter::close() {
   if (handle_ == -1) return {};
   auto flushed = flush_buffer();

@@ -68,13 +68,21 @@ class FileWriter {
   ~FileWriter();
 
   std::expected<void, Error> write(std::string_view bytes);
+  // Writes `pieces` one after another, straight from where they are: a file
+  // made of many cached records goes to the system in a few large requests
+  // (on Linux one gathered write for up to a thousand pieces), where writing
+  // them through the buffer would copy every byte once more and cost a
+  // system call per 64 KiB.
+  std::expected<void, Error> write(std::span<const std::string_view> pieces);
   std::expected<void, Error> close();
 
  private:
   explicit FileWriter(intptr_t handle) : handle_(handle) {}
   std::expected<void, Error> flush_buffer();
-  // Per system: hands all of `bytes` to the system; closes the handle.
+  // Per system: hands all of `bytes` (all of `pieces`, in order) to the
+  // system; closes the handle.
   std::expected<void, Error> write_all(std::string_view bytes);
+  std::expected<void, Error> write_all(std::span<const std::string_view> pieces);
   std::expected<void, Error> close_handle();
 
   intptr_t handle_ = -1;  // a descriptor or a HANDLE; -1 once closed

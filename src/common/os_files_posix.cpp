@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "common/os_files.h"
 
@@ -107,6 +111,35 @@ std::expected<void, Error> FileWriter::write_all(std::string_view bytes) {
       return std::unexpected(system_error(errno));
     }
     written += static_cast<size_t>(count);
+  }
+  return {};
+}
+
+std::expected<void, Error> FileWriter::write_all(std::span<const std::string_view> pieces) {
+  const int fd = static_cast<int>(handle_);
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+  size_t next = 0;  // the first piece not yet in `vectors`
+  while (next < pieces.size() || !vectors.empty()) {
+    while (next < pieces.size() && vectors.size() < IOV_MAX) {
+      const std::string_view piece = pieces[next++];
+      if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    if (vectors.empty()) break;
+    const ssize_t count = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error(errno));
+    }
+    // A short write leaves the rest of a piece, and the pieces after it.
+    auto left = static_cast<size_t>(count);
+    size_t done = 0;
+    while (done < vectors.size() && left >= vectors[done].iov_len) left -= vectors[done++].iov_len;
+    vectors.erase(vectors.begin(), vectors.begin() + static_cast<ptrdiff_t>(done));
+    if (left > 0) {
+      vectors.front().iov_base = static_cast<char*>(vectors.front().iov_base) + left;
+      vectors.front().iov_len -= left;
+    }
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "common/os_files.h"
@@ -26,6 +27,18 @@ TEST(OsFilesPosixTest, PipesAndDevicesAreRefusedWithoutWaiting) {
   auto device = read_regular_file("/dev/zero", 1 << 20);
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error().kind, Error::Kind::NotRegular);
+}
+
+// A device with no room: the gathered write reports the system's error.
+TEST(OsFilesPosixTest, AGatheredWriteThatFailsSaysWhy) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto file = FileWriter::create("/dev/full");
+  ASSERT_TRUE(file);
+  const std::string large(100'000, 'x');
+  const std::string_view pieces[] = {"small", large, "small"};
+  auto written = file->write(pieces);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ENOSPC);
 }
 
 }  // namespace

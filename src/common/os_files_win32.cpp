@@ -163,6 +163,25 @@ std::expected<void, Error> FileWriter::write_all(std::string_view bytes) {
   return {};
 }
 
+std::expected<void, Error> FileWriter::write_all(std::span<const std::string_view> pieces) {
+  // WriteFile takes one range; small pieces are joined into large requests.
+  constexpr size_t kRequest = 1024 * 1024;
+  std::string joined;
+  for (const std::string_view piece : pieces) {
+    if (joined.size() + piece.size() > kRequest && !joined.empty()) {
+      if (auto written = write_all(std::string_view(joined)); !written) return written;
+      joined.clear();
+    }
+    if (piece.size() >= kRequest) {
+      if (auto written = write_all(piece); !written) return written;
+    } else {
+      joined.append(piece);
+    }
+  }
+  if (joined.empty()) return {};
+  return write_all(std::string_view(joined));
+}
+
 std::expected<void, Error> FileWriter::close_handle() {
   if (!::CloseHandle(reinterpret_cast<HANDLE>(handle_))) return std::unexpected(last_error());
   return {};
