@@ -126,5 +126,22 @@ TEST(StoreSerializerTest, InvalidUtf8FailsAsTheDumpDoes) {
   }
 }
 
+
+TEST(StoreSerializerTest, TaskTextsAreTheCompactDumpWithBadTextReplaced) {
+  using namespace std::string_literals;
+  const std::string titles[] = {
+      "plain", "quote \" and \\", "nul \0 and \x1f"s, "emoji 🎯 \u2028", "",
+      "cut short \xC3",  "overlong \xC0\xAF", "surrogate \xED\xA0\x80 and \xFF twice \xFF",
+  };
+  for (const std::string& title : titles) {
+    Task task = task_titled(title);
+    task.scheduled_date = title;
+    task.completed_at = 7;
+    EXPECT_EQ(task_json_text(task),
+              to_json(task).dump(-1, ' ', false, Json::error_handler_t::replace))
+        << ::testing::PrintToString(title);
+  }
+}
+
 }  // namespace
 }  // namespace vyn
