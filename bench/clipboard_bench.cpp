@@ -174,7 +174,7 @@ void BM_HistoryQuery(benchmark::State& state) {
   size_t found = 0;
   for (auto _ : state) {
     DispatchOutcome outcome = fixture.app().dispatcher().dispatch("get_clipboard_history", args);
-    found = outcome.value.size();
+    found = outcome.value.tree().size();
     benchmark::DoNotOptimize(outcome);
   }
   state.counters["matches"] = static_cast<double>(found);

@@ -102,10 +102,10 @@ class NotesFixture {
   Json run(std::string_view command, const Json& args) {
     DispatchOutcome outcome = app_->dispatcher().dispatch(command, args);
     if (outcome.kind != DispatchOutcome::Kind::Ok) {
-      std::cerr << command << " failed: " << outcome.value.dump() << "\n";
+      std::cerr << command << " failed: " << outcome.value.text() << "\n";
       std::exit(1);
     }
-    return outcome.value;
+    return outcome.value.tree();
   }
   std::filesystem::path notes_folder() const { return folder_ / "data" / "notes"; }
 

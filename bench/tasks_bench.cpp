@@ -51,9 +51,9 @@ class BenchApp {
   Json invoke(std::string_view command, const Json& args = Json::object()) {
     DispatchOutcome outcome = app_->dispatcher().dispatch(command, args);
     if (outcome.kind != DispatchOutcome::Kind::Ok) {
-      throw std::runtime_error(std::string(command) + ": " + outcome.value.dump());
+      throw std::runtime_error(std::string(command) + ": " + outcome.value.text());
     }
-    return outcome.value;
+    return outcome.value.tree();
   }
 
   // The recorded events would grow without bound over millions of runs.

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/compact_json.h"
 #include "common/json.h"
 #include "error/app_error.h"
 
@@ -19,7 +20,9 @@ namespace vyn {
 class AppContext;
 
 using CommandError = std::variant<AppError, std::string>;
-using CommandResult = std::expected<Json, CommandError>;
+// The answer as a tree, or for long lists as text written straight from the
+// records (see CompactJson). Never a value written lazily.
+using CommandResult = std::expected<CompactJson, CommandError>;
 
 // How an argument, or a member of an argument record, is read.
 enum class ArgType {

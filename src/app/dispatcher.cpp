@@ -26,10 +26,10 @@ bool Dispatcher::knows(std::string_view name) { return find_command(name) != nul
 DispatchOutcome Dispatcher::dispatch(std::string_view name, const Json& args) const {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) {
-    return {DispatchOutcome::Kind::BridgeError, "Unknown command: " + std::string(name)};
+    return {DispatchOutcome::Kind::BridgeError, Json("Unknown command: " + std::string(name))};
   }
   auto read = read_arguments(command->name, command->args, args);
-  if (!read) return {DispatchOutcome::Kind::BridgeError, read.error()};
+  if (!read) return {DispatchOutcome::Kind::BridgeError, Json(read.error())};
   try {
     CommandResult result = command->handler(context_, *read);
     if (!result) return {DispatchOutcome::Kind::Error, encode_error(result.error())};

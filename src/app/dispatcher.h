@@ -16,7 +16,7 @@ struct DispatchOutcome {
     BridgeError,  // value: the bridge's own text (unknown command, bad arguments)
   };
   Kind kind;
-  Json value;
+  CompactJson value;
 };
 
 class Dispatcher {

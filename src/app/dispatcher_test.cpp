@@ -129,7 +129,7 @@ TEST_F(DispatcherTest, UnknownNamesAreBridgeErrors) {
   for (const char* name : {"get_Tasks", "GET_TASKS", "get_tasks ", " get_tasks", "", "nope"}) {
     const DispatchOutcome outcome = app.invoke(name);
     EXPECT_EQ(outcome.kind, Kind::BridgeError) << '"' << name << '"';
-    EXPECT_TRUE(outcome.value.is_string());
+    EXPECT_TRUE(outcome.value.tree().is_string());
   }
 }
 

@@ -82,7 +82,9 @@ int run_browser_host(int argc, char** argv) {
   os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
   os.add_event_listener(
-      [events](const std::string& name, const Json& payload) { events->publish(name, payload); });
+      [events](const std::string& name, const CompactJson& payload) {
+        events->publish(name, payload);
+      });
   os.on_exit_request([&shutdown](int status) { shutdown.request(status, kExitGrace); });
 
   auto application = Application::start(os.platform(), std::cerr, BackgroundLoops::Run);

@@ -4,22 +4,32 @@
 
 namespace vyn::host {
 
-std::string format_event(std::string_view name, const Json& payload) {
-  std::string text = "event: ";
-  text += name;
-  text += "\ndata: ";
-  text += payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text += "\n\n";
+namespace {
+
+void append_event(std::string& out, std::string_view name, const CompactJson& payload) {
+  const std::string& data = payload.text();
+  out += "event: ";
+  out += name;
+  out += "\ndata: ";
+  out += data;
+  out += "\n\n";
+}
+
+}  // namespace
+
+std::string format_event(std::string_view name, const CompactJson& payload) {
+  std::string text;
+  append_event(text, name, payload);
   return text;
 }
 
 EventBroadcaster::~EventBroadcaster() { close(); }
 
-void EventBroadcaster::publish(std::string_view name, const Json& payload) {
-  std::string text = format_event(name, payload);
+void EventBroadcaster::publish(std::string_view name, const CompactJson& payload) {
   std::lock_guard lock(mutex_);
   if (closed_) return;
-  pending_.push_back(std::move(text));
+  // Written at delivery, and only if a client is there to take it.
+  pending_.push_back({std::string(name), payload});
   if (flush_source_ == 0) flush_source_ = g_idle_add(&EventBroadcaster::on_flush, this);
 }
 
@@ -34,14 +44,14 @@ gboolean EventBroadcaster::on_flush(gpointer self) {
 }
 
 void EventBroadcaster::flush() {
-  std::vector<std::string> events;
+  std::vector<Pending> events;
   {
     std::lock_guard lock(mutex_);
     events.swap(pending_);
   }
-  if (events.empty()) return;
+  if (events.empty() || clients_.empty()) return;
   std::string text;
-  for (const std::string& event : events) text += event;
+  for (const Pending& event : events) append_event(text, event.name, event.payload);
   write_to_clients(text);
 }
 

@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.h"
+#include "common/compact_json.h"
 
 namespace vyn::host {
 
 // One event in the stream's wire form: "event: NAME\ndata: <compact JSON>\n\n".
 // Text that is not valid UTF-8 is replaced, never dropped.
-std::string format_event(std::string_view name, const Json& payload);
+std::string format_event(std::string_view name, const CompactJson& payload);
 
 class EventBroadcaster {
  public:
@@ -47,7 +47,7 @@ class EventBroadcaster {
   EventBroadcaster& operator=(const EventBroadcaster&) = delete;
 
   // Any thread. Queues the event and asks the main loop to deliver it.
-  void publish(std::string_view name, const Json& payload);
+  void publish(std::string_view name, const CompactJson& payload);
 
   // Main-loop thread from here on.
   // Hands every queued event to every client's connection.
@@ -103,7 +103,11 @@ class EventBroadcaster {
 
   const std::chrono::milliseconds patience_;
   std::mutex mutex_;
-  std::vector<std::string> pending_;  // guarded by mutex_
+  struct Pending {
+    std::string name;
+    CompactJson payload;
+  };
+  std::vector<Pending> pending_;  // guarded by mutex_
   guint flush_source_ = 0;            // guarded by mutex_
   bool closed_ = false;               // guarded by mutex_
   // Main-loop thread only:

@@ -18,7 +18,7 @@ void respond_text(SoupServerMessage* message, guint status, std::string_view tex
 }
 
 void respond(SoupServerMessage* message, const Answer& answer) {
-  const std::string text = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string& text = answer.body.text();
   soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
   soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
                                "no-store");
@@ -42,12 +42,13 @@ std::optional<std::string_view> header(SoupServerMessage* message, const char* n
 Answer answer_for(DispatchOutcome outcome) {
   switch (outcome.kind) {
     case DispatchOutcome::Kind::Ok:
-      return ok_answer(std::move(outcome.value));
+      return ok_answer(outcome.value);
     case DispatchOutcome::Kind::Error:
-      return err_answer(std::move(outcome.value));
-    case DispatchOutcome::Kind::BridgeError:
-      return bridge_error(outcome.value.is_string() ? outcome.value.get<std::string>()
-                                                    : outcome.value.dump());
+      return err_answer(outcome.value);
+    case DispatchOutcome::Kind::BridgeError: {
+      const Json text = outcome.value.tree();
+      return bridge_error(text.is_string() ? text.get<std::string>() : text.dump());
+    }
   }
   return bridge_error("unexpected outcome");
 }

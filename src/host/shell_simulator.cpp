@@ -32,8 +32,24 @@ std::optional<ButtonState> button_state(const Json& value) {
 
 }  // namespace
 
-Answer ok_answer(Json value) { return {200, Json{{"ok", std::move(value)}}}; }
-Answer err_answer(Json error) { return {200, Json{{"err", std::move(error)}}}; }
+namespace {
+
+Answer envelope(std::string_view key, const CompactJson& value) {
+  const std::string& text = value.text();
+  std::string body;
+  body.reserve(text.size() + key.size() + 5);
+  body += "{\"";
+  body += key;
+  body += "\":";
+  body += text;
+  body += '}';
+  return {200, CompactJson::from_text(std::move(body))};
+}
+
+}  // namespace
+
+Answer ok_answer(const CompactJson& value) { return envelope("ok", value); }
+Answer err_answer(const CompactJson& error) { return envelope("err", error); }
 Answer bridge_error(std::string text) { return {400, Json{{"bridgeError", std::move(text)}}}; }
 
 Answer simulate_clipboard(HeadlessPlatform& os, const Json& body) {

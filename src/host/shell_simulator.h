@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/compact_json.h"
 #include "common/json.h"
 #include "platform/headless/headless_platform.h"
 
@@ -16,11 +17,13 @@ namespace vyn::host {
 // {"bridgeError": "..."} (status 400).
 struct Answer {
   int status = 200;
-  Json body;
+  CompactJson body;
 };
 
-Answer ok_answer(Json value);
-Answer err_answer(Json error);
+// The envelope is written around the value's text as it is, so a long
+// answer is never made a tree again.
+Answer ok_answer(const CompactJson& value);
+Answer err_answer(const CompactJson& error);
 Answer bridge_error(std::string text);
 
 // {"text": string or null}: the user copies text elsewhere, or empties the

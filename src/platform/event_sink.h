@@ -5,14 +5,17 @@
 
 #include <string_view>
 
-#include "common/json.h"
+#include "common/compact_json.h"
 
 namespace vyn {
 
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  virtual void emit(std::string_view event, const Json& payload) = 0;
+  // A payload may be written only when its text is first asked for; a sink
+  // asks once, however many windows it delivers to, and only if one of them
+  // listens.
+  virtual void emit(std::string_view event, const CompactJson& payload) = 0;
 };
 
 }  // namespace vyn

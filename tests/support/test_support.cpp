@@ -95,15 +95,15 @@ DispatchOutcome HeadlessApp::invoke(std::string_view command, const Json& args) 
 Json HeadlessApp::ok(std::string_view command, const Json& args) {
   DispatchOutcome outcome = invoke(command, args);
   EXPECT_EQ(outcome.kind, DispatchOutcome::Kind::Ok)
-      << command << " " << args.dump() << " answered " << outcome.value.dump();
-  return outcome.value;
+      << command << " " << args.dump() << " answered " << outcome.value.text();
+  return outcome.value.tree();
 }
 
 Json HeadlessApp::err(std::string_view command, const Json& args) {
   DispatchOutcome outcome = invoke(command, args);
   EXPECT_EQ(outcome.kind, DispatchOutcome::Kind::Error)
-      << command << " " << args.dump() << " answered " << outcome.value.dump();
-  return outcome.value;
+      << command << " " << args.dump() << " answered " << outcome.value.text();
+  return outcome.value.tree();
 }
 
 }  // namespace vyn::testing

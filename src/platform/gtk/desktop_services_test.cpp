@@ -245,7 +245,7 @@ class PausedClipboardWatchTest : public DesktopFixture {
 
   Json command(const std::string& name, const Json& args = Json::object()) {
     return off_main(
-        [&] { return session->application()->dispatcher().dispatch(name, args).value; });
+        [&] { return session->application()->dispatcher().dispatch(name, args).value.tree(); });
   }
 };
 

@@ -421,9 +421,9 @@ void WebWindows::run_command(uint64_t reply_id, std::string name, Json args) {
   CommandRunner runner = runner_;
   const bool queued =
       workers_.submit([this, runner, reply_id, name = std::move(name), args = std::move(args)] {
-        Json reply = shared::command_envelope(runner(name, args));
+        std::string reply = shared::command_envelope_text(runner(name, args));
         // Behind every event the command emitted while it ran.
-        main_.post([this, reply_id, reply = std::move(reply)] { answer(reply_id, reply); });
+        main_.post([this, reply_id, reply = std::move(reply)] { answer_text(reply_id, reply); });
       });
   if (!queued) pending_replies_.erase(reply_id);
 }
@@ -438,9 +438,12 @@ void WebWindows::set_command_runner(CommandRunner runner) {
 void WebWindows::stop_commands() { workers_.stop(); }
 
 void WebWindows::answer(uint64_t reply_id, const Json& envelope) {
+  answer_text(reply_id, envelope.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void WebWindows::answer_text(uint64_t reply_id, const std::string& text) {
   auto found = pending_replies_.find(reply_id);
   if (found == pending_replies_.end()) return;
-  const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
   JSCValue* value = jsc_value_new_string(found->second->context, text.c_str());
   webkit_script_message_reply_return_value(found->second->reply, value);
   g_object_unref(value);
@@ -496,7 +499,7 @@ Json WebWindows::window_op(View& view, shared::WindowOperation operation, bool& 
 
 // --- Events ------------------------------------------------------------------
 
-void WebWindows::emit(std::string_view event, const Json& payload) {
+void WebWindows::emit(std::string_view event, const CompactJson& payload) {
   std::string script = shared::event_delivery_script(event, payload);
   main_.post([this, script = std::move(script)] { deliver_to_all(script); });
 }

@@ -80,7 +80,7 @@ class WebWindows final : public WindowShell, public EventSink {
   Status center(std::string_view label) override;
 
   // --- EventSink -------------------------------------------------------------
-  void emit(std::string_view event, const Json& payload) override;
+  void emit(std::string_view event, const CompactJson& payload) override;
 
   // --- Event-loop thread only: for the tray, the desktop app and tests --------
   GtkWindow* gtk_window(std::string_view label);
@@ -105,6 +105,7 @@ class WebWindows final : public WindowShell, public EventSink {
   void on_message(View& view, JSCValue* value, WebKitScriptMessageReply* reply);
   void run_command(uint64_t reply_id, std::string name, Json args);
   void answer(uint64_t reply_id, const Json& envelope);
+  void answer_text(uint64_t reply_id, const std::string& envelope);
   Json window_op(View& view, shared::WindowOperation operation, bool& close_after);
   void deliver_to_all(const std::string& script);
   void forget(GtkWidget* window);

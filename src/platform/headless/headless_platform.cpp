@@ -149,7 +149,7 @@ Status HeadlessPlatform::center(std::string_view label) {
 
 // --- EventSink -------------------------------------------------------------------
 
-void HeadlessPlatform::emit(std::string_view event, const Json& payload) {
+void HeadlessPlatform::emit(std::string_view event, const CompactJson& payload) {
   std::lock_guard emitting(emit_mutex_);
   const std::string name(event);
   {
@@ -355,8 +355,17 @@ void HeadlessPlatform::clear_requests() {
 }
 
 std::vector<HeadlessPlatform::Event> HeadlessPlatform::events() {
-  std::lock_guard lock(mutex_);
-  return {events_.begin(), events_.end()};
+  std::vector<RecordedEvent> recorded;
+  {
+    std::lock_guard lock(mutex_);
+    recorded.assign(events_.begin(), events_.end());
+  }
+  std::vector<Event> events;
+  events.reserve(recorded.size());
+  for (const RecordedEvent& event : recorded) {
+    events.push_back({event.name, event.payload.tree()});
+  }
+  return events;
 }
 
 uint64_t HeadlessPlatform::events_emitted() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -93,9 +94,9 @@ class HeadlessPlatform final : public WindowShell,
   Status center(std::string_view label) override;
 
   // --- EventSink -------------------------------------------------------------
-  void emit(std::string_view event, const Json& payload) override;
+  void emit(std::string_view event, const CompactJson& payload) override;
   // Listeners run on the emitting thread, in emission order.
-  using EventListener = std::function<void(const std::string& name, const Json& payload)>;
+  using EventListener = std::function<void(const std::string& name, const CompactJson& payload)>;
   void add_event_listener(EventListener listener);
 
   // --- Notifier, SystemClipboard ------------------------------------------------
@@ -178,7 +179,14 @@ class HeadlessPlatform final : public WindowShell,
   std::map<std::string, WindowState, std::less<>> windows_;
   std::deque<Request> requests_;
   std::map<std::pair<std::string, std::string>, std::string> failures_;
-  std::deque<Event> events_;
+  // The last events as emitted: a payload is shared with the listeners,
+  // never copied, and a payload written on demand is written only if a
+  // listener or a reader of the log asks for it.
+  struct RecordedEvent {
+    std::string name;
+    CompactJson payload;
+  };
+  std::deque<RecordedEvent> events_;
   size_t event_log_limit_ = kDefaultLogLimit;
   uint64_t events_emitted_ = 0;
   std::deque<Notification> notifications_;

@@ -26,10 +26,16 @@ TEST(HeadlessPlatformTest, LogsKeepTheMostRecentEntriesOnly) {
 
   // A limit of none keeps counting and still reaches every listener.
   size_t heard = 0;
-  os.add_event_listener([&](const std::string&, const Json&) { ++heard; });
+  os.add_event_listener([&](const std::string&, const CompactJson&) { ++heard; });
   os.set_event_log_limit(0);
   EXPECT_TRUE(os.events().empty());
-  os.emit("n", nullptr);
+  // Nothing asks for the payload's text, so it is never written.
+  bool written = false;
+  os.emit("n", CompactJson::written_by([&] {
+    written = true;
+    return std::string("null");
+  }));
+  EXPECT_FALSE(written);
   EXPECT_TRUE(os.events().empty());
   EXPECT_EQ(heard, 1u);
   EXPECT_EQ(os.events_emitted(), kMany + 1);

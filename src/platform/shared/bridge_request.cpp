@@ -70,16 +70,19 @@ Json error_envelope(Json value) { return Json{{"err", std::move(value)}}; }
 
 Json bridge_error_envelope(std::string text) { return Json{{"bridgeError", std::move(text)}}; }
 
-Json command_envelope(DispatchOutcome outcome) {
-  switch (outcome.kind) {
-    case DispatchOutcome::Kind::Ok:
-      return ok_envelope(std::move(outcome.value));
-    case DispatchOutcome::Kind::Error:
-      return error_envelope(std::move(outcome.value));
-    case DispatchOutcome::Kind::BridgeError:
-      return Json{{"bridgeError", std::move(outcome.value)}};
-  }
-  return bridge_error_envelope("unknown outcome");
+std::string command_envelope_text(const DispatchOutcome& outcome) {
+  std::string_view key = "bridgeError";
+  if (outcome.kind == DispatchOutcome::Kind::Ok) key = "ok";
+  if (outcome.kind == DispatchOutcome::Kind::Error) key = "err";
+  const std::string& value = outcome.value.text();
+  std::string text;
+  text.reserve(value.size() + key.size() + 5);
+  text += "{\"";
+  text += key;
+  text += "\":";
+  text += value;
+  text += '}';
+  return text;
 }
 
 Json operation_envelope(const Outcome<Json>& outcome) {

@@ -43,8 +43,9 @@ std::expected<BridgeRequest, Json> read_bridge_request(const Json& message);
 Json ok_envelope(Json value);
 Json error_envelope(Json value);
 Json bridge_error_envelope(std::string text);
-// The envelope of a command's outcome.
-Json command_envelope(DispatchOutcome outcome);
+// The envelope of a command's outcome, as compact text written around the
+// outcome's text as it is (a long answer is never made a tree again).
+std::string command_envelope_text(const DispatchOutcome& outcome);
 // The envelope of a window operation's outcome: its value, or its failure text.
 Json operation_envelope(const Outcome<Json>& outcome);
 

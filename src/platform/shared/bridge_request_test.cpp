@@ -107,12 +107,20 @@ TEST(BridgeRequestTest, EveryWindowOperationOfThePageIsKnown) {
 }
 
 TEST(BridgeRequestTest, EnvelopesCarryTheOutcome) {
-  EXPECT_EQ(command_envelope({DispatchOutcome::Kind::Ok, Json::array()}),
-            (Json{{"ok", Json::array()}}));
-  EXPECT_EQ(command_envelope({DispatchOutcome::Kind::Error, "TimerNotRunning"}),
-            (Json{{"err", "TimerNotRunning"}}));
-  EXPECT_EQ(command_envelope({DispatchOutcome::Kind::BridgeError, "Unknown command: x"}),
-            (Json{{"bridgeError", "Unknown command: x"}}));
+  // Written around the outcome's text: exactly the compact dump of the
+  // envelope, text that is not UTF-8 replaced as in any answer.
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  EXPECT_EQ(command_envelope_text({DispatchOutcome::Kind::Ok, Json::array()}),
+            dump(Json{{"ok", Json::array()}}));
+  EXPECT_EQ(command_envelope_text({DispatchOutcome::Kind::Ok,
+                                   CompactJson::from_text(R"([{"id":"a"}])")}),
+            dump(Json{{"ok", Json::array({{{"id", "a"}}})}}));
+  EXPECT_EQ(command_envelope_text({DispatchOutcome::Kind::Error, "TimerNotRunning \xff"}),
+            dump(Json{{"err", "TimerNotRunning \xff"}}));
+  EXPECT_EQ(command_envelope_text({DispatchOutcome::Kind::BridgeError, "Unknown command: x"}),
+            dump(Json{{"bridgeError", "Unknown command: x"}}));
   EXPECT_EQ(operation_envelope(Outcome<Json>(true)), (Json{{"ok", true}}));
   EXPECT_EQ(operation_envelope(std::unexpected(std::string("hidden"))), (Json{{"err", "hidden"}}));
 }

@@ -106,9 +106,15 @@ std::string bridge_script(std::string_view label, BridgeTransport transport) {
   return script;
 }
 
-std::string event_delivery_script(std::string_view event, const Json& payload) {
-  return "window.__VYN_DELIVER_EVENT__ && window.__VYN_DELIVER_EVENT__(" +
-         json_text(Json(std::string(event))) + ", " + json_text(payload) + ");";
+std::string event_delivery_script(std::string_view event, const CompactJson& payload) {
+  const std::string& data = payload.text();
+  std::string script = "window.__VYN_DELIVER_EVENT__ && window.__VYN_DELIVER_EVENT__(";
+  script.reserve(script.size() + event.size() + data.size() + 16);
+  script += json_text(Json(std::string(event)));
+  script += ", ";
+  script += data;
+  script += ");";
+  return script;
 }
 
 std::string resize_delivery_script(bool maximized) {
@@ -123,6 +129,26 @@ Json reply_message(uint64_t id, Json envelope) {
 
 Json event_message(std::string_view event, const Json& payload) {
   return Json{{"kind", "event"}, {"name", std::string(event)}, {"payload", payload}};
+}
+
+std::string reply_message_text(uint64_t id, std::string_view envelope) {
+  std::string text = "{\"kind\":\"reply\",\"id\":";
+  text += std::to_string(id);
+  text += ",\"envelope\":";
+  text += envelope;
+  text += '}';
+  return text;
+}
+
+std::string event_message_text(std::string_view event, const CompactJson& payload) {
+  const std::string& data = payload.text();
+  std::string text = "{\"kind\":\"event\",\"name\":";
+  text.reserve(text.size() + event.size() + data.size() + 16);
+  text += json_text(Json(std::string(event)));
+  text += ",\"payload\":";
+  text += data;
+  text += '}';
+  return text;
 }
 
 Json resize_message(bool maximized) { return Json{{"kind", "resize"}, {"maximized", maximized}}; }

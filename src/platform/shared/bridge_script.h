@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/compact_json.h"
 #include "common/json.h"
 
 namespace vyn::shared {
@@ -31,7 +32,7 @@ inline constexpr const char* kMessageHandler = "vyn";
 std::string bridge_script(std::string_view label, BridgeTransport transport);
 
 // Scripts that hand one core event, or a resize of the window, to the page.
-std::string event_delivery_script(std::string_view event, const Json& payload);
+std::string event_delivery_script(std::string_view event, const CompactJson& payload);
 std::string resize_delivery_script(bool maximized);
 
 // Web messages to the page: the answer envelope of the call `id`, one core
@@ -39,5 +40,9 @@ std::string resize_delivery_script(bool maximized);
 Json reply_message(uint64_t id, Json envelope);
 Json event_message(std::string_view event, const Json& payload);
 Json resize_message(bool maximized);
+// The first two as the text posted, written around the envelope's and the
+// payload's text as they are (a long list is never made a tree again).
+std::string reply_message_text(uint64_t id, std::string_view envelope);
+std::string event_message_text(std::string_view event, const CompactJson& payload);
 
 }  // namespace vyn::shared

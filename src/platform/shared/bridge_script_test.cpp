@@ -38,6 +38,14 @@ TEST(BridgeScriptTest, WebMessagesForThePage) {
   EXPECT_EQ(event_message("tasks:changed", Json::array()),
             (Json{{"kind", "event"}, {"name", "tasks:changed"}, {"payload", Json::array()}}));
   EXPECT_EQ(resize_message(true), (Json{{"kind", "resize"}, {"maximized", true}}));
+  // The texts posted are the compact dumps of the same messages.
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  const Json payload = {{"text", "line\u2028\"quote\" \xff"}, {"n", 1}};
+  EXPECT_EQ(event_message_text("a\"b", payload), dump(event_message("a\"b", payload)));
+  EXPECT_EQ(reply_message_text(12, R"({"ok":[1,"x"]})"),
+            dump(reply_message(12, Json{{"ok", {1, "x"}}})));
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ void run_commands(HeadlessApp& app, unsigned seed) {
   std::mt19937 random(seed);
   auto any_item_id = [&]() -> Json {
     const DispatchOutcome history = app.invoke("get_clipboard_history");
-    if (history.value.empty()) return "missing";
-    return history.value[random() % history.value.size()]["id"];
+    const Json items = history.value.tree();
+    if (items.empty()) return "missing";
+    return items[random() % items.size()]["id"];
   };
   for (int i = 0; i < kCommandsPerWorker; ++i) {
     switch (random() % 10) {

@@ -26,10 +26,10 @@ TEST(LoginStartCommandsTest, AnswersWhatThePlatformReports) {
   app.os->fail_login_start("Permission denied (os error 13)");
   const DispatchOutcome refused = app.invoke("set_start_at_login", {{"enabled", true}});
   EXPECT_EQ(refused.kind, Kind::Error);
-  EXPECT_EQ(refused.value, (Json{{"StorageError",
+  EXPECT_EQ(refused.value.tree(), (Json{{"StorageError",
                                   "Failed to change the login start: Permission denied (os "
                                   "error 13)"}}));
-  EXPECT_EQ(app.invoke("get_start_at_login").value,
+  EXPECT_EQ(app.invoke("get_start_at_login").value.tree(),
             (Json{{"StorageError",
                    "Failed to read the login start: Permission denied (os error "
                    "13)"}}));

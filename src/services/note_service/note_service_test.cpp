@@ -19,8 +19,8 @@ using testing::write_file;
 
 class RecordingEvents final : public EventSink {
  public:
-  void emit(std::string_view event, const Json& payload) override {
-    events.push_back({std::string(event), payload});
+  void emit(std::string_view event, const CompactJson& payload) override {
+    events.push_back({std::string(event), payload.tree()});
   }
   std::vector<std::pair<std::string, Json>> events;
 };

@@ -15,8 +15,8 @@ using vyn::testing::write_file;
 
 class RecordingSink final : public EventSink {
  public:
-  void emit(std::string_view event, const Json& payload) override {
-    events.push_back({std::string(event), payload});
+  void emit(std::string_view event, const CompactJson& payload) override {
+    events.push_back({std::string(event), payload.tree()});
   }
   std::vector<std::pair<std::string, Json>> events;
 };

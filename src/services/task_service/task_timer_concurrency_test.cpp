@@ -26,8 +26,9 @@ void run_commands(HeadlessApp& app, unsigned seed) {
   auto pick = [&](int count) { return static_cast<int>(random() % count); };
   auto any_task_id = [&]() -> Json {
     const DispatchOutcome tasks = app.invoke("get_tasks");
-    if (tasks.value.empty()) return "missing";
-    return tasks.value[pick(static_cast<int>(tasks.value.size()))]["id"];
+    const Json list = tasks.value.tree();
+    if (list.empty()) return "missing";
+    return list[pick(static_cast<int>(list.size()))]["id"];
   };
   for (int i = 0; i < kCommandsPerWorker; ++i) {
     switch (pick(12)) {

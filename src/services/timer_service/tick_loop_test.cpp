@@ -71,7 +71,7 @@ TEST_F(TickLoopTest, RunningSessionCountsDownAndEndsAtTheFirstTickAtItsEnd) {
 
   // The notice must come between "tasks:changed" and "timer:completed".
   std::vector<size_t> notices_seen;
-  app.os->add_event_listener([&](const std::string&, const Json&) {
+  app.os->add_event_listener([&](const std::string&, const CompactJson&) {
     notices_seen.push_back(app.os->notifications().size());
   });
   ASSERT_EQ(app.clock.now_ms(), kStart + 2000);

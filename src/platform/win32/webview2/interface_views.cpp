@@ -600,32 +600,40 @@ void InterfaceViews::run_command(const std::string& label, uint64_t document, ui
   std::weak_ptr<bool> alive = alive_;
   options_.run_in_background([this, alive, runner = runner_, post = options_.post_to_main, label,
                               document, id, name = std::move(name), args = std::move(args)] {
-    Json envelope = shared::command_envelope(runner(name, args));
+    std::string envelope = shared::command_envelope_text(runner(name, args));
     // Behind every event the command emitted while it ran.
     post([this, alive, label, document, id, envelope = std::move(envelope)] {
-      if (alive.lock()) reply(label, document, id, envelope);
+      if (alive.lock()) reply_text(label, document, id, envelope);
     });
   });
 }
 
 void InterfaceViews::reply(const std::string& label, uint64_t document, uint64_t id,
                            const Json& envelope) {
+  reply_text(label, document, id, envelope.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void InterfaceViews::reply_text(const std::string& label, uint64_t document, uint64_t id,
+                                const std::string& envelope) {
   View* view = find(label);
   // A page loaded since the call was made would take another call's answer.
   if (view == nullptr || view->document != document) return;
-  post_message(*view, shared::reply_message(id, envelope));
+  post_message_text(*view, shared::reply_message_text(id, envelope));
 }
 
 void InterfaceViews::post_message(View& view, const Json& message) {
+  post_message_text(view, message.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void InterfaceViews::post_message_text(View& view, const std::string& message) {
   if (!view.webview) return;
-  const std::wstring text = wide(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  const std::wstring text = wide(message);
   (void)VYN_COM_CALL(view.webview, PostWebMessageAsJson, text.c_str());
 }
 
-void InterfaceViews::emit(std::string_view event, const Json& payload) {
+void InterfaceViews::emit(std::string_view event, const CompactJson& payload) {
   // Serialised once, on the emitting thread; delivered in emission order.
-  std::wstring text = wide(
-      shared::event_message(event, payload).dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::wstring text = wide(shared::event_message_text(event, payload));
   std::weak_ptr<bool> alive = alive_;
   options_.post_to_main([this, alive, text = std::move(text)] {
     if (!alive.lock()) return;

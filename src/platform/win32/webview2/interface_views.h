@@ -115,7 +115,7 @@ class InterfaceViews final : public EventSink {
   int ready_views() const;
 
   // --- EventSink (any thread) -------------------------------------------------
-  void emit(std::string_view event, const Json& payload) override;
+  void emit(std::string_view event, const CompactJson& payload) override;
 
  private:
   struct View;
@@ -143,7 +143,10 @@ class InterfaceViews final : public EventSink {
   void run_command(const std::string& label, uint64_t document, uint64_t id, std::string name,
                    Json args);
   void reply(const std::string& label, uint64_t document, uint64_t id, const Json& envelope);
+  void reply_text(const std::string& label, uint64_t document, uint64_t id,
+                  const std::string& envelope);
   void post_message(View& view, const Json& message);
+  void post_message_text(View& view, const std::string& message);
   void open_later(std::string uri);
 
   Options options_;
