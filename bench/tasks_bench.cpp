@@ -6,14 +6,18 @@
 // Run: ninja -C build tasks_bench && ./build/tasks_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "app/startup.h"
+#include "common/files.h"
 #include "platform/headless/headless_platform.h"
 #include "services/timer_service/tick_loop.h"
+#include "text/unicode_text.h"
 
 namespace vyn {
 namespace {
@@ -21,25 +25,34 @@ namespace {
 constexpr int kTasks = 1000;
 
 // The whole application on the in-memory platform over a fresh data folder
-// under the system's temporary folder, with `kTasks` tasks and no loops.
+// under the system's temporary folder, with `tasks` tasks and no loops.
 class BenchApp {
  public:
-  BenchApp() : os_(clock_) {
+  explicit BenchApp(int tasks = kTasks) : os_(clock_) {
     std::random_device random;
     folder_ = std::filesystem::temp_directory_path() /
               ("vyn-bench-" + std::to_string(random()) + std::to_string(random()));
     os_.set_application_data_folder(folder_);
+    // The list is written as "create_task" would have left it, then loaded
+    // by start-up as after a restart.
+    std::filesystem::create_directories(folder_);
+    StorageData data;
+    for (int i = 0; i < tasks; ++i) {
+      Task task;
+      task.id = text::new_uuid();
+      task.title = "Task number " + std::to_string(i);
+      task.scheduled_time = "09:30";
+      task.scheduled_date = "2026-12-14";
+      task.created_at = clock_.now_ms() + static_cast<uint64_t>(i);
+      ids_.push_back(task.id);
+      data.tasks.push_back(std::move(task));
+    }
+    data.last_saved = clock_.now_ms();
+    if (!JsonStore(store_path()).save(data)) throw std::runtime_error("cannot write the store");
     std::ostringstream errors;
     auto started = Application::start(os_.platform(), errors, BackgroundLoops::Manual);
     if (!started) throw std::runtime_error(started.error().message);
     app_ = std::move(*started);
-    for (int i = 0; i < kTasks; ++i) {
-      Json input = {{"title", "Task number " + std::to_string(i)},
-                    {"scheduledTime", "09:30"},
-                    {"scheduledDate", "2026-12-14"},
-                    {"duration", 1500u}};
-      ids_.push_back(invoke("create_task", {{"input", input}})["id"].get<std::string>());
-    }
     os_.clear_events();
   }
   ~BenchApp() {
@@ -97,8 +110,8 @@ void BM_CreateTask(benchmark::State& state) {
 BENCHMARK(BM_CreateTask)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateTask(benchmark::State& state) {
-  BenchApp app;
-  const std::string id = app.ids()[kTasks / 2];
+  BenchApp app(static_cast<int>(state.range(0)));
+  const std::string id = app.ids()[app.ids().size() / 2];
   const Json inputs[2] = {{{"input", {{"id", id}, {"title", "Renamed once"}}}},
                           {{"input", {{"id", id}, {"title", "Renamed twice"}}}}};
   int64_t iteration = 0;
@@ -107,7 +120,7 @@ void BM_UpdateTask(benchmark::State& state) {
     forget_events_now_and_then(app, ++iteration, state);
   }
 }
-BENCHMARK(BM_UpdateTask)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateTask)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The task list's save alone: the store's cycle (the unchanged file is known
 // from its last save, so it is not read again), serialising, write, rename.
@@ -139,13 +152,61 @@ void BM_WriteRenameFloor(benchmark::State& state) {
   const std::filesystem::path temporary = JsonStore(app.store_path()).temporary_path();
   StoreFileSystem& files = StoreFileSystem::real();
   for (auto _ : state) {
-    if (!files.write_file(temporary, bytes) || !files.rename(temporary, app.store_path())) {
+    const std::string_view pieces[] = {bytes};
+    if (!files.write_file(temporary, pieces) || !files.rename(temporary, app.store_path())) {
       state.SkipWithError("write or rename failed");
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_WriteRenameFloor)->Unit(benchmark::kMicrosecond);
+
+// "update_task" against the floor in the same run, interleaved: each
+// iteration times one command (lock, change, save, both events recorded by
+// the headless platform, the answer) and one write + rename of the store
+// file's bytes as they are, so both see the same machine load. The counters
+// are the medians in microseconds and their ratio, the figure the target is
+// set on.
+void BM_UpdateTaskAgainstFloor(benchmark::State& state) {
+  BenchApp app(static_cast<int>(state.range(0)));
+  const std::string id = app.ids()[app.ids().size() / 2];
+  const Json inputs[2] = {{{"input", {{"id", id}, {"title", "Renamed once"}}}},
+                          {{"input", {{"id", id}, {"title", "Renamed twice"}}}}};
+  const std::filesystem::path temporary = JsonStore(app.store_path()).temporary_path();
+  const std::filesystem::path copy = app.store_path().string() + ".floor";
+  std::vector<double> command_us;
+  std::vector<double> floor_us;
+  int64_t iteration = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto started = Clock::now();
+    benchmark::DoNotOptimize(app.invoke("update_task", inputs[iteration % 2]));
+    const auto updated = Clock::now();
+    state.PauseTiming();
+    const std::string bytes = *read_whole_file(app.store_path());
+    app.forget_events();
+    state.ResumeTiming();
+    const auto floor_started = Clock::now();
+    if (!replace_file(copy, bytes, temporary)) state.SkipWithError("write or rename failed");
+    const auto floor_done = Clock::now();
+    command_us.push_back(std::chrono::duration<double, std::micro>(updated - started).count());
+    floor_us.push_back(
+        std::chrono::duration<double, std::micro>(floor_done - floor_started).count());
+    ++iteration;
+  }
+  const auto median = [](std::vector<double> values) {
+    std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));
+    return values[values.size() / 2];
+  };
+  const double command = median(command_us);
+  const double floor = median(floor_us);
+  state.counters["command_us"] = command;
+  state.counters["floor_us"] = floor;
+  state.counters["ratio"] = command / floor;
+  state.counters["file_kb"] =
+      static_cast<double>(std::filesystem::file_size(app.store_path())) / 1024.0;
+}
+BENCHMARK(BM_UpdateTaskAgainstFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_TickIdle(benchmark::State& state) {
   BenchApp app;

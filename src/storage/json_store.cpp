@@ -23,10 +23,10 @@ AppError parse_failure(const std::string& description) {
 // ---------------------------------------------------------------------------
 
 std::expected<void, StoreFileSystem::WriteError> StoreFileSystem::write_file(
-    const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path& path, std::span<const std::string_view> pieces) {
   auto file = os::FileWriter::create(path);
   if (!file) return std::unexpected(WriteError{WriteError::Step::Open, file.error().text});
-  if (auto written = file->write(bytes); !written) {
+  if (auto written = file->write(pieces); !written) {
     return std::unexpected(WriteError{WriteError::Step::Write, written.error().text});
   }
   if (auto closed = file->close(); !closed) {
@@ -51,7 +51,9 @@ StoreFileSystem& StoreFileSystem::real() {
 // ---------------------------------------------------------------------------
 
 JsonStore::JsonStore(std::filesystem::path store_path, StoreFileSystem& file_system)
-    : path_(std::move(store_path)), file_system_(file_system) {}
+    : path_(std::move(store_path)),
+      file_system_(file_system),
+      lock_() {}
 
 std::filesystem::path JsonStore::temporary_path() const {
   std::filesystem::path temporary = path_;
@@ -61,19 +63,19 @@ std::filesystem::path JsonStore::temporary_path() const {
 
 std::optional<os::FileIdentity> JsonStore::identify() const { return os::identify(path_); }
 
-std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked,
-                                                                          CachedRecord use) {
+std::expected<JsonStore::Record, JsonStore::LoadFailure> JsonStore::load_locked(Locked& locked,
+                                                                             CachedRecord use) {
   const std::optional<FileIdentity> identity = identify();
   if (!identity) {
     locked.cache.reset();
-    return StorageData{};
+    return Record{};
   }
   // The file is unchanged since we last read or wrote it: its record is known.
   if (locked.cache && locked.cache->identity == *identity) {
-    if (use == CachedRecord::Copy) return locked.cache->data;
-    StorageData data = std::move(locked.cache->data);
+    if (use == CachedRecord::Copy) return locked.cache->record;
+    Record record = std::move(locked.cache->record);
     locked.cache.reset();
-    return data;
+    return record;
   }
 
   auto read = read_whole_file(path_);
@@ -83,14 +85,17 @@ std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked
         true});
   }
   const std::string& text = *read;
-  if (is_blank(text)) return StorageData{};
+  if (is_blank(text)) return Record{};
 
   auto json = parse_strict_json(text);
   if (!json) return std::unexpected(LoadFailure{parse_failure(json.error()), true});
   try {
     StorageData data = storage_data_from_json(*json);
-    locked.cache = Cache{*identity, data};
-    return data;
+    auto tasks = TaskListText::make(share_tasks(data.tasks), nullptr);
+    data.tasks.clear();
+    Record record{std::move(data), std::move(tasks)};
+    locked.cache = Cache{*identity, record};
+    return record;
   } catch (const RecordError& error) {
     return std::unexpected(LoadFailure{
         parse_failure(error.what() + describe_position(locate_json_value(text, error.pointer))),
@@ -100,16 +105,21 @@ std::expected<StorageData, JsonStore::LoadFailure> JsonStore::load_locked(Locked
 
 std::string JsonStore::serialize(const StorageData& data) { return serialize_store(data); }
 
-std::expected<void, AppError> JsonStore::save_locked(Locked& locked, StorageData data) {
-  std::string text;
+std::expected<void, AppError> JsonStore::save_locked(Locked& locked, Record record) {
+  const auto failure = [](const std::string& description) {
+    return std::unexpected(AppError::storage("Failed to serialize storage data: " + description));
+  };
+  auto task_pieces = record.tasks->file_pieces();
+  if (!task_pieces) return failure(task_pieces.error());
+  std::string tail;
+  std::vector<std::string_view> pieces;
   try {
-    text = serialize(data);
+    pieces = store_file_pieces(record.keys, *task_pieces, tail);
   } catch (const std::exception& error) {
-    return std::unexpected(
-        AppError::storage(std::string("Failed to serialize storage data: ") + error.what()));
+    return failure(error.what());
   }
   const std::filesystem::path temporary = temporary_path();
-  if (auto written = file_system_.write_file(temporary, text); !written) {
+  if (auto written = file_system_.write_file(temporary, pieces); !written) {
     const char* prefix = written.error().step == StoreFileSystem::WriteError::Step::Open
                              ? "Failed to create temporary store file: "
                              : "Failed to write data to temporary store: ";
@@ -120,7 +130,7 @@ std::expected<void, AppError> JsonStore::save_locked(Locked& locked, StorageData
         AppError::storage("Failed to replace target store file atomically: " + renamed.error()));
   }
   if (auto identity = identify()) {
-    locked.cache = Cache{*identity, std::move(data)};
+    locked.cache = Cache{*identity, std::move(record)};
   } else {
     locked.cache.reset();
   }
@@ -142,31 +152,68 @@ std::expected<void, AppError> JsonStore::preserve_damaged_locked(Locked& locked)
 std::expected<StorageData, AppError> JsonStore::load() {
   auto locked = lock_.lock();
   if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
-  auto data = load_locked(**locked, CachedRecord::Copy);
-  if (!data) return std::unexpected(data.error().error);
-  return std::move(*data);
+  auto record = load_locked(**locked, CachedRecord::Copy);
+  if (!record) return std::unexpected(record.error().error);
+  StorageData data = std::move(record->keys);
+  data.tasks = record->tasks->tasks();
+  return data;
 }
 
 std::expected<void, AppError> JsonStore::save(const StorageData& data) {
   auto locked = lock_.lock();
   if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
-  return save_locked(**locked, data);
+  Record record{data, TaskListText::make(share_tasks(data.tasks), nullptr)};
+  record.keys.tasks.clear();
+  return save_locked(**locked, std::move(record));
+}
+
+std::expected<JsonStore::Record, AppError> JsonStore::cycle_start_locked(Locked& locked) {
+  auto loaded = load_locked(locked, CachedRecord::Take);
+  if (loaded) return std::move(*loaded);
+  if (loaded.error().file_exists) {
+    if (auto preserved = preserve_damaged_locked(locked); !preserved) {
+      return std::unexpected(loaded.error().error);
+    }
+  }
+  return Record{};
 }
 
 std::expected<void, AppError> JsonStore::update(
     const std::function<void(StorageData&)>& replace_keys) {
   auto locked = lock_.lock();
   if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
-  StorageData data;
-  if (auto loaded = load_locked(**locked, CachedRecord::Take)) {
-    data = std::move(*loaded);
-  } else if (loaded.error().file_exists) {
-    if (auto preserved = preserve_damaged_locked(**locked); !preserved) {
-      return std::unexpected(loaded.error().error);
-    }
-  }
+  auto record = cycle_start_locked(**locked);
+  if (!record) return std::unexpected(record.error());
+  StorageData data = std::move(record->keys);
+  const SharedTasks before = record->tasks->shared_tasks();
+  data.tasks = record->tasks->tasks();
   replace_keys(data);
-  return save_locked(**locked, std::move(data));
+  // Tasks the writer left as they were keep their texts.
+  auto tasks = TaskListText::make(reconcile_tasks(before, data.tasks), record->tasks);
+  data.tasks.clear();
+  return save_locked(**locked, Record{std::move(data), std::move(tasks)});
+}
+
+std::expected<void, AppError> JsonStore::update_keys(
+    const std::function<void(StorageData&)>& replace_keys) {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
+  auto record = cycle_start_locked(**locked);
+  if (!record) return std::unexpected(record.error());
+  replace_keys(record->keys);
+  record->keys.tasks.clear();
+  return save_locked(**locked, std::move(*record));
+}
+
+std::expected<void, AppError> JsonStore::update_tasks(std::shared_ptr<const TaskListText> tasks,
+                                                      uint64_t last_saved) {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(AppError::storage("Failed to acquire storage lock"));
+  auto record = cycle_start_locked(**locked);
+  if (!record) return std::unexpected(record.error());
+  record->tasks = std::move(tasks);
+  record->keys.last_saved = last_saved;
+  return save_locked(**locked, std::move(*record));
 }
 
 }  // namespace vyn

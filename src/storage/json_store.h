@@ -22,12 +22,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "common/os_files.h"
 #include "common/poisonable.h"
 #include "error/app_error.h"
 #include "storage/records.h"
+#include "storage/task_list_text.h"
 
 namespace vyn {
 
@@ -36,14 +39,14 @@ namespace vyn {
 class StoreFileSystem {
  public:
   virtual ~StoreFileSystem() = default;
-  // Writes `bytes` to `path`, creating or truncating it. On failure the text
-  // is prefixed by the store's own message.
+  // Writes `pieces` one after another to `path`, creating or truncating it.
+  // On failure the text is prefixed by the store's own message.
   struct WriteError {
     enum class Step { Open, Write } step;
     std::string text;
   };
   virtual std::expected<void, WriteError> write_file(const std::filesystem::path& path,
-                                                     std::string_view bytes);
+                                                     std::span<const std::string_view> pieces);
   virtual std::expected<void, std::string> rename(const std::filesystem::path& from,
                                                   const std::filesystem::path& to);
 
@@ -73,6 +76,18 @@ class JsonStore {
   // result, or the load's error when a damaged file could not be preserved.
   std::expected<void, AppError> update(const std::function<void(StorageData&)>& replace_keys);
 
+  // The same cycle for a writer that leaves "tasks" alone: `replace_keys`
+  // sees the record without its tasks (an empty "tasks", to be left empty),
+  // so a long list is neither copied for it nor written out again.
+  std::expected<void, AppError> update_keys(
+      const std::function<void(StorageData&)>& replace_keys);
+
+  // The task list's cycle: replaces "tasks" with `tasks` and "lastSaved"
+  // with `last_saved`, as update() would. The list's texts are written as
+  // they are, so a save formats no task.
+  std::expected<void, AppError> update_tasks(std::shared_ptr<const TaskListText> tasks,
+                                             uint64_t last_saved);
+
   // Serialises a record the way save() writes it.
   static std::string serialize(const StorageData& data);
 
@@ -81,9 +96,15 @@ class JsonStore {
 
  private:
   using FileIdentity = os::FileIdentity;
+  // The record as the store keeps it: the tasks with their texts, the other
+  // keys in `keys` (whose "tasks" stays empty).
+  struct Record {
+    StorageData keys;
+    std::shared_ptr<const TaskListText> tasks = TaskListText::make({}, nullptr);
+  };
   struct Cache {
     FileIdentity identity;
-    StorageData data;
+    Record record;
   };
   struct LoadFailure {
     AppError error;
@@ -98,9 +119,12 @@ class JsonStore {
   // or moves it out (a writer replaces the cache right after, so copying
   // every task there and back would be wasted).
   enum class CachedRecord { Copy, Take };
-  std::expected<StorageData, LoadFailure> load_locked(Locked& locked, CachedRecord use);
-  // Writes `data` and keeps it as the cached record of the new file.
-  std::expected<void, AppError> save_locked(Locked& locked, StorageData data);
+  std::expected<Record, LoadFailure> load_locked(Locked& locked, CachedRecord use);
+  // The record a writer's cycle starts from: the loaded one, or the default
+  // one when the file is missing, blank or damaged (and then kept aside).
+  std::expected<Record, AppError> cycle_start_locked(Locked& locked);
+  // Writes `record` and keeps it as the cached record of the new file.
+  std::expected<void, AppError> save_locked(Locked& locked, Record record);
   std::expected<void, AppError> preserve_damaged_locked(Locked& locked);
   std::optional<FileIdentity> identify() const;
 

@@ -32,13 +32,14 @@ class FailingFileSystem final : public StoreFileSystem {
   Fail fail = Fail::Nothing;
 
   std::expected<void, WriteError> write_file(const std::filesystem::path& path,
-                                             std::string_view bytes) override {
+                                             std::span<const std::string_view> pieces) override {
     if (fail == Fail::Open) return std::unexpected(WriteError{WriteError::Step::Open, "no room"});
     if (fail == Fail::Write) {
-      (void)StoreFileSystem::write_file(path, bytes.substr(0, bytes.size() / 2));
+      // Half the pieces reach the disk before it fills up.
+      (void)StoreFileSystem::write_file(path, pieces.first(pieces.size() / 2));
       return std::unexpected(WriteError{WriteError::Step::Write, "disk full"});
     }
-    return StoreFileSystem::write_file(path, bytes);
+    return StoreFileSystem::write_file(path, pieces);
   }
   std::expected<void, std::string> rename(const std::filesystem::path& from,
                                           const std::filesystem::path& to) override {

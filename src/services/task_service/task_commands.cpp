@@ -1,6 +1,7 @@
 #include "services/task_service/task_commands.h"
 
 #include "app/app_state.h"
+#include "storage/store_serializer.h"
 
 namespace vyn::task_commands {
 namespace {
@@ -15,7 +16,7 @@ CommandResult change_task(AppContext& context, std::string_view event, Change ch
   std::expected<Task, AppError> changed = change(**tasks);
   if (!changed) return std::unexpected(changed.error());
   (*tasks)->announce(event, *changed);
-  return to_json(*changed);
+  return CompactJson::from_text(task_json_text(*changed));
 }
 
 std::string id_of(const Json& args) { return args.at("id").get<std::string>(); }
@@ -25,7 +26,7 @@ std::string id_of(const Json& args) { return args.at("id").get<std::string>(); }
 CommandResult get_tasks(AppContext& context, const Json&) {
   auto tasks = context.state.tasks.lock();
   if (!tasks) return std::unexpected(poisoned::tasks());
-  return to_json((*tasks)->tasks());
+  return CompactJson::from_text((*tasks)->list_json_text());
 }
 
 CommandResult get_task(AppContext& context, const Json& args) {
@@ -84,7 +85,7 @@ CommandResult complete_task(AppContext& context, const Json& args) {
     }
   }
   (*tasks)->announce("task:completed", *completed);
-  return to_json(*completed);
+  return CompactJson::from_text(task_json_text(*completed));
 }
 
 CommandResult restore_task(AppContext& context, const Json& args) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage/store_serializer.h"
 #include "text/unicode_text.h"
 
 namespace vyn {
@@ -48,20 +49,36 @@ UpdateTaskInput UpdateTaskInput::from_json(const Json& input) {
   return update;
 }
 
-Task* TaskService::locate(std::string_view id) {
-  auto found = std::ranges::find(tasks_, id, &Task::id);
-  return found == tasks_.end() ? nullptr : &*found;
+TaskService::TaskService(std::vector<Task> tasks, std::shared_ptr<JsonStore> store,
+                         EventSink& events, Clock& clock)
+    : tasks_(share_tasks(tasks)), store_(std::move(store)), events_(events), clock_(clock) {}
+
+const std::shared_ptr<const TaskListText>& TaskService::current_text() {
+  text_ = TaskListText::make(tasks_, text_);
+  return text_;
+}
+
+std::optional<size_t> TaskService::locate(std::string_view id) const {
+  auto found =
+      std::ranges::find_if(tasks_, [id](const SharedTask& task) { return task->id == id; });
+  if (found == tasks_.end()) return std::nullopt;
+  return static_cast<size_t>(found - tasks_.begin());
 }
 
 std::expected<Task, AppError> TaskService::find(std::string_view id) const {
-  auto found = std::ranges::find(tasks_, id, &Task::id);
-  if (found == tasks_.end()) return std::unexpected(AppError::task_not_found(std::string(id)));
-  return *found;
+  const std::optional<size_t> index = locate(id);
+  if (!index) return std::unexpected(AppError::task_not_found(std::string(id)));
+  return *tasks_[*index];
 }
 
 std::expected<Task, AppError> TaskService::persist_and_answer(const Task& task) {
   if (auto saved = persist(); !saved) return std::unexpected(saved.error());
   return task;
+}
+
+std::expected<Task, AppError> TaskService::replace_and_persist(size_t index, Task task) {
+  tasks_[index] = std::make_shared<const Task>(std::move(task));
+  return persist_and_answer(*tasks_[index]);
 }
 
 std::expected<Task, AppError> TaskService::create(const CreateTaskInput& input) {
@@ -75,13 +92,13 @@ std::expected<Task, AppError> TaskService::create(const CreateTaskInput& input) 
   task.duration = input.duration.value_or(kDefaultDuration);
   task.created_at = clock_.now_ms();
   task.status = TaskStatus::Pending;
-  tasks_.push_back(task);
-  return persist_and_answer(task);
+  tasks_.push_back(std::make_shared<const Task>(std::move(task)));
+  return persist_and_answer(*tasks_.back());
 }
 
 std::expected<Task, AppError> TaskService::update(const UpdateTaskInput& input) {
-  Task* task = locate(input.id);
-  if (task == nullptr) return std::unexpected(AppError::task_not_found(input.id));
+  const std::optional<size_t> index = locate(input.id);
+  if (!index) return std::unexpected(AppError::task_not_found(input.id));
   // The title is checked before anything else changes, so a rejected update
   // leaves every field of the task as it was.
   std::optional<std::string> title;
@@ -89,66 +106,71 @@ std::expected<Task, AppError> TaskService::update(const UpdateTaskInput& input) 
     title = trimmed_title(*input.title);
     if (!title) return std::unexpected(AppError::invalid_input(kEmptyTitle));
   }
-  if (title) task->title = std::move(*title);
-  if (input.scheduled_time) task->scheduled_time = input.scheduled_time;
-  if (input.scheduled_date) task->scheduled_date = input.scheduled_date;
-  if (input.duration) task->duration = *input.duration;
+  Task task = *tasks_[*index];
+  if (title) task.title = std::move(*title);
+  if (input.scheduled_time) task.scheduled_time = input.scheduled_time;
+  if (input.scheduled_date) task.scheduled_date = input.scheduled_date;
+  if (input.duration) task.duration = *input.duration;
   if (input.status) {
-    task->status = *input.status;
-    if (task->status != TaskStatus::Completed) {
-      task->completed_at.reset();
-    } else if (!task->completed_at) {
-      task->completed_at = clock_.now_ms();
+    task.status = *input.status;
+    if (task.status != TaskStatus::Completed) {
+      task.completed_at.reset();
+    } else if (!task.completed_at) {
+      task.completed_at = clock_.now_ms();
     }
   }
-  return persist_and_answer(*task);
+  return replace_and_persist(*index, std::move(task));
 }
 
 std::expected<Task, AppError> TaskService::remove(std::string_view id) {
-  auto found = std::ranges::find(tasks_, id, &Task::id);
-  if (found == tasks_.end()) return std::unexpected(AppError::task_not_found(std::string(id)));
-  Task removed = std::move(*found);
-  tasks_.erase(found);
+  const std::optional<size_t> index = locate(id);
+  if (!index) return std::unexpected(AppError::task_not_found(std::string(id)));
+  Task removed = *tasks_[*index];
+  tasks_.erase(tasks_.begin() + static_cast<ptrdiff_t>(*index));
   return persist_and_answer(removed);
 }
 
 std::expected<Task, AppError> TaskService::complete(std::string_view id) {
-  Task* task = locate(id);
-  if (task == nullptr) return std::unexpected(AppError::task_not_found(std::string(id)));
-  task->status = TaskStatus::Completed;
-  task->completed_at = clock_.now_ms();
-  return persist_and_answer(*task);
+  const std::optional<size_t> index = locate(id);
+  if (!index) return std::unexpected(AppError::task_not_found(std::string(id)));
+  Task task = *tasks_[*index];
+  task.status = TaskStatus::Completed;
+  task.completed_at = clock_.now_ms();
+  return replace_and_persist(*index, std::move(task));
 }
 
 std::expected<Task, AppError> TaskService::restore(std::string_view id) {
-  Task* task = locate(id);
-  if (task == nullptr) return std::unexpected(AppError::task_not_found(std::string(id)));
-  task->status = TaskStatus::Pending;
-  task->completed_at.reset();
-  return persist_and_answer(*task);
+  const std::optional<size_t> index = locate(id);
+  if (!index) return std::unexpected(AppError::task_not_found(std::string(id)));
+  Task task = *tasks_[*index];
+  task.status = TaskStatus::Pending;
+  task.completed_at.reset();
+  return replace_and_persist(*index, std::move(task));
 }
 
 std::expected<Task, AppError> TaskService::mark_in_progress(std::string_view id) {
-  Task* task = locate(id);
-  if (task == nullptr) return std::unexpected(AppError::task_not_found(std::string(id)));
-  task->status = TaskStatus::InProgress;
-  task->completed_at.reset();
-  return persist_and_answer(*task);
+  const std::optional<size_t> index = locate(id);
+  if (!index) return std::unexpected(AppError::task_not_found(std::string(id)));
+  Task task = *tasks_[*index];
+  task.status = TaskStatus::InProgress;
+  task.completed_at.reset();
+  return replace_and_persist(*index, std::move(task));
 }
 
 std::expected<void, AppError> TaskService::persist() {
-  const uint64_t now = clock_.now_ms();
-  return store_->update([&](StorageData& data) {
-    data.tasks = tasks_;
-    data.last_saved = now;
-  });
+  return store_->update_tasks(current_text(), clock_.now_ms());
 }
 
 void TaskService::announce(std::string_view event, const Task& task) {
-  events_.emit(event, to_json(task));
+  events_.emit(event, CompactJson::from_text(task_json_text(task)));
   announce_list();
 }
 
-void TaskService::announce_list() { events_.emit("tasks:changed", to_json(tasks_)); }
+void TaskService::announce_list() {
+  // Written only if someone asks for it, from the list as it is now (the
+  // texts are immutable, so a later change cannot alter this event).
+  events_.emit("tasks:changed",
+               CompactJson::written_by([text = current_text()] { return text->json_text(); }));
+}
 
 }  // namespace vyn

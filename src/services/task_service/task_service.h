@@ -17,12 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compact_json.h"
 #include "common/json.h"
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
 #include "storage/json_store.h"
 #include "storage/records.h"
+#include "storage/task_list_text.h"
 
 namespace vyn {
 
@@ -54,10 +56,11 @@ class TaskService {
   static constexpr uint64_t kDefaultDuration = 1500;  // seconds
 
   TaskService(std::vector<Task> tasks, std::shared_ptr<JsonStore> store, EventSink& events,
-              Clock& clock)
-      : tasks_(std::move(tasks)), store_(std::move(store)), events_(events), clock_(clock) {}
+              Clock& clock);
 
-  const std::vector<Task>& tasks() const { return tasks_; }
+  // The whole list in its compact JSON form, as "get_tasks" answers it and
+  // "tasks:changed" carries it.
+  std::string list_json_text() { return current_text()->json_text(); }
 
   // A copy of the first task with exactly this id; TaskNotFound otherwise.
   std::expected<Task, AppError> find(std::string_view id) const;
@@ -83,12 +86,21 @@ class TaskService {
   void announce_list();
 
  private:
-  // The task with this id in the list, or nullptr.
-  Task* locate(std::string_view id);
+  // The list's texts, made again only for the part that changed.
+  const std::shared_ptr<const TaskListText>& current_text();
+  // The position of the task with this id in the list, or nullopt.
+  std::optional<size_t> locate(std::string_view id) const;
+  // Replaces the task at `index` with `task` (a new value: values never
+  // change), saves and answers the task, or the save's error.
+  std::expected<Task, AppError> replace_and_persist(size_t index, Task task);
   // Saves and answers a copy of `task`, or the save's error.
   std::expected<Task, AppError> persist_and_answer(const Task& task);
 
-  std::vector<Task> tasks_;
+  // In list order. A change replaces a task's value, so texts made for a
+  // value stay its own and nothing unchanged is ever written again.
+  SharedTasks tasks_;
+  // The texts made for the list when last asked.
+  std::shared_ptr<const TaskListText> text_;
   std::shared_ptr<JsonStore> store_;
   EventSink& events_;
   Clock& clock_;

@@ -172,7 +172,7 @@ TimerService::Tick TimerService::tick() {
 std::expected<void, AppError> TimerService::persist() {
   TimerState current = snapshot();
   const uint64_t now = clock_.now_ms();
-  return store_->update([&](StorageData& data) {
+  return store_->update_keys([&](StorageData& data) {
     data.active_task_id = current.active_task_id;
     data.timer_state = std::move(current);
     data.last_saved = now;
