@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -62,18 +64,18 @@ std::string filler_text(uint32_t seed, size_t bytes) {
 }
 
 // A whole application over a fresh data folder whose history holds `items`
-// texts of kItemBytes, every 100th of them containing "needle".
+// texts of `item_bytes`, every 100th of them containing "needle".
 class Fixture {
  public:
-  explicit Fixture(size_t items) {
+  explicit Fixture(size_t items, size_t item_bytes = kItemBytes) {
     char pattern[] = "/tmp/vyn-bench-XXXXXX";
     home_ = mkdtemp(pattern);
     const std::filesystem::path folder = home_ / "com.vyn.productivity";
     std::filesystem::create_directories(folder);
     Json history = Json::array();
     for (size_t index = 0; index < items; ++index) {
-      std::string content = filler_text(static_cast<uint32_t>(index), kItemBytes);
-      if (index % 100 == 7) content.replace(kItemBytes / 2, 6, "needle");
+      std::string content = filler_text(static_cast<uint32_t>(index), item_bytes);
+      if (index % 100 == 7) content.replace(item_bytes / 2, 6, "needle");
       history.push_back({{"id", text::new_uuid()},
                          {"content", content},
                          {"category", categorize_text(content)},
@@ -167,17 +169,72 @@ void BM_WriteRenameFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRenameFloor)->Unit(benchmark::kMillisecond);
 
+// A capture against the floor in the same run, interleaved: each iteration
+// times one watcher tick that captures a new text of the history's item size
+// into the full history (dedupe scan, new item, oldest dropped, file
+// rewritten, event recorded) and one write + rename of the history file's
+// bytes as they are. The counters are the medians in milliseconds and their
+// ratio, the figure the target is set on.
+void BM_CaptureAgainstFloor(benchmark::State& state) {
+  const auto item_bytes = static_cast<size_t>(state.range(0));
+  Fixture fixture(500, item_bytes);
+  const std::string body = filler_text(10'000, item_bytes - 16);
+  const std::filesystem::path copy = fixture.history_file().string() + ".floor";
+  std::vector<double> capture_ms;
+  std::vector<double> floor_ms;
+  size_t round = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fixture.os().set_clipboard(std::to_string(round++) + " " + body);
+    fixture.os().clear_events();
+    state.ResumeTiming();
+    const auto started = Clock::now();
+    clipboard_watch_tick(fixture.app().context());
+    const auto captured = Clock::now();
+    state.PauseTiming();
+    const std::string bytes = *read_whole_file(fixture.history_file());
+    state.ResumeTiming();
+    const auto floor_started = Clock::now();
+    benchmark::DoNotOptimize(replace_file(copy, bytes));
+    const auto floor_done = Clock::now();
+    capture_ms.push_back(std::chrono::duration<double, std::milli>(captured - started).count());
+    floor_ms.push_back(std::chrono::duration<double, std::milli>(floor_done - floor_started).count());
+  }
+  const auto median = [](std::vector<double> values) {
+    std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));
+    return values[values.size() / 2];
+  };
+  state.counters["capture_ms"] = median(capture_ms);
+  state.counters["floor_ms"] = median(floor_ms);
+  state.counters["ratio"] = median(capture_ms) / median(floor_ms);
+  state.counters["file_mb"] =
+      static_cast<double>(std::filesystem::file_size(fixture.history_file())) / 1e6;
+}
+BENCHMARK(BM_CaptureAgainstFloor)->Arg(10 * 1024)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// "get_clipboard_history" without a query: the whole history of 500 items
+// of 10 KB as the answer's text.
+void BM_WholeHistory(benchmark::State& state) {
+  Fixture fixture(500);
+  const Json args = {{"query", nullptr}, {"category", nullptr}};
+  for (auto _ : state) {
+    DispatchOutcome outcome = fixture.app().dispatcher().dispatch("get_clipboard_history", args);
+    benchmark::DoNotOptimize(outcome.value.text().size());
+  }
+}
+BENCHMARK(BM_WholeHistory)->Unit(benchmark::kMillisecond);
+
 // "get_clipboard_history" searching 500 items of 10 KB; five of them match.
 void BM_HistoryQuery(benchmark::State& state) {
   Fixture fixture(500);
   const Json args = {{"query", "Needle"}, {"category", nullptr}};
-  size_t found = 0;
   for (auto _ : state) {
     DispatchOutcome outcome = fixture.app().dispatcher().dispatch("get_clipboard_history", args);
-    found = outcome.value.tree().size();
-    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(outcome.value.text().size());
   }
-  state.counters["matches"] = static_cast<double>(found);
+  state.counters["matches"] = static_cast<double>(
+      fixture.app().dispatcher().dispatch("get_clipboard_history", args).value.tree().size());
 }
 BENCHMARK(BM_HistoryQuery)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "common/json_writer.h"
+
 namespace vyn {
 namespace {
 
@@ -45,6 +47,31 @@ Json to_json(const ClipboardItem& item) {
   json["charCount"] = item.char_count;
   json["preview"] = item.preview;
   return json;
+}
+
+void write_item(JsonWriter& out, const ClipboardItem& item) {
+  out.begin_object();
+  out.key("id");
+  out.string(item.id);
+  out.key("content");
+  out.string(item.content);
+  out.key("category");
+  out.string(item.category);
+  out.key("createdAt");
+  out.number(item.created_at);
+  out.key("charCount");
+  out.number(item.char_count);
+  out.key("preview");
+  out.string(item.preview);
+  out.end_object();
+}
+
+std::string item_json_text(const ClipboardItem& item) {
+  std::string text;
+  text.reserve(item.content.size() + item.preview.size() + 160);
+  JsonWriter out(text, JsonWriter::Layout::Compact, JsonWriter::InvalidUtf8::Replace);
+  write_item(out, item);
+  return text;
 }
 
 std::optional<ClipboardItem> clipboard_item_from_json(const Json& json) {

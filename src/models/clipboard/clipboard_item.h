@@ -26,6 +26,14 @@ struct ClipboardItem {
 // order.
 Json to_json(const ClipboardItem& item);
 
+// The compact JSON of to_json(item), written without a tree (answers and
+// events); text that is not valid UTF-8 is replaced as the windows get it.
+std::string item_json_text(const ClipboardItem& item);
+
+class JsonWriter;
+// Writes to_json(item) through `out`, in its layout.
+void write_item(JsonWriter& out, const ClipboardItem& item);
+
 // Reads an item written by to_json. All six keys are required with their
 // types; other keys are ignored. nullopt when the value is not such an item.
 std::optional<ClipboardItem> clipboard_item_from_json(const Json& json);

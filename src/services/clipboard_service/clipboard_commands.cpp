@@ -13,12 +13,6 @@ std::unexpected<CommandError> fail(std::string text) {
 
 std::unexpected<CommandError> fail(const AppError& error) { return fail(error.display()); }
 
-Json to_json_array(const std::vector<ClipboardItem>& items) {
-  Json array = Json::array();
-  for (const ClipboardItem& item : items) array.push_back(to_json(item));
-  return array;
-}
-
 }  // namespace
 
 CommandResult get_clipboard_history(AppContext& context, const Json& args) {
@@ -26,7 +20,7 @@ CommandResult get_clipboard_history(AppContext& context, const Json& args) {
   if (!service) return fail(poisoned::kClipboard);
   const Json& query = args.at("query");
   const Json& category = args.at("category");
-  return to_json_array((*service)->find(
+  return CompactJson::from_text((*service)->find_json_text(
       query.is_null() ? std::string_view() : query.get_ref<const std::string&>(),
       category.is_null()
           ? std::nullopt

@@ -1,38 +1,46 @@
 #include "services/clipboard_service/clipboard_file.h"
 
+#include "common/json_writer.h"
 #include "common/strict_json.h"
 
 namespace vyn::clipboard_file {
 namespace {
 
-constexpr int kIndent = 2;
-constexpr std::string_view kOpen = "[\n";
-constexpr std::string_view kSeparator = ",\n";
+// An item is an element of the root array.
+constexpr int kDepth = 1;
+constexpr std::string_view kEmpty = "[]";
+constexpr std::string_view kOpen = "[\n  ";
+constexpr std::string_view kSeparator = ",\n  ";
 constexpr std::string_view kClose = "\n]";
 
 }  // namespace
 
 std::string format_entry(const ClipboardItem& item) {
-  // Formatting the item as the only member of an array gives exactly the
-  // lines it has inside the whole file; only the brackets are cut off.
-  std::string text = Json::array({to_json(item)}).dump(kIndent);
-  text.erase(text.size() - kClose.size());
-  text.erase(0, kOpen.size());
+  // Written as an element of the root array: its lines indented one level,
+  // exactly as the whole array's dump would have them.
+  std::string text;
+  text.reserve(item.content.size() + item.preview.size() + 192);
+  JsonWriter out(text, JsonWriter::Layout::Indented, JsonWriter::InvalidUtf8::Throw, kDepth);
+  write_item(out, item);
   return text;
 }
 
-std::string assemble(std::span<const std::string_view> entries) {
-  if (entries.empty()) return "[]";
-  size_t size = kOpen.size() + kClose.size() + kSeparator.size() * (entries.size() - 1);
-  for (std::string_view entry : entries) size += entry.size();
-  std::string text;
-  text.reserve(size);
-  text += kOpen;
+std::vector<std::string_view> pieces(std::span<const std::string_view> entries) {
+  if (entries.empty()) return {kEmpty};
+  std::vector<std::string_view> all;
+  all.reserve(entries.size() * 2 + 1);
+  all.push_back(kOpen);
   for (size_t index = 0; index < entries.size(); ++index) {
-    if (index > 0) text += kSeparator;
-    text += entries[index];
+    if (index > 0) all.push_back(kSeparator);
+    all.push_back(entries[index]);
   }
-  text += kClose;
+  all.push_back(kClose);
+  return all;
+}
+
+std::string assemble(std::span<const std::string_view> entries) {
+  std::string text;
+  for (std::string_view piece : pieces(entries)) text += piece;
   return text;
 }
 

@@ -20,7 +20,12 @@ namespace vyn::clipboard_file {
 // Throws nlohmann::json::exception when the item cannot be written as JSON.
 std::string format_entry(const ClipboardItem& item);
 
-// The whole file from entries made by format_entry, in history order.
+// The whole file as pieces to be written one after another, from entries
+// made by format_entry, in history order. The views refer to `entries`' text
+// and to constants.
+std::vector<std::string_view> pieces(std::span<const std::string_view> entries);
+
+// The same joined into one text.
 std::string assemble(std::span<const std::string_view> entries);
 
 // The items of a file's text, in file order; nullopt when the text is not a

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/json_writer.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "services/clipboard_service/clipboard_file.h"
@@ -53,10 +54,10 @@ std::vector<ClipboardItem> ClipboardService::items() const {
   return items;
 }
 
-std::vector<ClipboardItem> ClipboardService::find(std::string_view query,
-                                                  std::optional<std::string_view> category) const {
+template <typename Keep>
+void ClipboardService::for_each_found(std::string_view query,
+                                      std::optional<std::string_view> category, Keep keep) const {
   const std::string lower_query = text::to_lower(text::trim(query));
-  std::vector<ClipboardItem> found;
   for (const Entry& entry : history_) {
     const ClipboardItem& item = entry.item;
     if (category && *category != kAllCategories && item.category != *category) continue;
@@ -64,9 +65,28 @@ std::vector<ClipboardItem> ClipboardService::find(std::string_view query,
         !text::find_in_lower_case(item.category, lower_query)) {
       continue;
     }
-    found.push_back(item);
+    keep(item);
   }
+}
+
+std::vector<ClipboardItem> ClipboardService::find(std::string_view query,
+                                                  std::optional<std::string_view> category) const {
+  std::vector<ClipboardItem> found;
+  for_each_found(query, category, [&](const ClipboardItem& item) { found.push_back(item); });
   return found;
+}
+
+std::string ClipboardService::find_json_text(std::string_view query,
+                                             std::optional<std::string_view> category) const {
+  std::string text;
+  JsonWriter out(text, JsonWriter::Layout::Compact, JsonWriter::InvalidUtf8::Replace);
+  out.begin_array();
+  for_each_found(query, category, [&](const ClipboardItem& item) {
+    out.element();
+    write_item(out, item);
+  });
+  out.end_array();
+  return text;
 }
 
 std::optional<ClipboardItem> ClipboardService::capture(std::string_view text) {
@@ -92,7 +112,7 @@ std::optional<ClipboardItem> ClipboardService::capture(std::string_view text) {
   history_.insert(history_.begin(), Entry{item, {}});
 
   (void)save_history();
-  events_->emit("clipboard:captured", to_json(item));
+  events_->emit("clipboard:captured", CompactJson::from_text(item_json_text(item)));
   return item;
 }
 
@@ -147,7 +167,6 @@ std::expected<void, AppError> ClipboardService::save_history() {
     return std::unexpected(
         AppError::storage(std::string("Failed to serialize clipboard data: ") + error.what()));
   }
-  const std::string text = clipboard_file::assemble(entries);
 
   // The damaged file is user data: it goes aside before anything replaces it.
   if (file_damaged_) {
@@ -160,7 +179,9 @@ std::expected<void, AppError> ClipboardService::save_history() {
     }
     file_damaged_ = false;
   }
-  if (auto written = replace_file(file_, text); !written) {
+  // Written straight from the entries' texts: the whole file is never one
+  // string.
+  if (auto written = replace_file_with_pieces(file_, clipboard_file::pieces(entries)); !written) {
     return std::unexpected(AppError::storage("Failed to write clipboard data: " + written.error()));
   }
   return {};

@@ -54,6 +54,11 @@ class ClipboardService {
   // trimmed and lower-cased (every item when that is empty).
   std::vector<ClipboardItem> find(std::string_view query,
                                   std::optional<std::string_view> category) const;
+  // The same items as their compact JSON array, written straight from the
+  // items (a history of large texts would cost more as a tree than the
+  // search itself).
+  std::string find_json_text(std::string_view query,
+                             std::optional<std::string_view> category) const;
 
   // Records `text` as the newest item unless it is blank, larger than
   // kMaxCaptureBytes, or the same trimmed text as the newest item. Older items
@@ -98,6 +103,10 @@ class ClipboardService {
                    EventSink& events, Clock& clock);
 
   std::vector<Entry>::iterator find_id(std::string_view id);
+  // Calls `keep` with each item `find` answers, in order.
+  template <typename Keep>
+  void for_each_found(std::string_view query, std::optional<std::string_view> category,
+                      Keep keep) const;
 
   std::filesystem::path file_;
   std::vector<Entry> history_;
