@@ -76,9 +76,12 @@ class AppContext {
   // start-up before any command runs; empty when no loop runs (tests tick by
   // hand).
   std::function<void()> wake_timer_loop;
-  // Called after a command turned clipboard history back on, so the watcher,
-  // which rests while history is off, looks at the clipboard again at once.
-  // Set like wake_timer_loop.
+  // Called after a command turned clipboard history back on (the watcher
+  // rests while history is off), or changed which item is the newest (the
+  // clipboard may now hold the text of an item just deleted), so the
+  // watcher looks at the clipboard again at once: where the system reports
+  // new clipboard owners, it otherwise reads only when told. Set like
+  // wake_timer_loop.
   std::function<void()> wake_clipboard_loop;
 };
 

@@ -12,6 +12,8 @@ namespace vyn {
 namespace {
 
 constexpr std::chrono::milliseconds kTickInterval{500};
+// How often the watcher reads a clipboard whose owner has not changed.
+constexpr std::chrono::milliseconds kClipboardCheckInterval{30'000};
 
 void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
                        std::ostream& errors) {
@@ -67,6 +69,11 @@ Application::Application(Platform& platform, std::unique_ptr<AppState> state,
 Application::~Application() { stop_background_loops(); }
 
 void Application::stop_background_loops() {
+  // The clipboard's reports stop reaching the watcher before it goes.
+  if (clipboard_handler_set_) {
+    context_.platform.clipboard.set_change_handler(nullptr);
+    clipboard_handler_set_ = false;
+  }
   // The loops stay allocated until the application goes, so a late command
   // waking the stopped timer loop finds it still there.
   for (auto& loop : loops_) loop->stop();
@@ -110,13 +117,21 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
         }));
     context.wake_timer_loop = [&timer_loop] { timer_loop.wake(); };
     // The clipboard loop rests while history is off; the command that turns
-    // it back on wakes it.
-    auto& clipboard_loop = *application->loops_.emplace_back(
-        std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
+    // it back on wakes it. Where the system reports each new clipboard owner,
+    // the loop reads when told, and otherwise only now and then, for a
+    // program that changes what it offers without taking the clipboard again.
+    SystemClipboard& clipboard = platform.clipboard;
+    const bool told = clipboard.reports_changes();
+    auto& clipboard_loop = *application->loops_.emplace_back(std::make_unique<BackgroundLoop>(
+        told ? kClipboardCheckInterval : kTickInterval, [&context] {
           return clipboard_watch_tick(context) ? BackgroundLoop::Pace::Steady
                                                : BackgroundLoop::Pace::Rest;
         }));
     context.wake_clipboard_loop = [&clipboard_loop] { clipboard_loop.wake(); };
+    if (told) {
+      clipboard.set_change_handler([&clipboard_loop] { clipboard_loop.wake(); });
+      application->clipboard_handler_set_ = true;
+    }
   }
   return application;
 }

@@ -51,6 +51,7 @@ class Application {
   Dispatcher dispatcher_;
   std::filesystem::path data_folder_;
   std::vector<std::unique_ptr<BackgroundLoop>> loops_;
+  bool clipboard_handler_set_ = false;  // the watcher hears of clipboard changes
 };
 
 // The data folder: the platform's application data folder, or ".vyn_data" in

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "common/os_files.h"
@@ -141,6 +144,80 @@ TEST(StartupTest, ADataFolderAndNotesNamedOutsideAsciiRoundTrip) {
       folder / "notes" / os::path_from_utf8(read["fileName"].get<std::string>())));
   // Stored files keep their line ends as written, byte for byte.
   EXPECT_EQ(testing::read_file(folder / "vyn_store.json").find('\r'), std::string::npos);
+}
+
+// The headless clipboard, as a system that reports each new owner.
+class ReportingClipboard final : public SystemClipboard {
+ public:
+  explicit ReportingClipboard(HeadlessPlatform& os) : os_(os) {}
+  Outcome<std::optional<std::string>> read_text() override {
+    ++reads;
+    return os_.read_text();
+  }
+  Status write_text(std::string_view text) override { return os_.write_text(text); }
+  bool reports_changes() const override { return true; }
+  void set_change_handler(std::function<void()> changed) override {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(changed);
+  }
+
+  // Another program takes the clipboard with `text`.
+  void copy(const std::string& text) {
+    os_.set_clipboard(text);
+    std::lock_guard lock(mutex_);
+    if (changed_) changed_();
+  }
+  bool has_handler() {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(changed_);
+  }
+
+  std::atomic<int> reads = 0;
+
+ private:
+  HeadlessPlatform& os_;
+  std::mutex mutex_;
+  std::function<void()> changed_;
+};
+
+TEST(StartupTest, WhereNewClipboardOwnersAreReportedTheWatcherReadsOnlyWhenTold) {
+  HeadlessApp app(false);
+  ReportingClipboard clipboard(*app.os);
+  Platform base = app.os->platform();
+  Platform platform{base.windows, base.events,  base.notifier, clipboard,
+                    base.hot_keys, base.tray, base.shell,    base.clock};
+  std::ostringstream errors;
+  auto started = Application::start(platform, errors, BackgroundLoops::Run);
+  ASSERT_TRUE(started) << errors.str();
+  EXPECT_TRUE(clipboard.has_handler());
+
+  // The first read at start, then none while nothing is copied.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (clipboard.reads == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(clipboard.reads.load(), 1);
+
+  clipboard.copy("copied elsewhere");
+  EXPECT_TRUE(event_arrives(app, "clipboard:captured"));
+  EXPECT_EQ(clipboard.reads.load(), 2);
+
+  // Deleting the newest item while the clipboard still holds its text: the
+  // watcher looks again at once and captures it again, as a watcher reading
+  // every half second would.
+  const Json captured = (*started)->dispatcher().dispatch("get_clipboard_history",
+      {{"query", nullptr}, {"category", nullptr}}).value.tree();
+  ASSERT_EQ(captured.size(), 1u);
+  app.os->clear_events();
+  ASSERT_EQ((*started)->dispatcher().dispatch("delete_clipboard_item",
+                                              {{"id", captured[0]["id"]}}).kind,
+            DispatchOutcome::Kind::Ok);
+  EXPECT_TRUE(event_arrives(app, "clipboard:captured"));
+  EXPECT_EQ(clipboard.reads.load(), 3);
+
+  (*started)->stop_background_loops();
+  EXPECT_FALSE(clipboard.has_handler());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SystemClipboard: the operating system's text clipboard.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ class SystemClipboard {
   // so text the watcher refused, or read before recording paused, does not
   // stay in this process. The next read asks the system again.
   virtual void drop_cached_text() {}
+
+  // Whether the system reports each new clipboard owner (X11 with XFixes;
+  // Windows' clipboard listeners), so the watcher can read when told instead
+  // of asking twice a second. Fixed for the life of the object.
+  virtual bool reports_changes() const { return false; }
+  // Where reports_changes(): `changed` runs, on any thread, whenever the
+  // clipboard may hold something new; nullptr stops the calls (and returns
+  // only once no call is running). Must be quick: it only wakes the watcher.
+  virtual void set_change_handler(std::function<void()> changed) { (void)changed; }
 };
 
 }  // namespace vyn

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { useCoreAndBrowser } from "./harness";
-import { seedHistory, shellState } from "./clipboardSupport";
+import { captureText, seedHistory, shellState } from "./clipboardSupport";
 
 const harness = useCoreAndBrowser();
 
@@ -143,6 +143,9 @@ describe("history workspace", () => {
     const page = await openHistory();
     await seedHistory(harness.core(), ["one thing", "another thing"]);
     await page.getByText("2 captures recorded").waitFor();
+    // The watcher files whatever text the clipboard holds into an emptied
+    // history at once; a blank clipboard leaves it empty.
+    await captureText(harness.core(), " ");
 
     page.once("dialog", (dialog) => void dialog.dismiss());
     await page.getByRole("button", { name: "Clear archive" }).click();

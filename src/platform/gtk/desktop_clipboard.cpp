@@ -8,10 +8,6 @@
 namespace vyn::gtk {
 namespace {
 
-// How many reads in a row may answer from the last one before the owner is
-// asked again all the same.
-constexpr int kReadsBetweenOwnerQuestions = 20;
-
 using TextAnswer = Outcome<std::optional<std::string>>;
 using Done = std::function<void(TextAnswer)>;
 
@@ -53,31 +49,20 @@ DesktopClipboard::~DesktopClipboard() {
 }
 
 void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent*, gpointer self) {
-  static_cast<DesktopClipboard*>(self)->owner_changed_ = true;
+  static_cast<DesktopClipboard*>(self)->report_change();
+}
+
+void DesktopClipboard::report_change() {
+  std::lock_guard lock(handler_mutex_);
+  if (changed_) changed_();
+}
+
+void DesktopClipboard::set_change_handler(std::function<void()> changed) {
+  std::lock_guard lock(handler_mutex_);
+  changed_ = std::move(changed);
 }
 
 TextAnswer DesktopClipboard::read_text() {
-  if (!follows_owner_) return ask_owner();
-  {
-    // A change reported from here on makes the next read ask again.
-    const bool changed = owner_changed_.exchange(false);
-    std::lock_guard lock(last_mutex_);
-    if (!changed && last_read_ && ++answers_from_last_read_ < kReadsBetweenOwnerQuestions) {
-      return *last_read_;
-    }
-  }
-  TextAnswer answer = ask_owner();
-  std::lock_guard lock(last_mutex_);
-  answers_from_last_read_ = 0;
-  if (answer) {
-    last_read_ = *answer;
-  } else {
-    last_read_.reset();
-  }
-  return answer;
-}
-
-TextAnswer DesktopClipboard::ask_owner() {
   return main_.call_async<std::optional<std::string>>([](Done done) {
     // First the offered targets: a secret from a password manager is left
     // alone, and a clipboard without text needs no second round trip.
@@ -124,16 +109,6 @@ TextAnswer DesktopClipboard::ask_owner() {
   });
 }
 
-void DesktopClipboard::drop_cached_text() {
-  std::lock_guard lock(last_mutex_);
-  if (last_read_ && *last_read_) {
-    volatile char* bytes = (*last_read_)->data();
-    for (size_t i = 0; i < (*last_read_)->size(); ++i) bytes[i] = 0;
-  }
-  last_read_.reset();
-  answers_from_last_read_ = 0;
-}
-
 Status DesktopClipboard::write_text(std::string_view text) {
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() -> Status {
@@ -142,9 +117,9 @@ Status DesktopClipboard::write_text(std::string_view text) {
     gtk_clipboard_set_text(clipboard, copy.data(), static_cast<gint>(copy.size()));
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     wrote_ = true;
-    // The display's report of the new owner comes later; the next read must
-    // not answer from before this write.
-    owner_changed_ = true;
+    // The history records what this program copies like any other copy,
+    // without waiting for the display's report of the new owner.
+    report_change();
     return ok_status();
   });
 }

@@ -7,18 +7,17 @@
 // so it never enters the history. Text written here is offered to a
 // clipboard manager for storing, so it survives the program's exit.
 //
-// Where the display reports every new clipboard owner (X11 with XFixes), a
-// read while the owner has not changed answers what the last read found
-// without asking the owner again, so the watcher's polling wakes neither this
-// program's event loop nor the X server nor the owner; every twentieth read still
-// asks, for an owner that changes what it offers without taking the
-// clipboard again.
+// Where the display reports every new clipboard owner (X11 with XFixes),
+// each report is passed on to the change handler, so the watcher reads when
+// something was copied instead of asking the owner twice a second. A
+// Wayland compositor reports new owners only to the focused client: there
+// the watcher keeps asking.
 // Thread-safe.
 #pragma once
 
 #include <gtk/gtk.h>
 
-#include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "platform/gtk/main_thread.h"
@@ -38,26 +37,23 @@ class DesktopClipboard final : public SystemClipboard {
 
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
-  // Forgets the last read (overwriting its text), so the next read asks the
-  // owner again.
-  void drop_cached_text() override;
+  bool reports_changes() const override { return follows_owner_; }
+  void set_change_handler(std::function<void()> changed) override;
 
   // Event-loop thread: hands what this program put on the clipboard to a
   // clipboard manager before exit, where one runs.
   void store_for_exit();
 
  private:
-  Outcome<std::optional<std::string>> ask_owner();
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
+  void report_change();
 
   MainThread& main_;
   bool wrote_ = false;          // event-loop thread only
   gulong owner_handler_ = 0;    // event-loop thread only
   bool follows_owner_ = false;  // set once while building
-  std::atomic<bool> owner_changed_ = true;
-  std::mutex last_mutex_;
-  std::optional<std::optional<std::string>> last_read_;  // guarded by last_mutex_
-  int answers_from_last_read_ = 0;                       // guarded by last_mutex_
+  std::mutex handler_mutex_;    // held while the handler is replaced or runs
+  std::function<void()> changed_;  // guarded by handler_mutex_
 };
 
 }  // namespace vyn::gtk

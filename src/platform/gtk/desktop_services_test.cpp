@@ -2,6 +2,8 @@
 // clipboard, notifications, global keys and the tray.
 #include <fcntl.h>
 
+#include <atomic>
+
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_notifier.h"
 #include "platform/gtk/status_notifier_tray.h"
@@ -47,36 +49,48 @@ void settle() {
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
-TEST(DesktopClipboardTest, AnUnchangedOwnerIsNotAskedAgainUntilItChanges) {
+// On X11 every new owner is reported, so the watcher reads only when told.
+TEST(DesktopClipboardTest, EachNewOwnerIsReportedToTheChangeHandler) {
   gtk::MainThread main;
   gtk::DesktopClipboard clipboard(main);
-  using Text = Outcome<std::optional<std::string>>;
-  auto read = [&] { return off_main_thread([&] { return clipboard.read_text(); }); };
+  ASSERT_TRUE(clipboard.reports_changes());
+  std::atomic<int> reports = 0;
+  clipboard.set_change_handler([&] { ++reports; });
+  settle();
+  reports = 0;
+
   PasswordManagerOffer first("first", "public");
   settle();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(read(), Text(std::string("first"))) << i;
+  EXPECT_GE(reports.load(), 1);
+  EXPECT_EQ(off_main_thread([&] { return clipboard.read_text(); }),
+            (Outcome<std::optional<std::string>>(std::string("first"))));
+  // Reading asks the owner and reports nothing itself.
+  const int after_first = reports.load();
+  settle();
+  EXPECT_EQ(reports.load(), after_first);
   EXPECT_EQ(first.text_requests(), 1);
 
+  // This program's own copies are reported at once.
+  EXPECT_TRUE(off_main_thread([&] { return clipboard.write_text("written"); }).has_value());
+  EXPECT_GT(reports.load(), after_first);
+
+  clipboard.set_change_handler(nullptr);
+  const int before_second = reports.load();
   PasswordManagerOffer second("second", "public");
   settle();
-  EXPECT_EQ(read(), Text(std::string("second")));
-  // So is text this program writes, before the server reports the new owner.
-  EXPECT_TRUE(off_main_thread([&] { return clipboard.write_text("written"); }).has_value());
-  EXPECT_EQ(read(), Text(std::string("written")));
+  EXPECT_EQ(reports.load(), before_second);
 }
 
-TEST(DesktopClipboardTest, ADroppedReadIsAskedForAgain) {
+// Nothing of the clipboard is kept between reads: each read asks the owner.
+TEST(DesktopClipboardTest, EveryReadAsksTheOwner) {
   gtk::MainThread main;
   gtk::DesktopClipboard clipboard(main);
   using Text = Outcome<std::optional<std::string>>;
   auto read = [&] { return off_main_thread([&] { return clipboard.read_text(); }); };
-  PasswordManagerOffer offer("kept for a moment", "public");
+  PasswordManagerOffer offer("asked each time", "public");
   settle();
-  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
-  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
-  EXPECT_EQ(offer.text_requests(), 1);
-  clipboard.drop_cached_text();
-  EXPECT_EQ(read(), Text(std::string("kept for a moment")));
+  EXPECT_EQ(read(), Text(std::string("asked each time")));
+  EXPECT_EQ(read(), Text(std::string("asked each time")));
   EXPECT_EQ(offer.text_requests(), 2);
 }
 

@@ -13,6 +13,13 @@ std::unexpected<CommandError> fail(std::string text) {
 
 std::unexpected<CommandError> fail(const AppError& error) { return fail(error.display()); }
 
+// The newest item changed: the clipboard may now hold a text the history
+// lacks (the text of the item just deleted), which the watcher captures
+// again.
+void wake_watcher(AppContext& context) {
+  if (context.wake_clipboard_loop) context.wake_clipboard_loop();
+}
+
 }  // namespace
 
 CommandResult get_clipboard_history(AppContext& context, const Json& args) {
@@ -41,17 +48,25 @@ CommandResult copy_to_clipboard(AppContext& context, const Json& args) {
 }
 
 CommandResult delete_clipboard_item(AppContext& context, const Json& args) {
-  auto service = context.state.clipboard.lock();
-  if (!service) return fail(poisoned::kClipboard);
-  auto deleted = (*service)->delete_item(args.at("id").get_ref<const std::string&>());
-  if (!deleted) return fail(deleted.error());
-  return Json(*deleted);
+  bool deleted = false;
+  {
+    auto service = context.state.clipboard.lock();
+    if (!service) return fail(poisoned::kClipboard);
+    auto outcome = (*service)->delete_item(args.at("id").get_ref<const std::string&>());
+    if (!outcome) return fail(outcome.error());
+    deleted = *outcome;
+  }
+  if (deleted) wake_watcher(context);
+  return Json(deleted);
 }
 
 CommandResult clear_clipboard_history(AppContext& context, const Json&) {
-  auto service = context.state.clipboard.lock();
-  if (!service) return fail(poisoned::kClipboard);
-  if (auto cleared = (*service)->clear(); !cleared) return fail(cleared.error());
+  {
+    auto service = context.state.clipboard.lock();
+    if (!service) return fail(poisoned::kClipboard);
+    if (auto cleared = (*service)->clear(); !cleared) return fail(cleared.error());
+  }
+  wake_watcher(context);
   return Json(nullptr);
 }
 
