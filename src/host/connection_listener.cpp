@@ -197,13 +197,19 @@ ConnectionListener::Connection* ConnectionListener::find(SoupServerMessage* mess
 }
 
 void ConnectionListener::request_read(SoupServerMessage* message) {
-  if (Connection* connection = find(message)) set_deadline(*connection, limits_.exchange_deadline);
+  // The server runs the handler, which may make the request an event stream,
+  // before the host hears that the body was read.
+  Connection* connection = find(message);
+  if (connection != nullptr && !connection->event_stream) {
+    set_deadline(*connection, limits_.exchange_deadline);
+  }
 }
 
 void ConnectionListener::keep_open(SoupServerMessage* message) {
   Connection* connection = find(message);
-  if (connection == nullptr || connection->deadline_source == 0) return;
-  g_source_remove(connection->deadline_source);
+  if (connection == nullptr) return;
+  connection->event_stream = true;
+  if (connection->deadline_source != 0) g_source_remove(connection->deadline_source);
   connection->deadline_source = 0;
 }
 

@@ -73,6 +73,9 @@ class ConnectionListener {
     GSocket* socket = nullptr;  // one reference: shut down on a deadline or a drop
     GObject* stream = nullptr;  // the server's, watched: it goes when the connection does
     guint deadline_source = 0;
+    // An event stream: no deadline applies, whichever of the server's
+    // signals about its request comes last.
+    bool event_stream = false;
   };
 
   ConnectionListener(SoupServer* server, Limits limits) : server_(server), limits_(limits) {}
