@@ -7,6 +7,8 @@ namespace {
 
 // How many connections may wait in the kernel while the host is not accepting.
 constexpr int kListenBacklog = 128;
+// The kernel's send buffer of an event stream (it doubles the figure).
+constexpr int kStreamSendBuffer = 128 * 1024;
 // How long a refused request's connection is drained before it is closed.
 constexpr guint kLingerMs = 2000;
 
@@ -211,6 +213,10 @@ void ConnectionListener::keep_open(SoupServerMessage* message) {
   connection->event_stream = true;
   if (connection->deadline_source != 0) g_source_remove(connection->deadline_source);
   connection->deadline_source = 0;
+  // What a stream has not taken yet stays with the host, which bounds it and
+  // sees when it stops moving, instead of megabytes of it vanishing into the
+  // kernel's growing buffer.
+  g_socket_set_option(connection->socket, SOL_SOCKET, SO_SNDBUF, kStreamSendBuffer, nullptr);
 }
 
 void ConnectionListener::drop(SoupServerMessage* message) {

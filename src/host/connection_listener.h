@@ -51,7 +51,8 @@ class ConnectionListener {
 
   // The request of `message` has been read whole.
   void request_read(SoupServerMessage* message);
-  // `message` became an event stream: it may stay open as long as it reads.
+  // `message` became an event stream: it may stay open as long as it reads,
+  // and its socket buffers little, so the host sees how far behind it is.
   void keep_open(SoupServerMessage* message);
   // Ends the connection of `message` in both directions; the server notices
   // at its next read or write and finishes the message.

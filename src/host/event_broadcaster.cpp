@@ -55,13 +55,23 @@ void EventBroadcaster::flush() {
   write_to_clients(text);
 }
 
+bool EventBroadcaster::stalled(const Client& client, gint64 now) {
+  return client.written < client.handed &&
+         now - client.last_progress >=
+             std::chrono::duration_cast<std::chrono::microseconds>(kStalledAfter).count();
+}
+
 void EventBroadcaster::write_to_clients(const std::string& text) {
   std::vector<SoupServerMessage*> behind;
+  const gint64 now = g_get_monotonic_time();
   for (Client& client : clients_) {
-    if (client.backlog_bytes + text.size() > kMaxBacklogBytes) {
+    if (client.backlog_bytes + text.size() > kMaxBacklogBytes || stalled(client, now)) {
       behind.push_back(client.message);
       continue;
     }
+    // A stream that had taken everything starts its stall clock now, not at
+    // its last write, which may be long ago for a stream that was idle.
+    if (client.written >= client.handed) client.last_progress = now;
     soup_message_body_append(soup_server_message_get_response_body(client.message),
                              SOUP_MEMORY_COPY, text.data(), text.size());
     ++client.handed;
@@ -109,7 +119,9 @@ void EventBroadcaster::after_delivery(std::function<void()> then) {
   flush();
   Waiter waiter;
   for (const Client& client : clients_) {
-    if (client.written < client.handed) waiter.until[client.message] = client.handed;
+    if (client.written < client.handed && !client.waited_out) {
+      waiter.until[client.message] = client.handed;
+    }
   }
   if (waiter.until.empty()) {
     then();
@@ -145,11 +157,15 @@ gboolean EventBroadcaster::on_waiter_timeout(gpointer data) {
   auto& waiters = broadcaster->waiters_;
   auto found = std::ranges::find(waiters, tag->waiter, &Waiter::id);
   if (found != waiters.end()) {
-    // The streams that did not take their events in time have fallen behind.
+    // The streams that kept the answer waiting are not waited for again
+    // until they catch up; one that has stalled is dropped.
     std::vector<SoupServerMessage*> behind;
+    const gint64 now = g_get_monotonic_time();
     for (const auto& [message, until] : found->until) {
-      const Client* client = broadcaster->find_client(message);
-      if (client != nullptr && client->written < until) behind.push_back(message);
+      Client* client = broadcaster->find_client(message);
+      if (client == nullptr || client->written >= until) continue;
+      client->waited_out = true;
+      if (stalled(*client, now)) behind.push_back(message);
     }
     found->timeout_source = 0;  // this very source, ending now
     std::function<void()> then = std::move(found->then);
@@ -178,17 +194,19 @@ void EventBroadcaster::add_client(SoupServerMessage* message) {
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventBroadcaster::on_client_finished), this);
   g_signal_connect(message, "wrote-chunk", G_CALLBACK(&EventBroadcaster::on_chunk_written), this);
-  clients_.push_back({message, 1, 0, {kHello.size()}, kHello.size()});
+  clients_.push_back({message, 1, 0, {kHello.size()}, kHello.size(), g_get_monotonic_time()});
 }
 
 void EventBroadcaster::on_chunk_written(SoupServerMessage* message, gpointer self) {
   auto* broadcaster = static_cast<EventBroadcaster*>(self);
   if (Client* client = broadcaster->find_client(message)) {
     ++client->written;
+    client->last_progress = g_get_monotonic_time();
     if (!client->unwritten.empty()) {
       client->backlog_bytes -= client->unwritten.front();
       client->unwritten.pop_front();
     }
+    if (client->written >= client->handed) client->waited_out = false;
     broadcaster->release_waiters(false);
   }
 }

@@ -8,8 +8,9 @@
 //
 // Nothing here grows with the number of events: written text is let go at
 // once, and each stream holds at most kMaxBacklogBytes not yet written. A
-// stream that falls behind (over that bound, or holding up an answer longer
-// than the patience) is dropped; its page reconnects and reloads.
+// stream that falls behind (over that bound, or taking nothing for
+// kStalledAfter while it has events to take) is dropped; its page reconnects
+// and reloads.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -38,9 +39,15 @@ class EventBroadcaster {
   // Event text handed to one stream and not yet written to its connection.
   static constexpr size_t kMaxBacklogBytes = 4 * 1024 * 1024;
 
-  // A client that has not taken its events within `patience` is dropped, so
-  // a stalled tab holds up one answer at most, never every command.
-  explicit EventBroadcaster(std::chrono::milliseconds patience = std::chrono::seconds(1))
+  // A client that has taken nothing for this long while it had events to
+  // take has stalled.
+  static constexpr std::chrono::milliseconds kStalledAfter{2000};
+
+  // An answer waits at most `patience` for a client to take its events.
+  // Later answers do not wait for a client that made one wait it out, until
+  // it has caught up; if it stays stalled it is dropped. So a stalled tab
+  // holds up the answers of one moment, never every command.
+  explicit EventBroadcaster(std::chrono::milliseconds patience = std::chrono::milliseconds(500))
       : patience_(patience) {}
   ~EventBroadcaster();
   EventBroadcaster(const EventBroadcaster&) = delete;
@@ -77,6 +84,8 @@ class EventBroadcaster {
     uint64_t written = 0;          // chunks the connection has written
     std::deque<size_t> unwritten;  // sizes of the chunks not yet written
     size_t backlog_bytes = 0;      // their sum
+    gint64 last_progress = 0;      // monotonic µs: last chunk written, or handed when caught up
+    bool waited_out = false;       // made an answer wait the patience out; not caught up since
   };
   struct Waiter {
     std::map<SoupServerMessage*, uint64_t> until;  // chunks each client must have written
@@ -96,6 +105,8 @@ class EventBroadcaster {
   void write_to_clients(const std::string& text);
   // Forgets `message`'s stream and ends its connection.
   void drop_client(SoupServerMessage* message);
+  // Whether `client` has events to take and has taken none for kStalledAfter.
+  static bool stalled(const Client& client, gint64 now);
   Client* find_client(SoupServerMessage* message);
   bool delivered(const Waiter& waiter);
   // Runs the waiters that are satisfied (every one when `all`).

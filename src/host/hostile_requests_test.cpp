@@ -265,6 +265,58 @@ TEST_F(HostileRequests, AStalledStreamIsDroppedAndCommandsKeepTheirPace) {
   EXPECT_TRUE(reading.wait_for("event: last\n"));
 }
 
+TEST_F(HostileRequests, AStreamThatStopsTakingEventsIsLetGoWithinSeconds) {
+  auto slowest_normal = 0ms;
+  for (int call = 0; call < 10; ++call) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(child->invoke("get_tasks").status, 200);
+    slowest_normal = std::max(slowest_normal, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start));
+  }
+  EventStream reading(child->port(), "/events", child->auth());
+  ASSERT_TRUE(reading.subscribed());
+  RawConnection stalled(child->port(), 4096);
+  ASSERT_TRUE(stalled.send(head("GET", "/events", "")));
+  std::this_thread::sleep_for(200ms);
+  // Less than a stream may hold back, more than the sockets take.
+  const std::string payload = Json(std::string(64 * 1024, 's')).dump();
+  auto slowest = 0ms;
+  int slow = 0;
+  for (int round = 0; round < 30; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(child->post("/emit/some", payload).status, 200);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    slowest = std::max(slowest, took);
+    // An answer that waited for the stalled stream took the host's patience
+    // (half a second) more than a normal round trip.
+    if (took > slowest_normal + 300ms) ++slow;
+    reading.received(0ms);
+  }
+  // One answer waits for the stalled stream; the ones after it do not.
+  EXPECT_LE(slow, 1) << "slowest " << slowest.count() << " ms";
+  // Taking nothing for two seconds while events wait, it is let go at the
+  // next event.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(child->post("/emit/later", "1").status, 200);
+  EXPECT_TRUE(stalled.closed_by_host(10s));
+  EXPECT_TRUE(reading.wait_for("event: later\n"));
+}
+
+TEST_F(HostileRequests, AStreamIdleForAWhileIsNotTakenForStalledByItsNextLargeEvent) {
+  EventStream reading(child->port(), "/events", child->auth());
+  ASSERT_TRUE(reading.subscribed());
+  // Longer than a stream may take nothing while it has events to take.
+  std::this_thread::sleep_for(2500ms);
+  // More than the sockets hold: the host still has some of it when the
+  // answer's patience runs out, because this reader looks only afterwards.
+  const std::string payload = Json(std::string(2 * 1024 * 1024, 'b')).dump();
+  EXPECT_EQ(child->post("/emit/big", payload).status, 200);
+  EXPECT_TRUE(reading.wait_for("event: big\n"));
+  EXPECT_EQ(child->post("/emit/after", "1").status, 200);
+  EXPECT_TRUE(reading.wait_for("event: after\n"));
+}
+
 TEST_F(HostileRequests, NothingTheHostKeepsGrowsWithTheEvents) {
   EventStream stream(child->port(), "/events", child->auth());
   ASSERT_TRUE(stream.subscribed());
