@@ -1,9 +1,9 @@
-// Soak benchmark of the browser host: `vyn --serve` under ten minutes of mixed
-// commands from several concurrent clients, with event-stream readers open
-// the whole time and one stream that subscribes and never reads (reopened
-// whenever the host drops it). Reports the latency of every command (p50,
-// p99, max) and the host's resident memory after the first minute and at the
-// end.
+// Soak benchmark of the browser host: `vyn --serve` under ten minutes of
+// mixed commands from several concurrent clients, with event-stream readers
+// open the whole time and streams that subscribe and never read (a fresh one
+// every 30 s, each dropped by the host once it falls behind). Reports the
+// latency of every command (p50, p99, max) and the host's resident memory
+// after the first minute and at the end.
 //
 // Goals: memory at the end within 20 MB of memory after the first minute;
 // p99 command latency at most 100 ms. Exits 1 when a goal is missed.
@@ -68,42 +68,59 @@ function request(method, path, body) {
 }
 
 const latencies = [];
+// The commands slower than half a second: what they were and when.
+const slowest = [];
 const failures = new Map();
 async function invoke(name, args = {}) {
   const reply = await request("POST", `/invoke/${name}`, args);
   latencies.push(reply.ms);
+  if (reply.ms > 500) slowest.push({ name, ms: Math.round(reply.ms), second: Math.round((Date.now() - started) / 1000) });
   const answer = JSON.parse(reply.text);
-  if (!("ok" in answer)) failures.set(name, (failures.get(name) ?? 0) + 1);
+  if (!("ok" in answer)) {
+    // Clients race each other (two delete the same task): the first error of
+    // each command is kept to show what kind they are.
+    const failure = failures.get(name) ?? { count: 0, first: JSON.stringify(answer).slice(0, 120) };
+    failure.count += 1;
+    failures.set(name, failure);
+  }
   return answer.ok;
 }
 
 // --- Event streams -------------------------------------------------------------
 const streamCounts = [];
+let readerReconnects = 0;
+const readerReconnectTimes = [];
 function openReader(index) {
   streamCounts[index] ??= 0;
   http.get(
     { host: "127.0.0.1", port: ready.port, path: `/events?token=${ready.token}`, agent },
     (response) => {
       response.setEncoding("utf8");
-      response.on("data", (chunk) => (streamCounts[index] += chunk.split("\nevent: ").length - 1));
-      response.on("end", () => running && openReader(index));
+      response.on("data", (chunk) => (streamCounts[index] += (chunk.match(/^event: /gm) ?? []).length));
+      // "close" also comes when the host cut the stream off, where "end"
+      // does not.
+      response.on("close", () => {
+        if (!running) return;
+        readerReconnects += 1;
+        readerReconnectTimes.push(Math.round((Date.now() - started) / 1000));
+        openReader(index);
+      });
     },
-  ).on("error", () => running && setTimeout(() => openReader(index), 100));
+  ).on("error", () => {});
 }
-let stalledDropped = 0;
+// A stalled reader is never told it was dropped (it does not read, so it
+// never sees the end of its stream): a fresh one subscribes every 30 s, so
+// one is stalling the host at any time; the client lets go of the oldest.
+const stalledSockets = [];
 function openStalled() {
   const socket = net.connect(ready.port, "127.0.0.1", () => {
     socket.write(`GET /events?token=${ready.token} HTTP/1.1\r\nHost: 127.0.0.1:${ready.port}\r\n\r\n`);
     // Never reads again: the kernel's buffers fill, then the host's queue.
     socket.pause();
   });
-  socket.on("close", () => {
-    if (!running) return;
-    stalledDropped += 1;
-    openStalled();
-  });
   socket.on("error", () => {});
-  return socket;
+  stalledSockets.push(socket);
+  if (stalledSockets.length > 4) stalledSockets.shift().destroy();
 }
 
 // --- Mixed commands --------------------------------------------------------------
@@ -162,7 +179,8 @@ function residentMiB() {
 
 let running = true;
 for (let index = 0; index < options.streams; index += 1) openReader(index);
-const stalled = openStalled();
+openStalled();
+const stalledTimer = setInterval(openStalled, 30_000);
 const durationMs = options.minutes * 60_000;
 const started = Date.now();
 let afterFirstMinute = null;
@@ -183,7 +201,8 @@ await Promise.all(workers);
 running = false;
 clearInterval(sampler);
 const atEnd = residentMiB();
-stalled.destroy();
+clearInterval(stalledTimer);
+for (const socket of stalledSockets) socket.destroy();
 host.kill("SIGTERM");
 await new Promise((resolve) => host.on("exit", resolve));
 rmSync(home, { recursive: true, force: true });
@@ -196,10 +215,21 @@ const report = {
   clients: options.clients,
   commands: latencies.length,
   commandsPerSecond: Math.round(latencies.length / (durationMs / 1000)),
-  latencyMs: { p50: percentile(50), p90: percentile(90), p99: percentile(99), max: sorted[sorted.length - 1] },
+  latencyMs: {
+    p50: percentile(50),
+    p90: percentile(90),
+    p99: percentile(99),
+    p999: percentile(99.9),
+    max: sorted[sorted.length - 1],
+    over100: sorted.filter((ms) => ms > 100).length,
+    over500: sorted.filter((ms) => ms > 500).length,
+  },
   residentMiB: { afterFirstMinute, atEnd, growth, peak },
-  streams: streamCounts,
-  stalledStreamsDropped: stalledDropped,
+  eventsPerReadingStream: streamCounts,
+  readingStreamReconnects: readerReconnects,
+  readingStreamReconnectSeconds: readerReconnectTimes.slice(0, 20),
+  stalledStreamsOpened: Math.floor(durationMs / 30_000) + 1,
+  slowestCommands: [...slowest].sort((a, b) => b.ms - a.ms).slice(0, 8),
   failedCommands: Object.fromEntries(failures),
   commandsInFirstMinute: firstMinuteCount,
 };
