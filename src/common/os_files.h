@@ -106,7 +106,7 @@ struct FileIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
   uint64_t size = 0;
-  int64_t modified_ns = 0;
+  int64_t modified_ns = 0;  // since the Unix epoch, on every system
   bool operator==(const FileIdentity&) const = default;
 };
 // The identity of the file at `path` (links followed), or nullopt when there

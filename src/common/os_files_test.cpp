@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -94,6 +95,12 @@ TEST(OsFilesTest, IdentityTellsAnEditInPlaceWithinTheSameSecond) {
   EXPECT_EQ(second->size, first->size);
   EXPECT_NE(second, first);
   EXPECT_EQ(identify(folder / "absent"), std::nullopt);
+  // The time is the wall clock's, counted from the Unix epoch, so it can be
+  // compared with the clock (a file just written is not minutes away).
+  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  EXPECT_LT(std::abs(second->modified_ns - now_ns), int64_t{60'000'000'000}) << second->modified_ns;
 }
 
 TEST(OsFilesTest, ReadRegularFileRefusesWhatIsNotOneSmallFile) {

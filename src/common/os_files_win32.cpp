@@ -231,13 +231,16 @@ std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   if (!file.valid()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  // File times count 100-nanosecond ticks from 1601; callers compare them
+  // with the wall clock, which counts from 1970.
+  constexpr int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
   const uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                          info.ftLastWriteTime.dwLowDateTime;
   return FileIdentity{
       info.dwVolumeSerialNumber,
       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
       (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-      static_cast<int64_t>(ticks) * 100};
+      (static_cast<int64_t>(ticks) - kTicksFrom1601To1970) * 100};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
