@@ -1,9 +1,13 @@
-// Searching and listing 5,000 notes of about 4 KB each (mostly ASCII words,
-// with accented Latin, Greek, Cyrillic, CJK and emoji mixed in), next to
-// `grep -r -i -F -l` over the same folder, run in the same process so both
-// meet the same machine state. Results are reported in bench/README.md.
+// Notes at scale: searching, listing and changing 5,000 and 50,000 notes of
+// about 4 KB each (mostly ASCII words, with accented Latin, Greek, Cyrillic,
+// CJK and emoji mixed in), each next to its reference measured in the same
+// run on the same files: `grep -r -i -F -l` over the notes folder for a
+// search, and writing the same note file and "index.json" through a
+// temporary file and a rename for a change. Results are reported in
+// bench/README.md.
 //
 // Run: build/notes_search_bench [--benchmark_repetitions=3]
+//      (VYN_BENCH_NOTES=5000 leaves out the 50,000-note runs)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -19,12 +24,12 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "common/files.h"
 #include "platform/headless/headless_platform.h"
 
 namespace vyn {
 namespace {
 
-constexpr int kNotes = 5000;
 constexpr size_t kNoteBytes = 4000;
 
 std::string make_text(std::mt19937& random) {
@@ -61,26 +66,28 @@ std::string make_text(std::mt19937& random) {
   return text;
 }
 
-// A data folder with 5,000 notes written directly (creating them through
-// the commands would rewrite the index 5,000 times).
+// A data folder with `count` notes written directly (creating them through
+// the commands would rewrite the index once per note), and the core started
+// over it on the headless platform.
 class NotesFixture {
  public:
-  NotesFixture() {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("vyn-notes-bench-" + std::to_string(getpid()));
+  explicit NotesFixture(int count) : count_(count) {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vyn-notes-bench-" + std::to_string(getpid()) + "-" + std::to_string(count));
     const auto notes = folder_ / "data" / "notes";
     std::filesystem::create_directories(notes);
     std::mt19937 random(42);
     Json entries = Json::array();
-    for (int k = 0; k < kNotes; ++k) {
+    for (int k = 0; k < count; ++k) {
       const std::string file_name = "note" + std::to_string(k) + ".md";
       const std::string text = make_text(random);
+      notes_bytes_ += text.size();
       std::ofstream(notes / file_name, std::ios::binary) << text;
       entries.push_back({{"id", "id-" + std::to_string(k)},
                          {"title", "Note " + std::to_string(k)},
                          {"fileName", file_name},
                          {"createdAt", 1'765'000'000'000 + k},
-                         {"updatedAt", 1'765'000'000'000 + (k * 7919) % kNotes},
+                         {"updatedAt", 1'765'000'000'000 + (k * 7919) % count},
                          {"size", text.size()}});
     }
     std::ofstream(notes / "index.json", std::ios::binary) << Json{{"notes", entries}}.dump(2);
@@ -92,6 +99,13 @@ class NotesFixture {
       std::exit(1);
     }
     app_ = std::move(*started);
+    // The first search reads every note into the search cache; later ones
+    // use it. Its cost is reported on its own.
+    const auto start = std::chrono::steady_clock::now();
+    run("search_notes", {{"query", "warm up"}});
+    first_search_ms_ = std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
   }
   ~NotesFixture() {
     app_.reset();
@@ -99,27 +113,47 @@ class NotesFixture {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  Json run(std::string_view command, const Json& args) {
+  // Runs a command as the hosts do (answers written as text stay text) and
+  // answers the answer's text.
+  std::string run(std::string_view command, const Json& args) {
     DispatchOutcome outcome = app_->dispatcher().dispatch(command, args);
     if (outcome.kind != DispatchOutcome::Kind::Ok) {
       std::cerr << command << " failed: " << outcome.value.text() << "\n";
       std::exit(1);
     }
-    return outcome.value.tree();
+    return outcome.value.text();
   }
+  void forget_events() { os_->clear_events(); }
+
+  int count() const { return count_; }
   std::filesystem::path notes_folder() const { return folder_ / "data" / "notes"; }
+  size_t notes_bytes() const { return notes_bytes_; }
+  double first_search_ms() const { return first_search_ms_; }
+  size_t search_cache_bytes() {
+    auto service = app_->state().notes.lock();
+    return (*service)->search_cache_bytes();
+  }
 
  private:
+  int count_;
   std::filesystem::path folder_;
+  size_t notes_bytes_ = 0;
+  double first_search_ms_ = 0;
   ManualClock clock_;
   std::unique_ptr<HeadlessPlatform> os_;
   std::ostringstream errors_;
   std::unique_ptr<Application> app_;
 };
 
-NotesFixture& fixture() {
-  static NotesFixture notes;
-  return notes;
+NotesFixture& fixture(int count) {
+  static std::map<int, std::unique_ptr<NotesFixture>> fixtures;
+  auto& made = fixtures[count];
+  if (!made) {
+    // One large folder at a time is enough for the disk.
+    fixtures.clear();
+    made = std::make_unique<NotesFixture>(count);
+  }
+  return *fixtures[count];
 }
 
 const std::vector<std::string>& queries() {
@@ -133,13 +167,26 @@ const std::vector<std::string>& queries() {
   return all;
 }
 
+size_t count_results(const std::string& answer) {
+  size_t results = 0;
+  for (size_t at = answer.find("{\"id\":"); at != std::string::npos;
+       at = answer.find("{\"id\":", at + 1)) {
+    ++results;
+  }
+  return results;
+}
+
 void BM_SearchNotes(benchmark::State& state) {
-  const std::string& query = queries()[static_cast<size_t>(state.range(0))];
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
+  const std::string& query = queries()[static_cast<size_t>(state.range(1))];
   size_t results = 0;
   for (auto _ : state) {
-    results = fixture().run("search_notes", {{"query", query}}).size();
+    results = count_results(notes.run("search_notes", {{"query", query}}));
     benchmark::DoNotOptimize(results);
   }
+  state.counters["first_search_ms"] = notes.first_search_ms();
+  state.counters["cache_MB"] = static_cast<double>(notes.search_cache_bytes()) / 1e6;
+  state.counters["notes_MB"] = static_cast<double>(notes.notes_bytes()) / 1e6;
   state.SetLabel(query + " -> " + std::to_string(results) + " notes");
 }
 
@@ -154,9 +201,10 @@ double children_cpu_seconds() {
 }
 
 void BM_GrepRecursive(benchmark::State& state) {
-  const std::string& query = queries()[static_cast<size_t>(state.range(0))];
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
+  const std::string& query = queries()[static_cast<size_t>(state.range(1))];
   const std::string command =
-      "grep -r -i -F -l -e '" + query + "' '" + fixture().notes_folder().string() + "' | wc -l";
+      "grep -r -i -F -l -e '" + query + "' '" + notes.notes_folder().string() + "' | wc -l";
   size_t results = 0;
   const double children_before = children_cpu_seconds();
   for (auto _ : state) {
@@ -171,19 +219,91 @@ void BM_GrepRecursive(benchmark::State& state) {
 }
 
 void BM_ListNotes(benchmark::State& state) {
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
   size_t count = 0;
   for (auto _ : state) {
-    count = fixture().run("list_notes", Json::object()).size();
+    count = count_results(notes.run("list_notes", Json::object()));
     benchmark::DoNotOptimize(count);
   }
   state.SetLabel(std::to_string(count) + " notes");
 }
 
-BENCHMARK(BM_SearchNotes)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepRecursive)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListNotes)->Unit(benchmark::kMillisecond);
+// "update_note" with new content for one note: the note file and the index
+// written, "notes:changed" sent, the answer made.
+void BM_UpdateNote(benchmark::State& state) {
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
+  std::mt19937 random(7);
+  const std::string texts[2] = {make_text(random), make_text(random)};
+  int round = 0;
+  for (auto _ : state) {
+    const std::string id = "id-" + std::to_string(round % notes.count());
+    benchmark::DoNotOptimize(notes.run(
+        "update_note", {{"input", {{"id", id}, {"content", texts[round % 2]}}}}));
+    ++round;
+    state.PauseTiming();
+    notes.forget_events();
+    state.ResumeTiming();
+  }
+}
+
+// The floor of a note change: the same note text and the index's current
+// bytes, each written to a temporary file and renamed over its file.
+void BM_WriteRenameFloor(benchmark::State& state) {
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
+  const auto folder = notes.notes_folder();
+  const std::string index = *read_whole_file(folder / "index.json");
+  std::mt19937 random(7);
+  const std::string text = make_text(random);
+  for (auto _ : state) {
+    if (!replace_file(folder / "floor-note.md", text) ||
+        !replace_file(folder / "floor-index.json", index)) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  state.counters["index_MB"] = static_cast<double>(index.size()) / 1e6;
+}
+
+int size_wanted() {
+  const char* only = std::getenv("VYN_BENCH_NOTES");
+  return only != nullptr ? std::atoi(only) : 0;
+}
+
+// Registered size by size, so each folder is made once: every benchmark of
+// 5,000 notes runs before the first of 50,000.
+void register_benchmarks() {
+  for (int count : {5000, 50000}) {
+    if (size_wanted() != 0 && size_wanted() != count) continue;
+    for (int query = 0; query < 5; ++query) {
+      benchmark::RegisterBenchmark("BM_SearchNotes", BM_SearchNotes)
+          ->Args({count, query})
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_GrepRecursive", BM_GrepRecursive)
+          ->Args({count, query})
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_ListNotes", BM_ListNotes)
+        ->Args({count})
+        ->Unit(benchmark::kMillisecond);
+    // Interleaved, so both meet the same state of the machine.
+    for (int round = 0; round < 2; ++round) {
+      benchmark::RegisterBenchmark("BM_UpdateNote", BM_UpdateNote)
+          ->Args({count})
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_WriteRenameFloor", BM_WriteRenameFloor)
+          ->Args({count})
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vyn
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  vyn::register_benchmarks();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -83,6 +83,9 @@ class AppContext {
   // new clipboard owners, it otherwise reads only when told. Set like
   // wake_timer_loop.
   std::function<void()> wake_clipboard_loop;
+  // Called when the notes have background work again (a search cache to let
+  // go of later). Set once at start-up; empty when no loop runs.
+  std::function<void()> wake_notes_loop;
 };
 
 // Messages for unusable locks.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "services/clipboard_service/clipboard_watcher.h"
+#include "services/note_service/note_upkeep.h"
 #include "services/timer_service/tick_loop.h"
 #include "shortcuts/shortcut_handler.h"
 #include "tray/tray_manager.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr std::chrono::milliseconds kTickInterval{500};
 // How often the watcher reads a clipboard whose owner has not changed.
 constexpr std::chrono::milliseconds kClipboardCheckInterval{30'000};
+// The notes' loop has nothing to do in less than a minute: it only lets go
+// of a search cache that has not been used for some minutes.
+constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};
 
 void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
                        std::ostream& errors) {
@@ -132,6 +136,14 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
       clipboard.set_change_handler([&clipboard_loop] { clipboard_loop.wake(); });
       application->clipboard_handler_set_ = true;
     }
+    // Rests while there is nothing to let go of; a search that builds a
+    // cache wakes it.
+    auto& notes_loop = *application->loops_.emplace_back(
+        std::make_unique<BackgroundLoop>(kNotesUpkeepInterval, [&context] {
+          return note_upkeep_tick(context) ? BackgroundLoop::Pace::Steady
+                                           : BackgroundLoop::Pace::Rest;
+        }));
+    context.wake_notes_loop = [&notes_loop] { notes_loop.wake(); };
   }
   return application;
 }

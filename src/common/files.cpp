@@ -25,9 +25,11 @@ std::expected<std::optional<std::string>, std::string> read_file_if_present(
 namespace {
 
 // Writes the temporary file through `produce` and renames it over `path`.
+// With `stamp`, the written file's stamp is taken before the rename.
 std::expected<void, std::string> replace_through(
     const std::filesystem::path& path, const std::filesystem::path& temporary,
-    const std::function<std::expected<void, os::Error>(os::FileWriter& file)>& produce) {
+    const std::function<std::expected<void, os::Error>(os::FileWriter& file)>& produce,
+    FileStamp* stamp = nullptr) {
   std::filesystem::path temp_path = temporary;
   if (temp_path.empty()) {
     temp_path = path;
@@ -39,6 +41,13 @@ std::expected<void, std::string> replace_through(
     return std::unexpected(std::move(produced.error().text));
   }
   if (auto closed = file->close(); !closed) return std::unexpected(std::move(closed.error().text));
+  if (stamp != nullptr) {
+    const std::optional<FileStamp> written = os::identify(temp_path);
+    if (!written) {
+      return std::unexpected("the written file could not be looked at: " + os::utf8_of(temp_path));
+    }
+    *stamp = *written;
+  }
   if (auto replaced = os::replace(temp_path, path); !replaced) {
     return std::unexpected(std::move(replaced.error().text));
   }
@@ -67,6 +76,21 @@ std::expected<void, std::string> replace_file_with_pieces(
     const std::filesystem::path& temporary) {
   return replace_through(path, temporary,
                          [&](os::FileWriter& file) { return file.write(pieces); });
+}
+
+std::expected<FileStamp, std::string> replace_file_stamped(
+    const std::filesystem::path& path, std::span<const std::string_view> pieces) {
+  FileStamp stamp;
+  if (auto replaced = replace_through(
+          path, {}, [&](os::FileWriter& file) { return file.write(pieces); }, &stamp);
+      !replaced) {
+    return std::unexpected(std::move(replaced.error()));
+  }
+  return stamp;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  return os::identify(path);
 }
 
 std::expected<std::filesystem::path, std::string> preserve_aside(

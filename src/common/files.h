@@ -48,6 +48,27 @@ std::expected<void, std::string> replace_file_with_pieces(
     const std::filesystem::path& path, std::span<const std::string_view> pieces,
     const std::filesystem::path& temporary = {});
 
+// What tells one version of a file from another without reading it: a
+// rewrite in place changes the size or the modification time, a replace by
+// rename the file's identity. Equal stamps mean the same content, short of
+// two writes of the same length within one tick of the file system's clock.
+using FileStamp = os::FileIdentity;
+
+// replace_file_with_pieces() that also answers the stamp of the file it
+// wrote, taken from the written file before it is renamed into place (a
+// rename keeps it), so a change made by another program right after the
+// rename is never taken for this write.
+std::expected<FileStamp, std::string> replace_file_stamped(
+    const std::filesystem::path& path, std::span<const std::string_view> pieces);
+inline std::expected<FileStamp, std::string> replace_file_stamped(const std::filesystem::path& path,
+                                                                  std::string_view bytes) {
+  return replace_file_stamped(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+// The stamp of the file at `path` (links followed), or nullopt when nothing
+// is there or it cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
 // Copies a file that exists but could not be read or parsed aside, beside it,
 // as "<stem>.damaged-<milliseconds>[-n]<extension>", so the save that follows
 // loses nothing. Returns the copy's path.

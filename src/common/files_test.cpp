@@ -76,5 +76,25 @@ TEST(ReplaceFileWithTest, AFailedProducerLeavesTheOldFile) {
   EXPECT_EQ(testing::read_file(folder / "kept.json"), "old");
 }
 
+TEST(FilesTest, StampsTellVersionsApart) {
+  testing::TempDir folder;
+  const auto path = folder / "a.md";
+  EXPECT_EQ(file_stamp(path), std::nullopt);
+  ASSERT_TRUE(replace_file(path, "one").has_value());
+  const auto first = file_stamp(path);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 3u);
+  EXPECT_EQ(file_stamp(path), first);  // looking changes nothing
+  // The same length again, replaced by rename: another file number.
+  ASSERT_TRUE(replace_file(path, "two").has_value());
+  EXPECT_NE(file_stamp(path), first);
+  EXPECT_EQ(file_stamp(folder / "a.md" / "below"), std::nullopt);
+  // A stamped write answers the stamp the file then has.
+  const auto stamped = replace_file_stamped(path, "three");
+  ASSERT_TRUE(stamped.has_value());
+  EXPECT_EQ(file_stamp(path), *stamped);
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.md.tmp"));
+}
+
 }  // namespace
 }  // namespace vyn

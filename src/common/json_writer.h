@@ -80,8 +80,4 @@ class JsonWriter {
   bool first_ = true;  // nothing written yet in the innermost open container
 };
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing past U+10FFFF): exactly what the dump accepts.
-bool is_dumpable_utf8(std::string_view text);
-
 }  // namespace vyn

@@ -54,7 +54,11 @@ struct LeadByte {
 };
 
 constexpr std::array<LeadByte, 256> kLeadBytes = [] {
-  std::array<LeadByte, 256> table{};
+  // Every entry set by hand: GCC 12 at -O2 emits the entries of a
+  // value-initialised constexpr array of this struct that no loop below
+  // sets as zeros (0xFF would then read as a one-byte character).
+  std::array<LeadByte, 256> table;
+  for (LeadByte& entry : table) entry = LeadByte{0xFF, 0x80, 0xBF};
   for (int lead = 0xC2; lead <= 0xDF; ++lead) table[lead] = {1, 0x80, 0xBF};
   for (int lead = 0xE0; lead <= 0xEF; ++lead) table[lead] = {2, 0x80, 0xBF};
   for (int lead = 0xF0; lead <= 0xF4; ++lead) table[lead] = {3, 0x80, 0xBF};

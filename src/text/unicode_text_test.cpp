@@ -54,6 +54,11 @@ TEST(UnicodeTextTest, ValidUtf8IsRecognised) {
        "def",
        false},
       {std::string("nul\0inside", 10), true},
+      // Bytes that never start a character, alone and at the end.
+      {"\xFF", false},
+      {"\xC1\x81", false},
+      {"\xF5\x80\x80\x80", false},
+      {"STRASSE Plan \u6771\u4eac \n i\xFF", false},
   };
   for (const auto& [input, valid] : cases) EXPECT_EQ(is_valid_utf8(input), valid) << input;
 }

@@ -1,10 +1,7 @@
 #include "services/note_service/note_commands.h"
 
-#include <algorithm>
-
 #include "app/app_state.h"
 #include "services/note_service/note_search.h"
-#include "text/lower_case_search.h"
 #include "text/unicode_text.h"
 
 namespace vyn::note_commands {
@@ -25,26 +22,28 @@ std::optional<std::string> trimmed_title(const Json& given) {
 // Shared by "update_note" and "rename_note": runs with the lock held.
 CommandResult update_locked(NoteService& service, const std::string& id,
                             const std::optional<std::string>& new_title, const Json& content) {
-  NoteMetadata* note = service.find(id);
-  if (note == nullptr) return std::unexpected(not_found(id));
+  const auto position = service.position_of(id);
+  if (!position) return std::unexpected(not_found(id));
+  NoteMetadata note = service.index().at(*position);
   const uint64_t now = service.now_millis();
   std::string answer_content;
-  uint64_t size = note->size;
+  uint64_t size = note.size;
   if (content.is_string()) {
     const auto& given = content.get_ref<const std::string&>();
-    if (auto written = service.write_content(*note, given); !written) {
+    if (auto written = service.write_content(note, given); !written) {
       return std::unexpected(
           AppError::storage("Failed to update note content: " + written.error()));
     }
     answer_content = given;
     size = given.size();
   } else {
-    answer_content = service.read_content(*note).value_or(std::string());
+    answer_content = service.read_content(note).value_or(std::string());
   }
-  if (new_title) note->title = *new_title;
-  note->updated_at = now;
-  note->size = size;
-  const Json answer = note_to_json(*note, answer_content);
+  if (new_title) note.title = *new_title;
+  note.updated_at = now;
+  note.size = size;
+  Json answer = note_to_json(note, answer_content);
+  service.replace_note(*position, std::move(note));
   if (auto saved = service.save_index(); !saved) return std::unexpected(saved.error());
   service.announce_change();
   return answer;
@@ -55,7 +54,7 @@ CommandResult update_locked(NoteService& service, const std::string& id,
 CommandResult list_notes(AppContext& context, const Json&) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
-  return to_json((*service)->sorted_notes());
+  return CompactJson::from_text((*service)->sorted_json());
 }
 
 CommandResult read_note(AppContext& context, const Json& args) {
@@ -86,8 +85,8 @@ CommandResult create_note(AppContext& context, const Json& args) {
   }
   note.created_at = note.updated_at = (*service)->now_millis();
   note.size = content.size();
-  const Json answer = note_to_json(note, content);
-  (*service)->notes().push_back(std::move(note));
+  Json answer = note_to_json(note, content);
+  (*service)->append_note(std::move(note));
   if (auto saved = (*service)->save_index(); !saved) return std::unexpected(saved.error());
   (*service)->announce_change();
   return answer;
@@ -114,12 +113,9 @@ CommandResult delete_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
   const auto& id = args.at("id").get_ref<const std::string&>();
-  auto& notes = (*service)->notes();
-  auto found = std::find_if(notes.begin(), notes.end(),
-                            [&](const NoteMetadata& note) { return note.id == id; });
-  if (found == notes.end()) return std::unexpected(not_found(id));
-  const NoteMetadata removed = std::move(*found);
-  notes.erase(found);
+  const auto position = (*service)->position_of(id);
+  if (!position) return std::unexpected(not_found(id));
+  const NoteMetadata removed = (*service)->remove_note(*position);
   (*service)->delete_content(removed);
   if (auto saved = (*service)->save_index(); !saved) return std::unexpected(saved.error());
   (*service)->announce_change();
@@ -127,38 +123,20 @@ CommandResult delete_note(AppContext& context, const Json& args) {
 }
 
 CommandResult search_notes(AppContext& context, const Json& args) {
-  auto service = context.state.notes.lock();
-  if (!service) return std::unexpected(poisoned::notes());
-  const std::string query =
-      text::to_lower(text::trim(args.at("query").get_ref<const std::string&>()));
-  Json answer = Json::array();
-  if (query.empty()) {
-    for (const NoteMetadata& note : (*service)->sorted_notes()) {
-      answer.push_back(to_json(
-          NoteSearchResult{note.id, note.title, note.file_name, std::nullopt, note.updated_at}));
-    }
-    return answer;
+  std::string answer;
+  bool built_cache = false;
+  {
+    auto service = context.state.notes.lock();
+    if (!service) return std::unexpected(poisoned::notes());
+    const std::string query =
+        text::to_lower(text::trim(args.at("query").get_ref<const std::string&>()));
+    if (query.empty()) return CompactJson::from_text(unsearched_results_json((*service)->index()));
+    built_cache = !(*service)->has_search_cache();
+    answer = (*service)->search_json(query);
   }
-  std::vector<NoteSearchResult> results;
-  for (const NoteMetadata& note : (*service)->notes()) {
-    const bool title_match = text::find_in_lower_case(note.title, query).has_value();
-    // A file that cannot be read, or is not UTF-8, counts as empty text. The
-    // UTF-8 check is left until a match needs it: without one the answer is
-    // the same either way.
-    const std::string content = (*service)->read_bytes(note).value_or(std::string());
-    auto match = text::find_in_lower_case(content, query);
-    if (match && !text::is_valid_utf8(content)) match.reset();
-    if (!title_match && !match) continue;
-    results.push_back({note.id, note.title, note.file_name,
-                       match ? std::optional(make_snippet(content, *match)) : std::nullopt,
-                       note.updated_at});
-  }
-  std::stable_sort(results.begin(), results.end(),
-                   [](const NoteSearchResult& a, const NoteSearchResult& b) {
-                     return a.updated_at > b.updated_at;
-                   });
-  for (const NoteSearchResult& result : results) answer.push_back(to_json(result));
-  return answer;
+  // The cache this search built is let go once searches stop.
+  if (built_cache && context.wake_notes_loop) context.wake_notes_loop();
+  return CompactJson::from_text(std::move(answer));
 }
 
 }  // namespace vyn::note_commands

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json_writer.h"
 #include "text/unicode_text.h"
 
 namespace vyn {
@@ -19,6 +20,52 @@ std::string make_snippet(std::string_view content, text::TextSpan match) {
   for (char c : content.substr(start, end - start)) snippet += c == '\n' ? ' ' : c;
   if (end < content.size()) snippet += "...";
   return snippet;
+}
+
+namespace {
+
+void write_result(JsonWriter& out, const NoteMetadata& note,
+                  const std::optional<std::string>& snippet) {
+  out.element();
+  out.begin_object();
+  out.key("id");
+  out.string(note.id);
+  out.key("title");
+  out.string(note.title);
+  out.key("fileName");
+  out.string(note.file_name);
+  out.key("snippet");
+  out.optional_string(snippet);
+  out.key("updatedAt");
+  out.number(note.updated_at);
+  out.end_object();
+}
+
+}  // namespace
+
+std::string search_results_json(const std::vector<NoteSearchCache::Match>& matches,
+                                const NoteSearchCache& cache) {
+  std::string text;
+  JsonWriter out(text, JsonWriter::Layout::Compact, JsonWriter::InvalidUtf8::Replace);
+  out.begin_array();
+  for (const NoteSearchCache::Match& match : matches) {
+    std::optional<std::string> snippet;
+    if (match.content) snippet = make_snippet(cache.text_of(*match.entry), *match.content);
+    write_result(out, match.entry->note, snippet);
+  }
+  out.end_array();
+  return text;
+}
+
+std::string unsearched_results_json(const NotesIndex& index) {
+  std::string text;
+  JsonWriter out(text, JsonWriter::Layout::Compact, JsonWriter::InvalidUtf8::Replace);
+  out.begin_array();
+  for (const NotesIndex::Entry* entry : index.sorted()) {
+    write_result(out, entry->note, std::nullopt);
+  }
+  out.end_array();
+  return text;
 }
 
 }  // namespace vyn

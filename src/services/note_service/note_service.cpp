@@ -7,6 +7,7 @@
 #include "common/os_files.h"
 #include "common/strict_json.h"
 #include "services/note_service/note_file_name.h"
+#include "services/note_service/note_search.h"
 #include "text/unicode_text.h"
 
 namespace vyn {
@@ -65,7 +66,7 @@ std::expected<NoteService, AppError> NoteService::open(const std::filesystem::pa
     }
   }
   service.load_index();
-  if (service.notes_.empty()) service.write_welcome_note();
+  if (service.index_.empty()) service.write_welcome_note();
   return service;
 }
 
@@ -77,7 +78,7 @@ void NoteService::load_index() {
     if (text::is_blank(*text)) return;
     if (auto document = parse_strict_json(*text)) {
       if (auto notes = notes_index_from_json(*document)) {
-        notes_ = std::move(*notes);
+        index_.assign(std::move(*notes));
         return;
       }
     }
@@ -94,14 +95,8 @@ void NoteService::write_welcome_note() {
   (void)write_content(welcome, kWelcomeText);
   welcome.created_at = welcome.updated_at = now_millis();
   welcome.size = kWelcomeText.size();
-  notes_.push_back(std::move(welcome));
+  index_.append(std::move(welcome));
   (void)save_index();
-}
-
-NoteMetadata* NoteService::find(std::string_view id) {
-  auto found = std::find_if(notes_.begin(), notes_.end(),
-                            [&](const NoteMetadata& note) { return note.id == id; });
-  return found == notes_.end() ? nullptr : &*found;
 }
 
 std::optional<std::filesystem::path> NoteService::note_path(std::string_view file_name) const {
@@ -116,9 +111,8 @@ std::optional<std::filesystem::path> NoteService::note_path(std::string_view fil
 std::string NoteService::allocate_file_name() const {
   const std::string stem = "note" + local_date_digits(now_millis());
   const auto is_taken = [&](const std::string& name) {
-    const bool listed = std::any_of(notes_.begin(), notes_.end(), [&](const NoteMetadata& note) {
-      return note.file_name == name;
-    });
+    const bool listed = std::ranges::any_of(
+        index_.notes(), [&](const NoteMetadata& note) { return note.file_name == name; });
     return listed || something_exists(folder_ / name);
   };
   std::string candidate = stem + ".md";
@@ -129,9 +123,9 @@ std::string NoteService::allocate_file_name() const {
 }
 
 std::expected<void, AppError> NoteService::save_index() {
-  std::string text;
+  std::vector<std::string_view> pieces;
   try {
-    text = notes_index_to_json(notes_).dump(2);
+    pieces = index_.file_pieces();
   } catch (const std::exception& error) {
     return std::unexpected(
         AppError::storage(std::string("Failed to serialize notes index: ") + error.what()));
@@ -148,38 +142,44 @@ std::expected<void, AppError> NoteService::save_index() {
     }
     damaged_index_unpreserved_ = false;
   }
-  if (auto written = replace_file(index_path_, text); !written) {
+  if (auto written = replace_file_with_pieces(index_path_, pieces); !written) {
     return std::unexpected(AppError::storage("Failed to write notes index: " + written.error()));
   }
   return {};
 }
 
-std::vector<NoteMetadata> NoteService::sorted_notes() const {
-  std::vector<NoteMetadata> sorted = notes_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const NoteMetadata& a, const NoteMetadata& b) {
-    return a.updated_at > b.updated_at;
-  });
-  return sorted;
+NoteFileRead NoteService::read_note_file(std::string_view file_name) const {
+  const auto path = note_path(file_name);
+  if (!path) return {std::nullopt, std::string()};
+  NoteFileRead read{stamp_note_file(file_name), std::string()};
+  auto text = os::read_regular_file(*path, kLargestNoteBytes);
+  if (text) {
+    read.bytes = std::move(*text);
+    return read;
+  }
+  switch (text.error().kind) {
+    case os::Error::Kind::NotFound:
+      break;  // empty text
+    case os::Error::Kind::Link:
+    case os::Error::Kind::NotRegular:
+    case os::Error::Kind::TooLarge:
+      read.bytes = std::unexpected("the note file is " + text.error().text);
+      break;
+    case os::Error::Kind::Other:
+      read.bytes = std::unexpected(std::move(text.error().text));
+      break;
+  }
+  return read;
+}
+
+std::optional<FileStamp> NoteService::stamp_note_file(std::string_view file_name) const {
+  const auto path = note_path(file_name);
+  if (!path) return std::nullopt;
+  return file_stamp(*path);
 }
 
 std::expected<std::string, std::string> NoteService::read_bytes(const NoteMetadata& note) const {
-  const auto path = note_path(note.file_name);
-  if (!path) return std::string();
-  auto text = os::read_regular_file(*path, kLargestNoteBytes);
-  if (!text) {
-    switch (text.error().kind) {
-      case os::Error::Kind::NotFound:
-        return std::string();
-      case os::Error::Kind::Link:
-      case os::Error::Kind::NotRegular:
-      case os::Error::Kind::TooLarge:
-        return std::unexpected("the note file is " + text.error().text);
-      case os::Error::Kind::Other:
-        break;
-    }
-    return std::unexpected(std::move(text.error().text));
-  }
-  return std::move(*text);
+  return read_note_file(note.file_name).bytes;
 }
 
 std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) const {
@@ -191,7 +191,7 @@ std::expected<std::string, std::string> NoteService::read_content(const NoteMeta
 }
 
 std::expected<void, std::string> NoteService::write_content(const NoteMetadata& note,
-                                                            std::string_view content) const {
+                                                            std::string_view content) {
   const auto path = note_path(note.file_name);
   if (!path) {
     return std::unexpected("the file name \"" + note.file_name +
@@ -201,18 +201,49 @@ std::expected<void, std::string> NoteService::write_content(const NoteMetadata& 
     return std::unexpected("the note is larger than " + std::to_string(kLargestNoteBytes) +
                            " bytes");
   }
-  return replace_file(*path, content);
+  auto stamp = replace_file_stamped(*path, content);
+  if (!stamp) return std::unexpected(stamp.error());
+  if (search_cache_) search_cache_->update(note.file_name, content, *stamp);
+  return {};
 }
 
-void NoteService::delete_content(const NoteMetadata& note) const {
+void NoteService::delete_content(const NoteMetadata& note) {
   const auto path = note_path(note.file_name);
   if (path && something_exists(*path)) (void)os::remove_file(*path);
+  // Whatever is left there (a folder, a file that could not be removed) is
+  // read again by the next search.
+  if (search_cache_) search_cache_->reload(note.file_name, *this);
+}
+
+std::string NoteService::search_json(std::string_view lowered_query) {
+  last_search_ms_ = now_millis();
+  if (!search_cache_) {
+    search_cache_ = std::make_unique<NoteSearchCache>();
+  } else {
+    search_cache_->check_stamps(*this);
+  }
+  const auto matches = search_cache_->search(index_, lowered_query, *this);
+  return search_results_json(matches, *search_cache_);
+}
+
+bool NoteService::release_idle_search_cache() {
+  if (search_cache_ && now_millis() - last_search_ms_ >= kSearchCacheIdleMs) {
+    search_cache_.reset();
+  }
+  return search_cache_ != nullptr;
+}
+
+size_t NoteService::search_cache_bytes() const {
+  return search_cache_ ? search_cache_->memory_bytes() : 0;
 }
 
 std::string NoteService::new_note_id() { return text::new_uuid(); }
 
 void NoteService::announce_change() const {
-  events_->emit("notes:changed", to_json(sorted_notes()));
+  // The list's kept text, shared with the event: copied out only when a
+  // window listens.
+  events_->emit("notes:changed", CompactJson::written_by(
+                                     [text = index_.shared_sorted_json()] { return *text; }));
 }
 
 }  // namespace vyn

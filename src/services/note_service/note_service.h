@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,12 @@
 #include "platform/clock.h"
 #include "platform/event_sink.h"
 #include "services/note_service/note_records.h"
+#include "services/note_service/note_search_cache.h"
+#include "services/note_service/notes_index.h"
 
 namespace vyn {
 
-class NoteService {
+class NoteService final : public NoteFiles {
  public:
   static constexpr std::string_view kIndexFileName = "index.json";
   static constexpr std::string_view kWelcomeTitle = "Welcome to Notes";
@@ -38,11 +41,20 @@ class NoteService {
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& index_path() const { return index_path_; }
 
-  // The index in index order (the order of creation).
-  std::vector<NoteMetadata>& notes() { return notes_; }
-  const std::vector<NoteMetadata>& notes() const { return notes_; }
+  // The index with its kept serialised forms.
+  const NotesIndex& index() const { return index_; }
+  // The entries in index order (the order of creation).
+  auto notes() const { return index_.notes(); }
   // The first entry with exactly this id.
-  NoteMetadata* find(std::string_view id);
+  const NoteMetadata* find(std::string_view id) const { return index_.find(id); }
+  std::optional<size_t> position_of(std::string_view id) const { return index_.position_of(id); }
+
+  // Changes to the index in memory; save_index() writes them.
+  void append_note(NoteMetadata note) { index_.append(std::move(note)); }
+  void replace_note(size_t position, NoteMetadata note) {
+    index_.replace(position, std::move(note));
+  }
+  NoteMetadata remove_note(size_t position) { return index_.remove(position); }
 
   // The path of a note file, or nullopt for a name that is not a plain file
   // name inside the folder ("", ".", "..", separators, the index's own files)
@@ -55,11 +67,21 @@ class NoteService {
   // in the folder or an index entry already has the name.
   std::string allocate_file_name() const;
 
-  // Writes the whole index through a temporary file and a rename.
+  // Writes the whole index through a temporary file and a rename, from the
+  // kept text of every entry that did not change.
   std::expected<void, AppError> save_index();
 
   // A copy of the index, most recently updated first; ties keep index order.
-  std::vector<NoteMetadata> sorted_notes() const;
+  std::vector<NoteMetadata> sorted_notes() const { return index_.sorted_notes(); }
+  // The same as compact JSON text, as "list_notes" answers it.
+  const std::string& sorted_json() const { return index_.sorted_json(); }
+
+  // Every read of a note file goes through here. A missing file, or a name
+  // that is not usable, reads as empty text with no stamp; a file that
+  // cannot be read fails with the system's text. The stamp is taken before
+  // the read, so a change made while reading shows as a changed stamp later.
+  NoteFileRead read_note_file(std::string_view file_name) const override;
+  std::optional<FileStamp> stamp_note_file(std::string_view file_name) const override;
 
   // The note's text. A missing file, or an entry whose name is not usable,
   // reads as empty text; a file that cannot be read or is not UTF-8 fails
@@ -73,9 +95,22 @@ class NoteService {
   // Replaces the note's file through a temporary file and a rename. Content
   // larger than kLargestNoteBytes is refused.
   std::expected<void, std::string> write_content(const NoteMetadata& note,
-                                                 std::string_view content) const;
+                                                 std::string_view content);
   // Deletes the note's file if there is one; failures are ignored.
-  void delete_content(const NoteMetadata& note) const;
+  void delete_content(const NoteMetadata& note);
+
+  // "search_notes" for a query already trimmed and lower-cased, as the
+  // compact JSON text of its answer. The first search reads every note file
+  // into the search cache; later ones look only at files whose stamp changed.
+  std::string search_json(std::string_view lowered_query);
+  // Drops the search cache once no search came for `kSearchCacheIdleMs`, so
+  // an idle app does not carry every note's text. Answers whether a cache is
+  // still held (and so whether to ask again later).
+  bool release_idle_search_cache();
+  static constexpr uint64_t kSearchCacheIdleMs = 5 * 60 * 1000;
+  bool has_search_cache() const { return search_cache_ != nullptr; }
+  // The search cache's size in bytes (0 when none is held).
+  size_t search_cache_bytes() const;
 
   static std::string new_note_id();
   uint64_t now_millis() const { return clock_->now_ms(); }
@@ -97,7 +132,10 @@ class NoteService {
   std::filesystem::path index_path_;
   EventSink* events_;
   Clock* clock_;
-  std::vector<NoteMetadata> notes_;
+  NotesIndex index_;
+  // Built by the first search, dropped when idle (see search_json()).
+  std::unique_ptr<NoteSearchCache> search_cache_;
+  uint64_t last_search_ms_ = 0;
   // An "index.json" was found that could not be read or parsed and has not
   // been copied aside yet: the next save copies it first, or refuses.
   bool damaged_index_unpreserved_ = false;

@@ -145,9 +145,9 @@ TEST_F(NoteServiceTest, UnknownKeysAreDroppedAtTheNextSave) {
 
 TEST_F(NoteServiceTest, EmptyIndexGetsANewWelcomeNoteEachTime) {
   write_file(index_path(), R"({"notes": []})");
-  const std::string first = open().notes().at(0).id;
+  const std::string first = open().notes()[0].id;
   write_file(index_path(), R"({"notes": []})");
-  const std::string second = open().notes().at(0).id;
+  const std::string second = open().notes()[0].id;
   EXPECT_NE(first, second);
 }
 
@@ -213,7 +213,7 @@ TEST_F(NoteServiceTest, NotesFolderThatCannotBeCreatedFailsOpening) {
 TEST_F(NoteServiceTest, SavingGoesThroughATemporaryFileAndKeepsTheOldIndexOnFailure) {
   NoteService service = open();
   const std::string before = read_file(index_path());
-  service.notes().push_back(NoteMetadata{"x", "X", "x.md", 1, 1, 0});
+  service.append_note(NoteMetadata{"x", "X", "x.md", 1, 1, 0});
   // The temporary file cannot be created: the index on disk stays whole.
   std::filesystem::create_directory(notes_folder() / "index.json.tmp");
   auto saved = service.save_index();
@@ -230,14 +230,14 @@ TEST_F(NoteServiceTest, SavingGoesThroughATemporaryFileAndKeepsTheOldIndexOnFail
 TEST_F(NoteServiceTest, FileNamesFollowTheLocalDateAndSkipTakenNames) {
   NoteService service = open();
   EXPECT_EQ(service.allocate_file_name(), "note251206.md");
-  service.notes().push_back(NoteMetadata{"1", "t", "note251206.md", 1, 1, 0});  // file gone
+  service.append_note(NoteMetadata{"1", "t", "note251206.md", 1, 1, 0});  // file gone
   EXPECT_EQ(service.allocate_file_name(), "note251206_2.md");
   write_file(notes_folder() / "note251206_2.md", "not listed, still taken");
   EXPECT_EQ(service.allocate_file_name(), "note251206_3.md");
   std::filesystem::create_directory(notes_folder() / "note251206_3.md");
   EXPECT_EQ(service.allocate_file_name(), "note251206_4.md");
   // Names are compared exactly: another case is another name.
-  service.notes().push_back(NoteMetadata{"2", "t", "NOTE251206_4.md", 1, 1, 0});
+  service.append_note(NoteMetadata{"2", "t", "NOTE251206_4.md", 1, 1, 0});
   EXPECT_EQ(service.allocate_file_name(), "note251206_4.md");
 }
 
@@ -277,10 +277,13 @@ TEST_F(NoteServiceTest, OnlyPlainNamesInsideTheFolderAreNotePaths) {
 
 TEST_F(NoteServiceTest, SortedNotesAreMostRecentFirstAndStable) {
   NoteService service = open();
-  service.notes() = {{"a", "", "a", 0, 5, 0},
-                     {"b", "", "b", 0, 9, 0},
-                     {"c", "", "c", 0, 5, 0},
-                     {"d", "", "d", 0, 9, 0}};
+  service.remove_note(0);  // the welcome note
+  for (const NoteMetadata& note : std::vector<NoteMetadata>{{"a", "", "a", 0, 5, 0},
+                                                            {"b", "", "b", 0, 9, 0},
+                                                            {"c", "", "c", 0, 5, 0},
+                                                            {"d", "", "d", 0, 9, 0}}) {
+    service.append_note(note);
+  }
   std::vector<std::string> ids;
   for (const auto& note : service.sorted_notes()) ids.push_back(note.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"b", "d", "a", "c"}));

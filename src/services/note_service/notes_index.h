@@ -1,0 +1,102 @@
+// NotesIndex: the list of notes in memory, together with what is derived
+// from each entry and kept between changes: its lines in "index.json", its
+// compact JSON form (as "list_notes" answers and "notes:changed" carries it)
+// and its lower-cased title, plus the display order (most recently updated
+// first, ties in index order). A change re-derives only the entry it
+// touches, so changing one note among 50,000 serialises one entry, not
+// 50,000, and the file is written from the kept pieces.
+// Not thread-safe: lives inside NoteService, behind the note service lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/note_service/note_records.h"
+
+namespace vyn {
+
+class NotesIndex {
+ public:
+  // One entry with its derived forms. The forms are filled when first asked
+  // for and emptied by every change of the entry.
+  struct Entry {
+    NoteMetadata note;
+    uint64_t order = 0;  // rises with the index position; breaks display ties
+
+    mutable std::optional<std::string> file_text;     // its lines in "index.json"
+    mutable std::optional<std::string> compact_text;  // its compact JSON object
+    mutable std::optional<std::string> lowered_title;
+    // Where the search keeps this entry's file, valid while the generation
+    // matches the search's (see NoteSearchCache).
+    mutable uint32_t search_slot = 0;
+    mutable uint64_t search_generation = 0;
+  };
+
+  NotesIndex() = default;
+  explicit NotesIndex(std::vector<NoteMetadata> notes);
+  NotesIndex(NotesIndex&&) = default;
+  NotesIndex& operator=(NotesIndex&&) = default;
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // The entries' records in index order (the order of creation).
+  auto notes() const {
+    return entries_ | std::views::transform([](const std::unique_ptr<Entry>& entry)
+                                                -> const NoteMetadata& { return entry->note; });
+  }
+  const NoteMetadata& at(size_t position) const { return entries_[position]->note; }
+  std::vector<NoteMetadata> to_vector() const;
+
+  // The position of the first entry with exactly this id.
+  std::optional<size_t> position_of(std::string_view id) const;
+  const NoteMetadata* find(std::string_view id) const;
+
+  void append(NoteMetadata note);
+  // Changes the entry at `position` in place.
+  void replace(size_t position, NoteMetadata note);
+  NoteMetadata remove(size_t position);
+  // Replaces the whole list (kept forms of unchanged entries are dropped).
+  void assign(std::vector<NoteMetadata> notes);
+
+  // Most recently updated first; equal times keep index order.
+  std::span<const Entry* const> sorted() const { return sorted_; }
+  std::vector<NoteMetadata> sorted_notes() const;
+
+  // "index.json" as pieces to be written one after another: exactly the
+  // two-space indented dump of {"notes": [...]}. The pieces stay valid until
+  // the next change. Throws the dump's error when a text is not UTF-8.
+  std::vector<std::string_view> file_pieces() const;
+  // The sorted list as compact JSON, exactly the dump of the list's array
+  // (ill-formed UTF-8 replaced as the dump replaces it). Kept until the next
+  // change.
+  const std::string& sorted_json() const;
+  // The same text, to be kept after the next change (an event's payload).
+  std::shared_ptr<const std::string> shared_sorted_json() const;
+  // The entry's title, lower-cased.
+  const std::string& lowered_title(const Entry& entry) const;
+
+ private:
+  void insert_sorted(const Entry* entry);
+  void erase_sorted(const Entry* entry);
+  void rebuild_sorted();
+
+  // Entries are held by pointer so the display order can point at them.
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<const Entry*> sorted_;
+  uint64_t next_order_ = 0;
+  // Never changed in place: a change makes the next one.
+  mutable std::shared_ptr<const std::string> sorted_json_;
+};
+
+// One entry's compact JSON object and its lines in "index.json" (the
+// object indented by four spaces and its members by six).
+std::string note_compact_json(const NoteMetadata& note);
+std::string note_index_lines(const NoteMetadata& note);
+
+}  // namespace vyn
