@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -91,6 +91,10 @@ class NotesFixture {
                          {"size", text.size()}});
     }
     std::ofstream(notes / "index.json", std::ios::binary) << Json{{"notes", entries}}.dump(2);
+    // Notes are not all written in the last moment: files changed within
+    // the last two seconds are read again at every search until their
+    // times can be trusted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     os_ = std::make_unique<HeadlessPlatform>(clock_);
     os_->set_application_data_folder(folder_ / "data");
     auto started = Application::start(os_->platform(), errors_, BackgroundLoops::Manual);
@@ -146,14 +150,13 @@ class NotesFixture {
 };
 
 NotesFixture& fixture(int count) {
-  static std::map<int, std::unique_ptr<NotesFixture>> fixtures;
-  auto& made = fixtures[count];
-  if (!made) {
-    // One large folder at a time is enough for the disk.
-    fixtures.clear();
+  // One folder at a time: the benchmarks of one size run together.
+  static std::unique_ptr<NotesFixture> made;
+  if (!made || made->count() != count) {
+    made.reset();
     made = std::make_unique<NotesFixture>(count);
   }
-  return *fixtures[count];
+  return *made;
 }
 
 const std::vector<std::string>& queries() {

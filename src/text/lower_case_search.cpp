@@ -132,8 +132,29 @@ TextSpan stored_span(std::string_view text, Landmark from, size_t lowered_begin,
 }
 
 // Lower-casing a slice at a time keeps the work proportional to how far the
-// first match lies, and the buffer small.
+// first match lies, and the buffer small. Slices start small and grow, so a
+// match near the start of a long text costs little.
+constexpr size_t kFirstSliceBytes = 256;
 constexpr size_t kSliceBytes = 2048;
+
+constexpr std::string_view kCapitalSigma = "\u03A3";
+constexpr std::string_view kFinalSigma = "\u03C2";
+
+// Lower-cases `slice`, which starts at `offset` in its text, writing the
+// final form for the capital sigmas at `final_sigmas` (offsets in the text).
+void append_lower_slice(std::string& out, std::string_view slice, size_t offset,
+                        std::span<const size_t> final_sigmas) {
+  auto next = std::lower_bound(final_sigmas.begin(), final_sigmas.end(), offset);
+  size_t done = 0;
+  for (; next != final_sigmas.end() && *next + kCapitalSigma.size() <= offset + slice.size();
+       ++next) {
+    const size_t at = *next - offset;
+    append_lower_by_character(out, slice.substr(done, at - done));
+    out += kFinalSigma;
+    done = at + kCapitalSigma.size();
+  }
+  append_lower_by_character(out, slice.substr(done));
+}
 
 }  // namespace
 
@@ -168,29 +189,71 @@ void append_lower_by_character(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(write - out.data()));
 }
 
+bool lowers_by_character(std::string_view text) {
+  // A capital sigma lower-cases to a final or a medial form depending on the
+  // letters around it, which one character at a time cannot see.
+  return text.find("\u03A3") == std::string_view::npos;
+}
+
+std::optional<TextSpan> find_in_lowered(std::string_view text, std::string_view lowered_text,
+                                        std::string_view lowered_query) {
+  if (lowered_query.empty()) return TextSpan{0, 0};
+  const size_t position = lowered_text.find(lowered_query);
+  if (position == std::string::npos) return std::nullopt;
+  return stored_span(text, Landmark{}, position, position + lowered_query.size());
+}
+
 std::optional<TextSpan> find_in_lower_case(std::string_view text, std::string_view lowered_query) {
   if (lowered_query.empty()) return TextSpan{0, 0};
-  // A capital sigma lower-cases to a final or a medial form depending on the
-  // letters around it, which one character at a time cannot see; such texts
-  // are lower-cased whole.
-  if (text.find("\u03A3") != std::string_view::npos) {
-    const std::string lowered = to_lower(text);
-    const size_t position = lowered.find(lowered_query);
-    if (position == std::string::npos) return std::nullopt;
-    return stored_span(text, Landmark{}, position, position + lowered_query.size());
+  // Texts that need their neighbours' help are lower-cased whole.
+  if (!lowers_by_character(text)) return find_in_lowered(text, to_lower(text), lowered_query);
+  return find_in_lower_case_by_character(text, lowered_query);
+}
+
+std::vector<size_t> final_sigma_offsets(std::string_view text) {
+  std::vector<size_t> offsets;
+  if (lowers_by_character(text)) return offsets;
+  const std::string lowered = to_lower(text);
+  const LowerTable& table = lower_table();
+  // Walk the text and its lower form side by side: every character's lower
+  // form has the length the table gives it, a capital sigma's both forms
+  // included.
+  size_t lowered_at = 0;
+  for (size_t index = 0; index < text.size();) {
+    const size_t start = index;
+    const size_t length = lower_length_of_next(table, text, index);
+    if (text.substr(start, index - start) == kCapitalSigma &&
+        std::string_view(lowered).substr(lowered_at, length) == kFinalSigma) {
+      offsets.push_back(start);
+    }
+    lowered_at += length;
   }
+  return offsets;
+}
+
+void append_lower_with_sigmas(std::string& out, std::string_view text,
+                              std::span<const size_t> final_sigmas) {
+  append_lower_slice(out, text, 0, final_sigmas);
+}
+
+std::optional<TextSpan> find_in_lower_case_by_character(std::string_view text,
+                                                        std::string_view lowered_query,
+                                                        std::span<const size_t> final_sigmas) {
+  if (lowered_query.empty()) return TextSpan{0, 0};
   std::string buffer;
   buffer.reserve(kSliceBytes * 2 + lowered_query.size());
+  size_t slice_bytes = kFirstSliceBytes;
   size_t buffer_offset = 0;  // where buffer[0] lies in the whole lower-cased text
   size_t index = 0;
   // The starts of this slice and the one before: a match that begins in the
   // kept tail is mapped back from there instead of from the text's start.
   Landmark slice, previous_slice;
   while (index < text.size()) {
-    const size_t stop = ceil_char_boundary(text, std::min(text.size(), index + kSliceBytes));
+    const size_t stop = ceil_char_boundary(text, std::min(text.size(), index + slice_bytes));
+    slice_bytes = std::min(slice_bytes * 2, kSliceBytes);
     previous_slice = slice;
     slice = Landmark{index, buffer_offset + buffer.size()};
-    append_lower_by_character(buffer, text.substr(index, stop - index));
+    append_lower_slice(buffer, text.substr(index, stop - index), index, final_sigmas);
     const size_t found = std::string_view(buffer).find(lowered_query);
     if (found != std::string_view::npos) {
       const size_t position = buffer_offset + found;

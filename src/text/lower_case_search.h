@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyn::text {
 
@@ -31,5 +33,28 @@ void append_lower_by_character(std::string& out, std::string_view text);
 // of one character (the "i" of a capital dotted I) covers that character.
 // {0, 0} for an empty query; nullopt when there is no occurrence.
 std::optional<TextSpan> find_in_lower_case(std::string_view text, std::string_view lowered_query);
+
+// Whether `text` lower-cases one character at a time (it holds no capital
+// sigma), so that append_lower_by_character(text) equals to_lower(text).
+bool lowers_by_character(std::string_view text);
+
+// Where the capital sigmas of `text` lower-case to the final form (a sigma
+// at the end of a word): their byte offsets in `text`, ascending. Every other
+// character of any text lower-cases as append_lower_by_character() does it.
+std::vector<size_t> final_sigma_offsets(std::string_view text);
+
+// find_in_lower_case() without lower-casing any text whole: for a text that
+// lowers by character, or for any text given its final_sigma_offsets().
+std::optional<TextSpan> find_in_lower_case_by_character(std::string_view text,
+                                                        std::string_view lowered_query,
+                                                        std::span<const size_t> final_sigmas = {});
+// The whole lower-cased text made the same way: equals to_lower(text).
+void append_lower_with_sigmas(std::string& out, std::string_view text,
+                              std::span<const size_t> final_sigmas);
+
+// find_in_lower_case() for a text whose whole lower-cased form,
+// `lowered_text` = to_lower(text), the caller keeps.
+std::optional<TextSpan> find_in_lowered(std::string_view text, std::string_view lowered_text,
+                                        std::string_view lowered_query);
 
 }  // namespace vyn::text

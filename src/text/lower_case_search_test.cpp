@@ -58,7 +58,10 @@ TEST(LowerCaseSearchTest, FindsTheMatchAsASpanOfTheStoredText) {
 }
 
 TEST(LowerCaseSearchTest, FindsMatchesThatStraddleTheSlicesOfALongText) {
-  for (size_t before : {2040u, 2044u, 2045u, 2046u, 2047u, 2048u, 4093u, 6000u}) {
+  // Slices of 256, 512, 1024 and then 2048 bytes: ends at 256, 768, 1792,
+  // 3840...
+  for (size_t before : {250u, 254u, 255u, 256u, 762u, 767u, 768u, 1790u, 1792u, 2040u, 2044u,
+                        2045u, 2046u, 2047u, 2048u, 3836u, 3839u, 4093u, 6000u}) {
     std::string text(before, 'a');
     text += "\u00C9T\u00C9 \u0130X";
     text += std::string(3000, 'b');
@@ -76,7 +79,8 @@ TEST(LowerCaseSearchTest, AgreesWithLowerCasingTheWholeTextOnRandomMixedText) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
-    const int length = static_cast<int>(random() % 40);
+    // Now and then long enough to cross several slices.
+    const int length = static_cast<int>(round % 10 == 0 ? 300 + random() % 900 : random() % 40);
     for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
     std::string query_source;
     const int query_length = 1 + static_cast<int>(random() % 4);
@@ -96,6 +100,32 @@ TEST(LowerCaseSearchTest, AgreesWithLowerCasingTheWholeTextOnRandomMixedText) {
           << "text '" << text << "', query '" << query << "'";
     }
   }
+}
+
+TEST(LowerCaseSearchTest, CapitalSigmasGivenTheirFinalFormsNeedNoWholeText) {
+  // A capital sigma lower-cases to the final form at the end of a word only.
+  const std::vector<std::string> alphabet = {"\u03A3", "\u03A3", "\u03C3", "\u03B1", "A",
+                                             " ",       "'",       "\u0130", "\u212A", ".",
+                                             "\u0301", "x"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(round % 10 == 0 ? 200 + random() % 700 : random() % 30);
+    for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
+    const auto finals = final_sigma_offsets(text);
+    std::string lowered;
+    append_lower_with_sigmas(lowered, text, finals);
+    ASSERT_EQ(lowered, to_lower(text)) << text;
+    std::string query_source;
+    const int query_length = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < query_length; ++k) query_source += alphabet[random() % alphabet.size()];
+    const std::string query = to_lower(query_source);
+    EXPECT_EQ(find_in_lower_case_by_character(text, query, finals),
+              find_in_lowered(text, lowered, query))
+        << "text '" << text << "', query '" << query << "'";
+  }
+  EXPECT_EQ(final_sigma_offsets("plain"), std::vector<size_t>{});
+  EXPECT_EQ(final_sigma_offsets("\u039F\u0394\u039F\u03A3 \u03A3\u039F"), std::vector<size_t>{6});
 }
 
 }  // namespace

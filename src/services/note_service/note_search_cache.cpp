@@ -19,16 +19,6 @@ uint32_t sequence_bit(unsigned char a, unsigned char b, unsigned char c) {
   return (value * 0x9E3779B1u) >> (32 - std::countr_zero(NoteSearchCache::kSignatureBits));
 }
 
-// The text the search looks for the query in: the same lower-casing as
-// text::find_in_lower_case (whole-text rules where a capital sigma needs
-// them), so a signature never lacks a sequence that search would find.
-std::string lowered_for_search(std::string_view text) {
-  if (text.find("\u03A3") != std::string_view::npos) return text::to_lower(text);
-  std::string lowered;
-  text::append_lower_by_character(lowered, text);
-  return lowered;
-}
-
 std::atomic<uint64_t> next_generation{1};
 
 // File times come from the system's wall clock (whatever the app's clock
@@ -60,7 +50,10 @@ uint32_t NoteSearchCache::add_file(std::string_view file_name, const NoteFiles& 
   const auto slot = static_cast<uint32_t>(files_.size());
   files_.push_back(CachedFile{std::string(file_name)});
   slot_by_name_.emplace(std::string(file_name), slot);
-  if (slot / kFilesPerBlock >= blocks_.size()) blocks_.emplace_back().fill(0);
+  if (slot / kFilesPerBlock >= blocks_.size()) {
+    blocks_.push_back(std::make_unique<Block>());
+    blocks_.back()->fill(0);
+  }
   load(slot, files);
   return slot;
 }
@@ -83,18 +76,23 @@ void NoteSearchCache::set_text(uint32_t slot, std::string bytes) {
   file.bytes = std::move(bytes);
   file.bytes.shrink_to_fit();
   file.valid_utf8 = text::is_valid_utf8(file.bytes);
+  file.final_sigmas = file.valid_utf8 ? text::final_sigma_offsets(file.bytes) : std::vector<size_t>();
+  file.final_sigmas.shrink_to_fit();
   sign(slot);
 }
 
 void NoteSearchCache::sign(uint32_t slot) {
-  Block& block = blocks_[slot / kFilesPerBlock];
+  Block& block = *blocks_[slot / kFilesPerBlock];
   const uint64_t bit = uint64_t{1} << (slot % kFilesPerBlock);
   for (uint64_t& word : block) word &= ~bit;
   const CachedFile& file = files_[slot];
   // A text that is not UTF-8 never matches (it reads as empty text), so it
   // needs no signature.
   if (!file.valid_utf8 || file.bytes.size() < 3) return;
-  const std::string lowered = lowered_for_search(file.bytes);
+  // The text the search looks for the query in, lower-cased exactly as the
+  // search does it, so a signature never lacks a sequence a search finds.
+  std::string lowered;
+  text::append_lower_with_sigmas(lowered, file.bytes, file.final_sigmas);
   const auto* bytes = reinterpret_cast<const unsigned char*>(lowered.data());
   for (size_t index = 0; index + 3 <= lowered.size(); ++index) {
     block[sequence_bit(bytes[index], bytes[index + 1], bytes[index + 2])] |= bit;
@@ -118,7 +116,7 @@ std::vector<uint32_t> NoteSearchCache::candidates(std::string_view lowered_query
   std::sort(bits.begin(), bits.end());
   bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
   for (size_t block_number = 0; block_number < blocks_.size(); ++block_number) {
-    const Block& block = blocks_[block_number];
+    const Block& block = *blocks_[block_number];
     uint64_t mask = ~uint64_t{0};
     for (uint32_t bit : bits) {
       mask &= block[bit];
@@ -137,10 +135,13 @@ std::vector<uint32_t> NoteSearchCache::candidates(std::string_view lowered_query
 std::vector<NoteSearchCache::Match> NoteSearchCache::search(const NotesIndex& index,
                                                             std::string_view lowered_query,
                                                             const NoteFiles& files) {
+  if (files_.empty()) reserve(index.size());
   for (const NotesIndex::Entry* entry : index.sorted()) slot_for(*entry, files);
   std::vector<std::optional<text::TextSpan>> spans(files_.size());
   for (uint32_t slot : candidates(lowered_query)) {
-    spans[slot] = text::find_in_lower_case(files_[slot].bytes, lowered_query);
+    const CachedFile& file = files_[slot];
+    spans[slot] =
+        text::find_in_lower_case_by_character(file.bytes, lowered_query, file.final_sigmas);
   }
   std::vector<Match> matches;
   for (const NotesIndex::Entry* entry : index.sorted()) {
@@ -150,6 +151,12 @@ std::vector<NoteSearchCache::Match> NoteSearchCache::search(const NotesIndex& in
     if (in_title || span) matches.push_back({entry, span});
   }
   return matches;
+}
+
+void NoteSearchCache::reserve(size_t files) {
+  files_.reserve(files);
+  slot_by_name_.reserve(files);
+  blocks_.reserve((files + kFilesPerBlock - 1) / kFilesPerBlock);
 }
 
 std::string_view NoteSearchCache::text_of(const NotesIndex::Entry& entry) const {
@@ -198,14 +205,16 @@ void NoteSearchCache::forget(std::string_view file_name) {
 size_t NoteSearchCache::memory_bytes() const {
   // A map node: the key, the slot, the link and the cached hash.
   constexpr size_t kNodeOverhead = sizeof(std::string) + 2 * sizeof(void*) + sizeof(size_t);
-  size_t total = sizeof(*this) + blocks_.capacity() * sizeof(Block) +
+  size_t total = sizeof(*this) + blocks_.size() * sizeof(Block) +
+                 blocks_.capacity() * sizeof(void*) +
                  files_.capacity() * sizeof(CachedFile) +
                  slot_by_name_.bucket_count() * sizeof(void*);
   for (const CachedFile& file : files_) {
     const auto heap = [](const std::string& text) {
       return text.capacity() > 15 ? text.capacity() + 1 : 0;
     };
-    total += heap(file.bytes) + 2 * heap(file.name) + kNodeOverhead;
+    total += heap(file.bytes) + file.final_sigmas.capacity() * sizeof(size_t) +
+             2 * heap(file.name) + kNodeOverhead;
   }
   return total;
 }

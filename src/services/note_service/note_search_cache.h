@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,8 +107,12 @@ class NoteSearchCache {
     // every check until the stamp is old enough to be trusted.
     bool racy = false;
     bool valid_utf8 = true;
+    // Where capital sigmas lower-case to the final form, so no text needs
+    // lower-casing whole (see text::final_sigma_offsets).
+    std::vector<size_t> final_sigmas;
   };
   using Block = std::array<uint64_t, kSignatureBits>;
+  void reserve(size_t files);
 
   uint32_t slot_for(const NotesIndex::Entry& entry, const NoteFiles& files);
   uint32_t add_file(std::string_view file_name, const NoteFiles& files);
@@ -122,7 +127,8 @@ class NoteSearchCache {
   uint64_t generation_;
   std::vector<CachedFile> files_;
   std::unordered_map<std::string, uint32_t> slot_by_name_;
-  std::vector<Block> blocks_;
+  // Held one by one, so a growing cache never holds spare blocks.
+  std::vector<std::unique_ptr<Block>> blocks_;
 };
 
 }  // namespace vyn

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <random>
 
@@ -15,6 +13,7 @@
 #include "common/files.h"
 #include "services/note_service/note_search.h"
 #include "services/note_service/note_upkeep.h"
+#include "support/os_test_support.h"
 #include "support/test_support.h"
 #include "text/lower_case_search.h"
 #include "text/unicode_text.h"
@@ -67,8 +66,6 @@ std::string dumped(const Json& value) {
 class NoteSearchCacheTest : public ::testing::Test {
  protected:
   NoteSearchCacheTest() {
-    setenv("TZ", "UTC0", 1);
-    tzset();
   }
 
   std::filesystem::path notes_folder() const { return app.data_folder() / "notes"; }
@@ -93,6 +90,8 @@ class NoteSearchCacheTest : public ::testing::Test {
     return (*service)->has_search_cache();
   }
 
+  // New note file names carry the local date.
+  testing::ScopedTimeZone zone{"UTC0"};
   HeadlessApp app;
 };
 
