@@ -107,9 +107,8 @@ class NotesFixture {
     // use it. Its cost is reported on its own.
     const auto start = std::chrono::steady_clock::now();
     run("search_notes", {{"query", "warm up"}});
-    first_search_ms_ = std::chrono::duration<double, std::milli>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
+    first_search_ms_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   ~NotesFixture() {
     app_.reset();
@@ -240,8 +239,8 @@ void BM_UpdateNote(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     const std::string id = "id-" + std::to_string(round % notes.count());
-    benchmark::DoNotOptimize(notes.run(
-        "update_note", {{"input", {{"id", id}, {"content", texts[round % 2]}}}}));
+    benchmark::DoNotOptimize(
+        notes.run("update_note", {{"input", {{"id", id}, {"content", texts[round % 2]}}}}));
     ++round;
     state.PauseTiming();
     notes.forget_events();

@@ -71,11 +71,10 @@ std::expected<void, std::string> replace_file_with(
   });
 }
 
-std::expected<void, std::string> replace_file_with_pieces(
-    const std::filesystem::path& path, std::span<const std::string_view> pieces,
-    const std::filesystem::path& temporary) {
-  return replace_through(path, temporary,
-                         [&](os::FileWriter& file) { return file.write(pieces); });
+std::expected<void, std::string> replace_file_with_pieces(const std::filesystem::path& path,
+                                                          std::span<const std::string_view> pieces,
+                                                          const std::filesystem::path& temporary) {
+  return replace_through(path, temporary, [&](os::FileWriter& file) { return file.write(pieces); });
 }
 
 std::expected<FileStamp, std::string> replace_file_stamped(

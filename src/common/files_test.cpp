@@ -69,7 +69,8 @@ TEST(ReplaceFileWithTest, AFailedProducerLeavesTheOldFile) {
   testing::write_file(folder / "kept.json", "old");
   auto replaced = replace_file_with(folder / "kept.json", [](const PieceWriter& write) {
     (void)write("half of the new ");
-    return std::expected<void, os::Error>(std::unexpected(os::Error{os::Error::Kind::Other, 0, "no"}));
+    return std::expected<void, os::Error>(
+        std::unexpected(os::Error{os::Error::Kind::Other, 0, "no"}));
   });
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error(), "no");

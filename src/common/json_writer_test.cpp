@@ -91,9 +91,9 @@ TEST(JsonWriterTest, LayoutsAreTheDumpsOfTheSameTree) {
     out.boolean(true);
     out.end_object();
   };
-  const Json tree = Json::parse(
-      R"({"list":[{"id":0,"name":"a","empty":[]},{"id":1,"name":null,"empty":[]}],)"
-      R"("none":{},"flag":true})");
+  const Json tree =
+      Json::parse(R"({"list":[{"id":0,"name":"a","empty":[]},{"id":1,"name":null,"empty":[]}],)"
+                  R"("none":{},"flag":true})");
   for (const auto layout : {JsonWriter::Layout::Compact, JsonWriter::Layout::Indented}) {
     std::string text;
     JsonWriter out(text, layout, JsonWriter::InvalidUtf8::Throw);

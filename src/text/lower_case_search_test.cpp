@@ -60,8 +60,8 @@ TEST(LowerCaseSearchTest, FindsTheMatchAsASpanOfTheStoredText) {
 TEST(LowerCaseSearchTest, FindsMatchesThatStraddleTheSlicesOfALongText) {
   // Slices of 256, 512, 1024 and then 2048 bytes: ends at 256, 768, 1792,
   // 3840...
-  for (size_t before : {250u, 254u, 255u, 256u, 762u, 767u, 768u, 1790u, 1792u, 2040u, 2044u,
-                        2045u, 2046u, 2047u, 2048u, 3836u, 3839u, 4093u, 6000u}) {
+  for (size_t before : {250u, 254u, 255u, 256u, 762u, 767u, 768u, 1790u, 1792u, 2040u, 2044u, 2045u,
+                        2046u, 2047u, 2048u, 3836u, 3839u, 4093u, 6000u}) {
     std::string text(before, 'a');
     text += "\u00C9T\u00C9 \u0130X";
     text += std::string(3000, 'b');
@@ -104,9 +104,8 @@ TEST(LowerCaseSearchTest, AgreesWithLowerCasingTheWholeTextOnRandomMixedText) {
 
 TEST(LowerCaseSearchTest, CapitalSigmasGivenTheirFinalFormsNeedNoWholeText) {
   // A capital sigma lower-cases to the final form at the end of a word only.
-  const std::vector<std::string> alphabet = {"\u03A3", "\u03A3", "\u03C3", "\u03B1", "A",
-                                             " ",       "'",       "\u0130", "\u212A", ".",
-                                             "\u0301", "x"};
+  const std::vector<std::string> alphabet = {"\u03A3", "\u03A3", "\u03C3", "\u03B1", "A",      " ",
+                                             "'",      "\u0130", "\u212A", ".",      "\u0301", "x"};
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
     std::string text;

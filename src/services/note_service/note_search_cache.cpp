@@ -40,7 +40,8 @@ NoteSearchCache::NoteSearchCache() : generation_(next_generation++) {}
 uint32_t NoteSearchCache::slot_for(const NotesIndex::Entry& entry, const NoteFiles& files) {
   if (entry.search_generation == generation_) return entry.search_slot;
   auto found = slot_by_name_.find(entry.note.file_name);
-  const uint32_t slot = found != slot_by_name_.end() ? found->second : add_file(entry.note.file_name, files);
+  const uint32_t slot =
+      found != slot_by_name_.end() ? found->second : add_file(entry.note.file_name, files);
   entry.search_slot = slot;
   entry.search_generation = generation_;
   return slot;
@@ -76,7 +77,8 @@ void NoteSearchCache::set_text(uint32_t slot, std::string bytes) {
   file.bytes = std::move(bytes);
   file.bytes.shrink_to_fit();
   file.valid_utf8 = text::is_valid_utf8(file.bytes);
-  file.final_sigmas = file.valid_utf8 ? text::final_sigma_offsets(file.bytes) : std::vector<size_t>();
+  file.final_sigmas =
+      file.valid_utf8 ? text::final_sigma_offsets(file.bytes) : std::vector<size_t>();
   file.final_sigmas.shrink_to_fit();
   sign(slot);
 }
@@ -146,8 +148,7 @@ std::vector<NoteSearchCache::Match> NoteSearchCache::search(const NotesIndex& in
   std::vector<Match> matches;
   for (const NotesIndex::Entry* entry : index.sorted()) {
     const std::optional<text::TextSpan>& span = spans[entry->search_slot];
-    const bool in_title =
-        index.lowered_title(*entry).find(lowered_query) != std::string::npos;
+    const bool in_title = index.lowered_title(*entry).find(lowered_query) != std::string::npos;
     if (in_title || span) matches.push_back({entry, span});
   }
   return matches;
@@ -206,8 +207,7 @@ size_t NoteSearchCache::memory_bytes() const {
   // A map node: the key, the slot, the link and the cached hash.
   constexpr size_t kNodeOverhead = sizeof(std::string) + 2 * sizeof(void*) + sizeof(size_t);
   size_t total = sizeof(*this) + blocks_.size() * sizeof(Block) +
-                 blocks_.capacity() * sizeof(void*) +
-                 files_.capacity() * sizeof(CachedFile) +
+                 blocks_.capacity() * sizeof(void*) + files_.capacity() * sizeof(CachedFile) +
                  slot_by_name_.bucket_count() * sizeof(void*);
   for (const CachedFile& file : files_) {
     const auto heap = [](const std::string& text) {

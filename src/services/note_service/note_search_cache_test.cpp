@@ -65,8 +65,7 @@ std::string dumped(const Json& value) {
 
 class NoteSearchCacheTest : public ::testing::Test {
  protected:
-  NoteSearchCacheTest() {
-  }
+  NoteSearchCacheTest() {}
 
   std::filesystem::path notes_folder() const { return app.data_folder() / "notes"; }
   std::filesystem::path file_of(const Json& note) const {
@@ -98,11 +97,30 @@ class NoteSearchCacheTest : public ::testing::Test {
 // Texts mixing scripts, cases, line ends, letters whose lower case has
 // another length, a capital sigma, and now and then a byte that is not UTF-8.
 std::string random_text(std::mt19937& random) {
-  static const std::vector<std::string> words = {
-      "plan", "Plan", "PLAN", "focus", "Meeting", "caf\u00e9", "CAF\u00c9", "Stra\u00dfe",
-      "STRASSE", "\u0130stanbul", "istanbul", "\u03a3\u039f\u03a6\u0399\u0391", "\u03c3\u03bf\u03c6\u03af\u03b1",
-      "\u041f\u0440\u0438\u0432\u0435\u0442", "\u6771\u4eac", "\U0001F4DD", "\u212a", "line\r\n", "\n",
-      "  ", "x", "note", "Notes", "tab\t"};
+  static const std::vector<std::string> words = {"plan",
+                                                 "Plan",
+                                                 "PLAN",
+                                                 "focus",
+                                                 "Meeting",
+                                                 "caf\u00e9",
+                                                 "CAF\u00c9",
+                                                 "Stra\u00dfe",
+                                                 "STRASSE",
+                                                 "\u0130stanbul",
+                                                 "istanbul",
+                                                 "\u03a3\u039f\u03a6\u0399\u0391",
+                                                 "\u03c3\u03bf\u03c6\u03af\u03b1",
+                                                 "\u041f\u0440\u0438\u0432\u0435\u0442",
+                                                 "\u6771\u4eac",
+                                                 "\U0001F4DD",
+                                                 "\u212a",
+                                                 "line\r\n",
+                                                 "\n",
+                                                 "  ",
+                                                 "x",
+                                                 "note",
+                                                 "Notes",
+                                                 "tab\t"};
   std::string text;
   const size_t length = random() % 8 == 0 ? 700 : random() % 40;  // some past 2 KB
   for (size_t k = 0; k < length; ++k) {
@@ -120,10 +138,26 @@ std::string words_of(const std::string& text) {
 }
 
 std::string random_query(std::mt19937& random, const std::vector<std::string>& texts) {
-  static const std::vector<std::string> fixed = {
-      "plan", "PLAN", "caf\u00e9", "strasse", "STRASSE", "i\u0307stanbul", "\u0130STANBUL",
-      "\u03c3\u03bf\u03c6\u03b9\u03b1", "\u03a3\u039f\u03a6\u0399\u0391", "\u043f\u0440\u0438",
-      "k", "\u212a", "e", "no such words", "\U0001F4DD", " ", "", "title 3", "line\r", "\xff"};
+  static const std::vector<std::string> fixed = {"plan",
+                                                 "PLAN",
+                                                 "caf\u00e9",
+                                                 "strasse",
+                                                 "STRASSE",
+                                                 "i\u0307stanbul",
+                                                 "\u0130STANBUL",
+                                                 "\u03c3\u03bf\u03c6\u03b9\u03b1",
+                                                 "\u03a3\u039f\u03a6\u0399\u0391",
+                                                 "\u043f\u0440\u0438",
+                                                 "k",
+                                                 "\u212a",
+                                                 "e",
+                                                 "no such words",
+                                                 "\U0001F4DD",
+                                                 " ",
+                                                 "",
+                                                 "title 3",
+                                                 "line\r",
+                                                 "\xff"};
   if (texts.empty() || random() % 3 == 0) return fixed[random() % fixed.size()];
   // A piece of some note's text, cut anywhere, its case changed or not.
   const std::string& text = texts[random() % texts.size()];
@@ -146,10 +180,10 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
     const std::string text = random_text(random);
     remember(text);
     app.clock.advance(random() % 3 * 1000);  // equal times now and then
-    notes.push_back(app.ok("create_note", {{"input",
-                                            {{"title", "Title " + std::to_string(k) + " " +
-                                                           words_of(text)},
-                                             {"content", text}}}}));
+    notes.push_back(app.ok(
+        "create_note",
+        {{"input",
+          {{"title", "Title " + std::to_string(k) + " " + words_of(text)}, {"content", text}}}}));
   }
   // Outside edits now and then get a time long past, each a different one,
   // so that files are told apart by their stamps and not only re-read as
@@ -201,8 +235,9 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
       remember(text);
     } else if (action == 16) {
       app.clock.advance(random() % 2 * 1000);
-      note = app.ok("rename_note",
-                    {{"input", {{"id", note["id"]}, {"newTitle", words_of(random_text(random)) + "."}}}});
+      note = app.ok(
+          "rename_note",
+          {{"input", {{"id", note["id"]}, {"newTitle", words_of(random_text(random)) + "."}}}});
     } else if (action == 17) {
       app.ok("delete_note", {{"id", note["id"]}});
       const std::string text = random_text(random);
@@ -223,7 +258,8 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
 }
 
 TEST_F(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
-  const Json note = app.ok("create_note", {{"input", {{"title", "t"}, {"content", "ancient words"}}}});
+  const Json note =
+      app.ok("create_note", {{"input", {{"title", "t"}, {"content", "ancient words"}}}});
   const auto path = file_of(note);
   const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   const auto set_time = [&](std::chrono::minutes later) {
@@ -258,13 +294,10 @@ TEST_F(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
          set_time(std::chrono::minutes(1));
        },
        "swapped"},
-      {"rewritten just now, the same length",
-       [&] { write_file(path, "fresh words!!"); },
-       "fresh"},
+      {"rewritten just now, the same length", [&] { write_file(path, "fresh words!!"); }, "fresh"},
       // Within the same tick of the file system's clock as the last read:
       // the stamp may not have changed at all.
-      {"rewritten again at once, the same length",
-       [&] { write_file(path, "again words!!"); },
+      {"rewritten again at once, the same length", [&] { write_file(path, "again words!!"); },
        "again"},
       {"deleted", [&] { std::filesystem::remove(path); }, nullptr},
       {"back", [&] { write_file(path, "returned"); }, "returned"},
@@ -304,7 +337,8 @@ TEST_F(NoteSearchCacheTest, TheCacheIsLetGoAfterSomeMinutesWithoutASearch) {
 TEST_F(NoteSearchCacheTest, ListsAndSearchesAreWrittenAsTheirTreesWouldBe) {
   for (const char* title : {"a \"quoted\" title", "caf\u00e9", "tab\there"}) {
     app.clock.advance(1000);
-    app.ok("create_note", {{"input", {{"title", title}, {"content", std::string("about ") + title}}}});
+    app.ok("create_note",
+           {{"input", {{"title", title}, {"content", std::string("about ") + title}}}});
   }
   DispatchOutcome listed = app.invoke("list_notes");
   ASSERT_EQ(listed.kind, DispatchOutcome::Kind::Ok);

@@ -242,8 +242,8 @@ std::string NoteService::new_note_id() { return text::new_uuid(); }
 void NoteService::announce_change() const {
   // The list's kept text, shared with the event: copied out only when a
   // window listens.
-  events_->emit("notes:changed", CompactJson::written_by(
-                                     [text = index_.shared_sorted_json()] { return *text; }));
+  events_->emit("notes:changed",
+                CompactJson::written_by([text = index_.shared_sorted_json()] { return *text; }));
 }
 
 }  // namespace vyn

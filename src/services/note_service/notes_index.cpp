@@ -57,8 +57,7 @@ std::string note_index_lines(const NoteMetadata& note) {
   std::string out;
   out.reserve(160 + note.title.size() + note.file_name.size() + note.id.size());
   out += "    ";
-  JsonWriter writer(out, JsonWriter::Layout::Indented, JsonWriter::InvalidUtf8::Throw,
-                    kEntryDepth);
+  JsonWriter writer(out, JsonWriter::Layout::Indented, JsonWriter::InvalidUtf8::Throw, kEntryDepth);
   write_note(writer, note);
   return out;
 }

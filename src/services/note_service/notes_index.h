@@ -47,8 +47,10 @@ class NotesIndex {
   bool empty() const { return entries_.empty(); }
   // The entries' records in index order (the order of creation).
   auto notes() const {
-    return entries_ | std::views::transform([](const std::unique_ptr<Entry>& entry)
-                                                -> const NoteMetadata& { return entry->note; });
+    return entries_ |
+           std::views::transform([](const std::unique_ptr<Entry>& entry) -> const NoteMetadata& {
+             return entry->note;
+           });
   }
   const NoteMetadata& at(size_t position) const { return entries_[position]->note; }
   std::vector<NoteMetadata> to_vector() const;

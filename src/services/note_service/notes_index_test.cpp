@@ -81,7 +81,8 @@ TEST(NotesIndexTest, KeptFormsEqualAFreshSerialisationAfterEveryChange) {
        }},
       {"an older time moves a note back (an index merged from elsewhere)",
        [](NotesIndex& index, std::vector<NoteMetadata>& reference) {
-         for (uint64_t k = 0; k < 5; ++k) append(index, reference, note(std::to_string(k), "t", 10 + k));
+         for (uint64_t k = 0; k < 5; ++k)
+           append(index, reference, note(std::to_string(k), "t", 10 + k));
          change(index, reference, 4, [](NoteMetadata& n) { n.updated_at = 1; });
          change(index, reference, 0, [](NoteMetadata& n) { n.updated_at = 12; });
        }},
@@ -96,7 +97,8 @@ TEST(NotesIndexTest, KeptFormsEqualAFreshSerialisationAfterEveryChange) {
       {"texts that need escaping",
        [](NotesIndex& index, std::vector<NoteMetadata>& reference) {
          append(index, reference, note("q", "\"quoted\" \\ back/slash \t\n\x01", 1));
-         append(index, reference, note("u", "\U0001F4DD \u03a3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2 \u0130", 2));
+         append(index, reference,
+                note("u", "\U0001F4DD \u03a3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2 \u0130", 2));
          change(index, reference, 0, [](NoteMetadata& n) { n.file_name = "a \"b\".md"; });
        }},
       {"a whole list replaced, as after a damaged or merged index",
@@ -128,7 +130,8 @@ TEST(NotesIndexTest, KeptFormsEqualAFreshSerialisationAfterEveryChange) {
 
 TEST(NotesIndexTest, RandomChangesKeepEveryFormFresh) {
   std::mt19937 random(13);
-  const std::string titles[] = {"Plan", "caf\u00e9", "\u0130stanbul", "A\"B", "\u03a3\u039f\u03a6\u0399\u0391", ""};
+  const std::string titles[] = {
+      "Plan", "caf\u00e9", "\u0130stanbul", "A\"B", "\u03a3\u039f\u03a6\u0399\u0391", ""};
   NotesIndex index;
   std::vector<NoteMetadata> reference;
   for (int step = 0; step < 400; ++step) {
