@@ -50,7 +50,11 @@ std::vector<CommandSpec> build_table() {
                                   kRequired,
                                   {{"id", ArgType::String, kRequired},
                                    {"title", ArgType::String, kOptional},
-                                   {"content", ArgType::String, kOptional}}};
+                                   {"content", ArgType::String, kOptional},
+                                   // The "updatedAt" of the version the window
+                                   // edited, so a text changed elsewhere since
+                                   // is kept, not written over.
+                                   {"baseUpdatedAt", ArgType::UInt64, kOptional}}};
   const ArgSpec update_settings_input{"input",
                                       ArgType::Record,
                                       kRequired,

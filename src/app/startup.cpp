@@ -78,6 +78,9 @@ void Application::stop_background_loops() {
     context_.platform.clipboard.set_change_handler(nullptr);
     clipboard_handler_set_ = false;
   }
+  // The notes folder's reports stop waking the notes' loop before it goes
+  // (a watch may report from a thread of its own).
+  if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
   // The loops stay allocated until the application goes, so a late command
   // waking the stopped timer loop finds it still there.
   for (auto& loop : loops_) loop->stop();
@@ -144,6 +147,23 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                                            : BackgroundLoop::Pace::Rest;
         }));
     context.wake_notes_loop = [&notes_loop] { notes_loop.wake(); };
+  }
+  // Changes other programs make in the notes folder wake the notes' loop,
+  // which takes them in and tells the windows; every note command takes
+  // them in first anyway.
+  {
+    AppContext& context = application->context_;
+    auto notes = application->state_->notes.lock();
+    if (notes) {
+      auto watched = (*notes)->watch_folder(platform.folders, [&context] {
+        if (context.wake_notes_loop) context.wake_notes_loop();
+      });
+      if (!watched) {
+        errors << "[vyn Notes Warning] Could not watch the notes folder: " << watched.error()
+               << '\n'
+               << std::flush;
+      }
+    }
   }
   return application;
 }

@@ -39,7 +39,8 @@ class Application {
   const Dispatcher& dispatcher() const { return dispatcher_; }
   const std::filesystem::path& data_folder() const { return data_folder_; }
 
-  // Stops and joins the background loops. Idempotent.
+  // Stops the notes folder's watch and joins the background loops.
+  // Idempotent.
   void stop_background_loops();
 
  private:

@@ -184,8 +184,8 @@ TEST(StartupTest, WhereNewClipboardOwnersAreReportedTheWatcherReadsOnlyWhenTold)
   HeadlessApp app(false);
   ReportingClipboard clipboard(*app.os);
   Platform base = app.os->platform();
-  Platform platform{base.windows, base.events,  base.notifier, clipboard,
-                    base.hot_keys, base.tray, base.shell,    base.clock};
+  Platform platform{base.windows, base.events, base.notifier, clipboard,   base.hot_keys,
+                    base.tray,    base.shell,  base.clock,    base.folders};
   std::ostringstream errors;
   auto started = Application::start(platform, errors, BackgroundLoops::Run);
   ASSERT_TRUE(started) << errors.str();

@@ -91,6 +91,7 @@ TEST(Routes, ReadsTheProtocolPaths) {
       {"/shell/clipboard", RouteKind::ShellClipboard},
       {"/shell/hotkey", RouteKind::ShellHotkey},
       {"/shell/tray", RouteKind::ShellTray},
+      {"/shell/files", RouteKind::ShellFiles},
       {"/shell/other", RouteKind::NotFound},
   };
   for (const Case& test : cases) {

@@ -6,6 +6,7 @@
 #include "platform/app_shell.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
+#include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/notifier.h"
 #include "platform/system_clipboard.h"
@@ -23,6 +24,7 @@ struct Platform {
   Tray& tray;
   AppShell& shell;
   Clock& clock;
+  FolderWatcher& folders;
 };
 
 }  // namespace vyn

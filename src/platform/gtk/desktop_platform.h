@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_notifier.h"
+#include "platform/gtk/inotify_folder_watcher.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"
@@ -60,6 +61,7 @@ class DesktopPlatform final : public AppShell {
   DesktopNotifier notifier_;
   X11HotKeys hot_keys_;
   SystemClock clock_;
+  InotifyFolderWatcher folders_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifierTray> tray_;
   std::unique_ptr<Platform> platform_;

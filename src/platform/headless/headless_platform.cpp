@@ -1,5 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/window_definitions.h"
 
 namespace vyn {
@@ -26,7 +29,7 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(Clock& clock)
-    : clock_(clock), platform_{*this, *this, *this, *this, *this, *this, *this, clock_} {
+    : clock_(clock), platform_{*this, *this, *this, *this, *this, *this, *this, clock_, *this} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -451,6 +454,97 @@ Json HeadlessPlatform::snapshot() {
   json["exitStatus"] = exit_status_ ? Json(*exit_status_) : Json(nullptr);
   json["startAtLogin"] = login_start_ == LoginStart::On;
   return json;
+}
+
+// --- FolderWatcher -----------------------------------------------------------------
+
+// What a watch and the platform share: the platform adds names, the watch's
+// owner takes them.
+struct HeadlessPlatform::WatchedFolder {
+  std::filesystem::path folder;
+  std::function<void()> on_changes;
+  std::mutex mutex;
+  FolderChanges pending;  // guarded by mutex
+};
+
+namespace {
+
+class HeadlessFolderWatch final : public FolderWatch {
+ public:
+  explicit HeadlessFolderWatch(std::shared_ptr<HeadlessPlatform::WatchedFolder> state)
+      : state_(std::move(state)) {}
+  FolderChanges take_changes() override;
+
+ private:
+  std::shared_ptr<HeadlessPlatform::WatchedFolder> state_;
+};
+
+}  // namespace
+
+FolderChanges HeadlessFolderWatch::take_changes() {
+  std::lock_guard lock(state_->mutex);
+  return std::exchange(state_->pending, FolderChanges{});
+}
+
+Outcome<std::unique_ptr<FolderWatch>> HeadlessPlatform::watch(const std::filesystem::path& folder,
+                                                              std::function<void()> on_changes) {
+  std::lock_guard lock(mutex_);
+  if (folder_watch_failure_) return std::unexpected(*folder_watch_failure_);
+  auto state = std::make_shared<WatchedFolder>();
+  state->folder = folder.lexically_normal();
+  state->on_changes = std::move(on_changes);
+  std::erase_if(watched_, [](const auto& weak) { return weak.expired(); });
+  watched_.push_back(state);
+  return std::make_unique<HeadlessFolderWatch>(std::move(state));
+}
+
+void HeadlessPlatform::change_files(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::shared_ptr<WatchedFolder>> told;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : watched_) {
+      auto state = weak.lock();
+      if (!state) continue;
+      bool any = false;
+      {
+        std::lock_guard pending_lock(state->mutex);
+        for (const auto& path : paths) {
+          const auto normal = path.lexically_normal();
+          if (normal.parent_path() != state->folder) continue;
+          auto& names = state->pending.names;
+          const std::string name = normal.filename().string();
+          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+          any = true;
+        }
+      }
+      if (any) told.push_back(std::move(state));
+    }
+  }
+  for (const auto& state : told) {
+    if (state->on_changes) state->on_changes();
+  }
+}
+
+void HeadlessPlatform::lose_file_changes() {
+  std::vector<std::shared_ptr<WatchedFolder>> told;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : watched_) {
+      if (auto state = weak.lock()) {
+        std::lock_guard pending_lock(state->mutex);
+        state->pending.overflowed = true;
+        told.push_back(std::move(state));
+      }
+    }
+  }
+  for (const auto& state : told) {
+    if (state->on_changes) state->on_changes();
+  }
+}
+
+void HeadlessPlatform::fail_folder_watch(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  folder_watch_failure_ = std::move(text);
 }
 
 }  // namespace vyn

@@ -37,6 +37,7 @@ class ManualClock final : public Clock {
 
 class HeadlessPlatform final : public WindowShell,
                                public EventSink,
+                               public FolderWatcher,
                                public Notifier,
                                public SystemClipboard,
                                public HotKeys,
@@ -104,6 +105,11 @@ class HeadlessPlatform final : public WindowShell,
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
 
+  // --- FolderWatcher: reports only the changes simulated below ------------------
+  struct WatchedFolder;  // what the platform and one watch share
+  Outcome<std::unique_ptr<FolderWatch>> watch(const std::filesystem::path& folder,
+                                              std::function<void()> on_changes) override;
+
   // --- HotKeys, Tray, AppShell ----------------------------------------------------
   void set_handler(Handler handler) override;
   Status register_shortcut(const Shortcut& shortcut) override;
@@ -129,6 +135,14 @@ class HeadlessPlatform final : public WindowShell,
   void on_exit_request(std::function<void(int)> handler);
   // Makes reading and changing the login start fail with `text`.
   void fail_login_start(std::optional<std::string> text);
+
+  // Another program changed these files: each watch of a path's folder
+  // records the path's name and is told (on the calling thread).
+  void change_files(const std::vector<std::filesystem::path>& paths);
+  // The system lost track of changes: every watch reports an overflow.
+  void lose_file_changes();
+  // Makes later watch() calls fail with `text` (nullopt: they work again).
+  void fail_folder_watch(std::optional<std::string> text);
 
   // The user copies text elsewhere (nullopt: the clipboard holds no text).
   void set_clipboard(std::optional<std::string> text);
@@ -204,6 +218,8 @@ class HeadlessPlatform final : public WindowShell,
   LoginStart login_start_ = LoginStart::Off;
   std::optional<std::string> login_start_failure_;
   std::function<void(int)> exit_handler_;
+  std::vector<std::weak_ptr<WatchedFolder>> watched_;
+  std::optional<std::string> folder_watch_failure_;
   Handler hot_key_handler_;
   // Listeners are added before events flow; emission order is kept by
   // emit_mutex_, taken around delivery.

@@ -10,6 +10,7 @@
 #include "embedded/assets.h"
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
+#include "platform/win32/directory_changes_watcher.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/notify_icon_tray.h"
@@ -136,10 +137,11 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   Win32HotKeys hot_keys(hidden, main);
   Win32Clipboard clipboard(hidden);
   SystemClock clock;
+  DirectoryChangesWatcher folders;
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
-  Platform platform{*windows, **views, tray, clipboard, hot_keys, tray, shell, clock};
+  Platform platform{*windows, **views, tray, clipboard, hot_keys, tray, shell, clock, folders};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {

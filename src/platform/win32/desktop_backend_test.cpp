@@ -174,7 +174,8 @@ TEST(Win32HotKeys, ACombinationHeldElsewhereIsRefusedAndStartUpWarnsAndGoesOn) {
       std::filesystem::temp_directory_path() / "vyn-win32-hotkeys-test";
   std::filesystem::remove_all(folder);
   headless.set_application_data_folder(folder);
-  Platform platform{headless, headless, headless, headless, refused, headless, headless, clock};
+  Platform platform{headless, headless, headless, headless, refused,
+                    headless, headless, clock,    headless};
   std::ostringstream errors;
   auto application = Application::start(platform, errors, BackgroundLoops::Manual);
   ASSERT_TRUE(application.has_value()) << errors.str();
@@ -198,7 +199,8 @@ TEST(Win32HotKeys, APressInjectedWithSendInputReachesTheShortcutHandlerOnceWitho
   TopLevelWindows& windows = **made;
   ManualClock clock;
   HeadlessPlatform headless(clock);
-  Platform platform{windows, headless, headless, headless, keys, headless, headless, clock};
+  Platform platform{windows,  headless, headless, headless, keys,
+                    headless, headless, clock,    headless};
   std::vector<std::pair<std::string, KeyState>> delivered;
   keys.set_handler([&](const Shortcut& shortcut, KeyState state) {
     delivered.emplace_back(shortcut.text_form(), state);
@@ -444,7 +446,7 @@ TEST(NotifyIconTray, TheCoreTrayTogglesTheWindowsThroughTheIconsCallbacks) {
   NotifyIconTray icon(*loop.window, loop.main, ::LoadIconW(nullptr, IDI_APPLICATION));
   ManualClock clock;
   HeadlessPlatform headless(clock);
-  Platform platform{windows, headless, icon, headless, headless, icon, headless, clock};
+  Platform platform{windows, headless, icon, headless, headless, icon, headless, clock, headless};
   auto installed = tray::setup(platform);
   ASSERT_TRUE(installed.has_value()) << installed.error();
   HWND hwnd = loop.window->hwnd();

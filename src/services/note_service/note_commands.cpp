@@ -19,17 +19,30 @@ std::optional<std::string> trimmed_title(const Json& given) {
   return std::string(trimmed);
 }
 
+// Every note command first takes in what other programs changed in the
+// folder, so its answer knows every change made before it; a change of the
+// list is announced like the app's own.
+void take_outside_changes(NoteService& service) {
+  if (service.take_outside_changes()) service.announce_change();
+}
+
 // Shared by "update_note" and "rename_note": runs with the lock held.
 CommandResult update_locked(NoteService& service, const std::string& id,
-                            const std::optional<std::string>& new_title, const Json& content) {
+                            const std::optional<std::string>& new_title, const Json& content,
+                            const Json& base_updated_at = nullptr) {
   const auto position = service.position_of(id);
   if (!position) return std::unexpected(not_found(id));
-  NoteMetadata note = service.index().at(*position);
   const uint64_t now = service.now_millis();
   std::string answer_content;
-  uint64_t size = note.size;
+  uint64_t size = service.index().at(*position).size;
   if (content.is_string()) {
     const auto& given = content.get_ref<const std::string&>();
+    // A text changed elsewhere since the window read the note becomes a
+    // note of its own, saved with this change.
+    if (base_updated_at.is_number_unsigned()) {
+      (void)service.keep_text_changed_elsewhere(*position, base_updated_at.get<uint64_t>(), given);
+    }
+    const NoteMetadata& note = service.index().at(*position);
     if (auto written = service.write_content(note, given); !written) {
       return std::unexpected(
           AppError::storage("Failed to update note content: " + written.error()));
@@ -37,8 +50,9 @@ CommandResult update_locked(NoteService& service, const std::string& id,
     answer_content = given;
     size = given.size();
   } else {
-    answer_content = service.read_content(note).value_or(std::string());
+    answer_content = service.read_content(service.index().at(*position)).value_or(std::string());
   }
+  NoteMetadata note = service.index().at(*position);
   if (new_title) note.title = *new_title;
   note.updated_at = now;
   note.size = size;
@@ -54,12 +68,14 @@ CommandResult update_locked(NoteService& service, const std::string& id,
 CommandResult list_notes(AppContext& context, const Json&) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   return CompactJson::from_text((*service)->sorted_json());
 }
 
 CommandResult read_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   const auto& id = args.at("id").get_ref<const std::string&>();
   const NoteMetadata* note = (*service)->find(id);
   if (note == nullptr) return std::unexpected(not_found(id));
@@ -72,6 +88,7 @@ CommandResult read_note(AppContext& context, const Json& args) {
 CommandResult create_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   const Json& input = args.at("input");
   NoteMetadata note;
   note.title = trimmed_title(input.at("title")).value_or("Untitled");
@@ -95,14 +112,17 @@ CommandResult create_note(AppContext& context, const Json& args) {
 CommandResult update_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   const Json& input = args.at("input");
   return update_locked(**service, input.at("id").get<std::string>(),
-                       trimmed_title(input.at("title")), input.at("content"));
+                       trimmed_title(input.at("title")), input.at("content"),
+                       input.at("baseUpdatedAt"));
 }
 
 CommandResult rename_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   const Json& input = args.at("input");
   const auto title = trimmed_title(input.at("newTitle"));
   if (!title) return std::unexpected(AppError::invalid_input("Note title cannot be empty"));
@@ -112,6 +132,7 @@ CommandResult rename_note(AppContext& context, const Json& args) {
 CommandResult delete_note(AppContext& context, const Json& args) {
   auto service = context.state.notes.lock();
   if (!service) return std::unexpected(poisoned::notes());
+  take_outside_changes(**service);
   const auto& id = args.at("id").get_ref<const std::string&>();
   const auto position = (*service)->position_of(id);
   if (!position) return std::unexpected(not_found(id));
@@ -128,6 +149,7 @@ CommandResult search_notes(AppContext& context, const Json& args) {
   {
     auto service = context.state.notes.lock();
     if (!service) return std::unexpected(poisoned::notes());
+    take_outside_changes(**service);
     const std::string query =
         text::to_lower(text::trim(args.at("query").get_ref<const std::string&>()));
     if (query.empty()) return CompactJson::from_text(unsearched_results_json((*service)->index()));

@@ -182,7 +182,7 @@ void NoteSearchCache::reload(std::string_view file_name, const NoteFiles& files)
 }
 
 void NoteSearchCache::update(std::string_view file_name, std::string_view bytes,
-                             const FileStamp& stamp) {
+                             const std::optional<FileStamp>& stamp) {
   auto found = slot_by_name_.find(std::string(file_name));
   if (found == slot_by_name_.end()) {
     // Not cached yet: read when a search first needs it.

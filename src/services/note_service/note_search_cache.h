@@ -85,8 +85,10 @@ class NoteSearchCache {
   size_t check_stamps(const NoteFiles& files);
   // Reads `file_name` again if the cache holds it (a watcher saw it change).
   void reload(std::string_view file_name, const NoteFiles& files);
-  // The app wrote `bytes` to `file_name`; `stamp` is the written file's.
-  void update(std::string_view file_name, std::string_view bytes, const FileStamp& stamp);
+  // `file_name` now holds `bytes` (the app wrote them, or read them after a
+  // watcher reported a change); `stamp` is the file's.
+  void update(std::string_view file_name, std::string_view bytes,
+              const std::optional<FileStamp>& stamp);
   // The app deleted `file_name`.
   void forget(std::string_view file_name);
 

@@ -63,9 +63,21 @@ std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-class NoteSearchCacheTest : public ::testing::Test {
+// How outside changes reach the app: reported by the folder watcher, as on
+// the desktop, or found by the files' stamps where no watcher runs.
+enum class OutsideChanges { Reported, FoundByStamps };
+
+class NoteSearchCacheTest : public ::testing::TestWithParam<OutsideChanges> {
  protected:
-  NoteSearchCacheTest() {}
+  NoteSearchCacheTest() : app(false) {
+    if (GetParam() == OutsideChanges::FoundByStamps) app.os->fail_folder_watch("no watcher here");
+    EXPECT_TRUE(app.start()) << app.errors.str();
+  }
+
+  // Another program changed `path`: a watcher reports it.
+  void changed_outside(const std::filesystem::path& path) {
+    if (GetParam() == OutsideChanges::Reported) app.os->change_files({path});
+  }
 
   std::filesystem::path notes_folder() const { return app.data_folder() / "notes"; }
   std::filesystem::path file_of(const Json& note) const {
@@ -168,7 +180,7 @@ std::string random_query(std::mt19937& random, const std::vector<std::string>& t
   return piece;
 }
 
-TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
+TEST_P(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
   std::mt19937 random(20251206);
   std::vector<Json> notes;
   std::vector<std::string> texts;  // recent texts, for queries cut from them
@@ -201,7 +213,9 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
     const auto path = file_of(note);
     if (action < 12) {
       const std::string query = random_query(random, texts);
-      ASSERT_EQ(search_text(query), reference_text(query))
+      // The command first, as it takes in the changes reported since the last.
+      const std::string answer = search_text(query);
+      ASSERT_EQ(answer, reference_text(query))
           << "step " << step << " query " << ::testing::PrintToString(query);
       ++queries;
     } else if (action == 12) {
@@ -214,6 +228,7 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
       }
       write_file(path, text);
       age_now_and_then(path);
+      changed_outside(path);
       remember(text);
     } else if (action == 13) {
       // ... or replaces it through a temporary file, as editors do.
@@ -222,9 +237,12 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
       std::filesystem::remove_all(path);
       std::filesystem::rename(notes_folder() / "elsewhere.tmp", path);
       age_now_and_then(path);
+      changed_outside(notes_folder() / "elsewhere.tmp");
+      changed_outside(path);
       remember(text);
     } else if (action == 14) {
       std::filesystem::remove(path);
+      changed_outside(path);
     } else if (action == 15) {
       const std::string text = random_text(random);
       app.clock.advance(1000);
@@ -247,6 +265,7 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
       // A folder where a note's file was.
       std::filesystem::remove_all(path);
       if (random() % 2) std::filesystem::create_directory(path);
+      changed_outside(path);
     } else {
       // Now and then the cache is let go and built again.
       app.clock.advance(NoteService::kSearchCacheIdleMs);
@@ -257,7 +276,7 @@ TEST_F(NoteSearchCacheTest, RandomisedAgainstTheUncachedSearch) {
   EXPECT_GT(queries, 2000u);
 }
 
-TEST_F(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
+TEST_P(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
   const Json note =
       app.ok("create_note", {{"input", {{"title", "t"}, {"content", "ancient words"}}}});
   const auto path = file_of(note);
@@ -304,9 +323,9 @@ TEST_F(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
   };
   for (const Edit& edit : edits) {
     edit.make();
-    EXPECT_EQ(search_text(edit.word ? edit.word : "words"),
-              reference_text(edit.word ? edit.word : "words"))
-        << edit.what;
+    changed_outside(path);
+    const std::string answer = search_text(edit.word ? edit.word : "words");
+    EXPECT_EQ(answer, reference_text(edit.word ? edit.word : "words")) << edit.what;
     if (edit.word) {
       EXPECT_EQ(Json::parse(search_text(edit.word)).size(), 1u) << edit.what;
     } else {
@@ -315,7 +334,7 @@ TEST_F(NoteSearchCacheTest, AnOutsideEditIsSeenByTheNextSearch) {
   }
 }
 
-TEST_F(NoteSearchCacheTest, TheCacheIsLetGoAfterSomeMinutesWithoutASearch) {
+TEST_P(NoteSearchCacheTest, TheCacheIsLetGoAfterSomeMinutesWithoutASearch) {
   app.ok("create_note", {{"input", {{"title", "t"}, {"content", "kept in memory"}}}});
   EXPECT_FALSE(note_upkeep_tick(app.app->context()));  // nothing held: the loop rests
   const std::string first = search_text("memory");
@@ -334,7 +353,7 @@ TEST_F(NoteSearchCacheTest, TheCacheIsLetGoAfterSomeMinutesWithoutASearch) {
   EXPECT_TRUE(note_upkeep_tick(app.app->context()));
 }
 
-TEST_F(NoteSearchCacheTest, ListsAndSearchesAreWrittenAsTheirTreesWouldBe) {
+TEST_P(NoteSearchCacheTest, ListsAndSearchesAreWrittenAsTheirTreesWouldBe) {
   for (const char* title : {"a \"quoted\" title", "caf\u00e9", "tab\there"}) {
     app.clock.advance(1000);
     app.ok("create_note",
@@ -347,9 +366,18 @@ TEST_F(NoteSearchCacheTest, ListsAndSearchesAreWrittenAsTheirTreesWouldBe) {
     EXPECT_EQ(listed.value.text(), dumped(to_json((*service)->sorted_notes())));
   }
   for (const char* query : {"", "  ", "about", "zzz"}) {
-    EXPECT_EQ(search_text(query), reference_text(query)) << query;
+    const std::string answer = search_text(query);
+    EXPECT_EQ(answer, reference_text(query)) << query;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, NoteSearchCacheTest,
+                         ::testing::Values(OutsideChanges::Reported,
+                                           OutsideChanges::FoundByStamps),
+                         [](const auto& info) {
+                           return info.param == OutsideChanges::Reported ? "Reported"
+                                                                         : "FoundByStamps";
+                         });
 
 }  // namespace
 }  // namespace vyn

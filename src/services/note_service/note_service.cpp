@@ -66,12 +66,15 @@ std::expected<NoteService, AppError> NoteService::open(const std::filesystem::pa
     }
   }
   service.load_index();
+  // Notes other programs or another computer left while the app was closed.
+  if (service.take_in_folder_at_open()) (void)service.save_index();
   if (service.index_.empty()) service.write_welcome_note();
   return service;
 }
 
 void NoteService::load_index() {
   if (!something_exists(index_path_)) return;
+  index_stamp_ = file_stamp(index_path_);
   auto text = read_whole_file(index_path_);
   if (text) {
     // A file of nothing but white space holds no list to lose.
@@ -142,9 +145,11 @@ std::expected<void, AppError> NoteService::save_index() {
     }
     damaged_index_unpreserved_ = false;
   }
-  if (auto written = replace_file_with_pieces(index_path_, pieces); !written) {
+  auto written = replace_file_stamped(index_path_, pieces);
+  if (!written) {
     return std::unexpected(AppError::storage("Failed to write notes index: " + written.error()));
   }
+  index_stamp_ = *written;
   return {};
 }
 
@@ -182,8 +187,9 @@ std::expected<std::string, std::string> NoteService::read_bytes(const NoteMetada
   return read_note_file(note.file_name).bytes;
 }
 
-std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) const {
+std::expected<std::string, std::string> NoteService::read_content(const NoteMetadata& note) {
   auto text = read_bytes(note);
+  if (text) remember_version(note.file_name, *text);
   if (text && !text::is_valid_utf8(*text)) {
     return std::unexpected("stream did not contain valid UTF-8");
   }
@@ -201,9 +207,14 @@ std::expected<void, std::string> NoteService::write_content(const NoteMetadata& 
     return std::unexpected("the note is larger than " + std::to_string(kLargestNoteBytes) +
                            " bytes");
   }
-  auto stamp = replace_file_stamped(*path, content);
+  const std::string_view pieces[] = {content};
+  auto stamp = replace_file_stamped(*path, pieces);
   if (!stamp) return std::unexpected(stamp.error());
   if (search_cache_) search_cache_->update(note.file_name, content, *stamp);
+  // The app's own version from now on: whatever was changed elsewhere
+  // before has been dealt with by the caller.
+  remember_version(note.file_name, content);
+  changed_elsewhere_at_.erase(note.file_name);
   return {};
 }
 
@@ -219,7 +230,10 @@ std::string NoteService::search_json(std::string_view lowered_query) {
   last_search_ms_ = now_millis();
   if (!search_cache_) {
     search_cache_ = std::make_unique<NoteSearchCache>();
-  } else {
+  } else if (!watch_) {
+    // Nothing reports changes made elsewhere: every file's stamp is looked
+    // at. A watch reports them, and take_outside_changes() has passed them
+    // on before any search.
     search_cache_->check_stamps(*this);
   }
   const auto matches = search_cache_->search(index_, lowered_query, *this);

@@ -1,21 +1,27 @@
 // NoteService: the notes folder with its "index.json" and one Markdown file
-// per note. The index is the only list of notes: it is read once when the
-// service opens, kept whole in memory, and written back after every change.
+// per note. The index is the list of notes: it is read when the service
+// opens, kept whole in memory, and written back after every change. Other
+// programs may change the folder too (an editor, a file synchroniser
+// bringing another computer's notes): the service takes their changes in
+// (note_folder_changes.cpp).
 // Lives behind the note service lock in AppState; not thread-safe itself.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
+#include "platform/folder_watcher.h"
 #include "services/note_service/note_records.h"
 #include "services/note_service/note_search_cache.h"
 #include "services/note_service/notes_index.h"
@@ -88,7 +94,8 @@ class NoteService final : public NoteFiles {
   // with the system's text. Only a regular file is read: a link (which could
   // lead outside the folder), a pipe (which would never end) or a file larger
   // than kLargestNoteBytes fails without being read.
-  std::expected<std::string, std::string> read_content(const NoteMetadata& note) const;
+  // The text is remembered as the version a window now has.
+  std::expected<std::string, std::string> read_content(const NoteMetadata& note);
   // The same without the UTF-8 check, for callers that check only the texts
   // they use.
   std::expected<std::string, std::string> read_bytes(const NoteMetadata& note) const;
@@ -118,6 +125,29 @@ class NoteService final : public NoteFiles {
   // Sends "notes:changed" with the sorted list to every window.
   void announce_change() const;
 
+  // --- Changes made by other programs (note_folder_changes.cpp) ---------------
+  // Follows the notes folder through `watcher`; `on_changes` is called on the
+  // platform's thread when changes wait. On failure the service still finds
+  // changed note texts by their stamps when it searches.
+  Status watch_folder(FolderWatcher& watcher, std::function<void()> on_changes);
+  bool is_watching() const { return watch_ != nullptr; }
+  // Stops following the folder; later changes are found by their stamps.
+  void stop_watching() { watch_.reset(); }
+  // Takes in what other programs changed since the last call: an edited
+  // note's "size" and "updatedAt" follow its file, a new Markdown file
+  // becomes a note, another computer's index and the synchroniser's
+  // conflict copies are merged. Answers whether the list of notes changed
+  // (it is then saved; the caller sends "notes:changed").
+  bool take_outside_changes();
+  bool apply_outside_changes(const FolderChanges& changes);
+  // Before the app writes `content` over the note at `position`, typed on
+  // the version the window read at `base_updated_at`: when its file was
+  // changed elsewhere after that, the text found there is first kept as a
+  // new note "<title> (changed elsewhere)", so neither text is lost.
+  // Answers whether such a note was made.
+  bool keep_text_changed_elsewhere(size_t position, uint64_t base_updated_at,
+                                   std::string_view content);
+
  private:
   NoteService(std::filesystem::path folder, EventSink& events, Clock& clock)
       : folder_(std::move(folder)),
@@ -128,11 +158,39 @@ class NoteService final : public NoteFiles {
   void load_index();
   void write_welcome_note();
 
+  // A version of a note file's text, to tell the app's own writes and reads
+  // from changes made elsewhere.
+  struct KnownVersion {
+    size_t hash = 0;
+    uint64_t size = 0;
+    bool operator==(const KnownVersion&) const = default;
+  };
+  static KnownVersion version_of(std::string_view bytes);
+  void remember_version(const std::string& file_name, std::string_view bytes);
+  // Files found at opening: new ones adopted, conflict copies of the index
+  // merged, listed ones whose size or time says they were edited while the
+  // app was closed taken in.
+  bool take_in_folder_at_open();
+  std::vector<std::string> names_in_folder() const;
+  bool take_in_note_file(const std::string& file_name);
+  bool adopt_file(const std::string& file_name, bool conflict_copy);
+  bool take_in_index(const std::string& file_name, bool conflict_copy);
+
   std::filesystem::path folder_;
   std::filesystem::path index_path_;
   EventSink* events_;
   Clock* clock_;
   NotesIndex index_;
+  // Guarded like the rest; the watch itself is thread-safe.
+  std::unique_ptr<FolderWatch> watch_;
+  // The last version of each note file the app wrote, gave a window or took
+  // in, by file name.
+  std::unordered_map<std::string, KnownVersion> known_versions_;
+  // The "updatedAt" given when a file's change made elsewhere was taken in,
+  // by file name, until the app writes the file again.
+  std::unordered_map<std::string, uint64_t> changed_elsewhere_at_;
+  // The index as the app last wrote or read it.
+  std::optional<FileStamp> index_stamp_;
   // Built by the first search, dropped when idle (see search_json()).
   std::unique_ptr<NoteSearchCache> search_cache_;
   uint64_t last_search_ms_ = 0;

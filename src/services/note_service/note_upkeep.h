@@ -1,6 +1,8 @@
 // The notes' background work, run by a loop that rests while there is none:
-// letting go of the search cache once searches have stopped for some
-// minutes, so an idle app does not carry every note's text.
+// taking in what other programs changed in the notes folder as soon as the
+// watcher reports it (so windows show it without being asked), and letting
+// go of the search cache once searches have stopped for some minutes, so an
+// idle app does not carry every note's text.
 #pragma once
 
 namespace vyn {

@@ -90,7 +90,7 @@ describe("NotesModel", () => {
     await vi.advanceTimersByTimeAsync(399);
     expect(core.named("update_note")).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a title", content: "two" } }]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a title", content: "two", baseUpdatedAt: 1 } }]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(core.named("update_note")).toHaveLength(1);
     expect(model.activeNote.value).toMatchObject({ title: "a title", content: "two" });
@@ -109,7 +109,7 @@ describe("NotesModel", () => {
       "create_note",
       "list_notes",
     ]);
-    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "typed in a" } }]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "typed in a", baseUpdatedAt: 1 } }]);
     expect(core.named("create_note")).toEqual([{ input: { title: "Untitled Note", content: "" } }]);
     expect(model.activeNote.value?.id).toBe("new");
     await vi.advanceTimersByTimeAsync(1000);
@@ -117,7 +117,7 @@ describe("NotesModel", () => {
 
     model.edit("new", "typed in new");
     await model.openNote("b");
-    expect(core.named("update_note")[1]).toEqual({ input: { id: "new", title: "new", content: "typed in new" } });
+    expect(core.named("update_note")[1]).toEqual({ input: { id: "new", title: "new", content: "typed in new", baseUpdatedAt: 1 } });
     expect(model.activeNote.value?.id).toBe("b");
   });
 
@@ -147,7 +147,7 @@ describe("NotesModel", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to auto-save note:", { StorageError: "disk full" });
     core.handlers.delete("update_note");
     await model.openNote("b");
-    expect(core.named("update_note").at(-1)).toEqual({ input: { id: "a", title: "a", content: "kept" } });
+    expect(core.named("update_note").at(-1)).toEqual({ input: { id: "a", title: "a", content: "kept", baseUpdatedAt: 1 } });
   });
 
   it("saves an edit after the workspace is left", async () => {
@@ -156,7 +156,7 @@ describe("NotesModel", () => {
     model.edit("a", "last words");
     release();
     await vi.advanceTimersByTimeAsync(400);
-    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "last words" } }]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "last words", baseUpdatedAt: 1 } }]);
   });
 
   it("saves at once when the window is hidden or closed", async () => {
@@ -165,7 +165,7 @@ describe("NotesModel", () => {
     model.edit("a", "before hiding");
     window.dispatchEvent(new Event("pagehide"));
     await settle();
-    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "before hiding" } }]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "a", content: "before hiding", baseUpdatedAt: 1 } }]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(core.named("update_note")).toHaveLength(1);
   });
@@ -237,7 +237,7 @@ describe("NotesModel", () => {
     await model.renameNote("a", "  Better  ");
     expect(model.activeNote.value).toMatchObject({ title: "Better", content: "typed" });
     await vi.advanceTimersByTimeAsync(400);
-    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "Better", content: "typed" } }]);
+    expect(core.named("update_note")).toEqual([{ input: { id: "a", title: "Better", content: "typed", baseUpdatedAt: 1 } }]);
   });
 
   it("searches 150 ms after typing and clears at once", async () => {
@@ -279,5 +279,86 @@ describe("NotesModel", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to list notes:", "broken");
     expect(model.notes.value.map((entry) => entry.id)).toEqual(["a", "b"]);
     expect(model.activeNote.value).toBeNull();
+  });
+
+  describe("when the open note changes elsewhere", () => {
+    const changedElsewhere = (updatedAt: number, content: string) => {
+      core.handlers.set("read_note", (args) => ({ ok: { ...note(String(args.id), content), updatedAt } }));
+      core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt }, meta("b")]);
+    };
+
+    it("reloads it in place when nothing is typed", async () => {
+      model.start();
+      await settle();
+      expect(model.activeRevision.value).toBe(0);
+      changedElsewhere(7, "written on the other computer");
+      await settle();
+      expect(model.activeNote.value?.content).toBe("written on the other computer");
+      expect(model.activeRevision.value).toBe(1);
+      // Typing on the reloaded text names that version.
+      model.edit("a", "and typed here");
+      await vi.advanceTimersByTimeAsync(400);
+      expect(core.named("update_note").at(-1)).toEqual({
+        input: { id: "a", title: "a", content: "and typed here", baseUpdatedAt: 7 },
+      });
+    });
+
+    it("keeps the typing and names the version it was typed on", async () => {
+      model.start();
+      await settle();
+      model.edit("a", "typing");
+      changedElsewhere(7, "written elsewhere");
+      await settle();
+      expect(core.named("read_note")).toHaveLength(1);  // only the opening read
+      expect(model.activeNote.value?.content).toBe("typing");
+      expect(model.activeRevision.value).toBe(0);
+      await vi.advanceTimersByTimeAsync(400);
+      expect(core.named("update_note")).toEqual([
+        { input: { id: "a", title: "a", content: "typing", baseUpdatedAt: 1 } },
+      ]);
+    });
+
+    it("does not reload when typing starts while the reload travels", async () => {
+      let answer: (envelope: Envelope) => void = () => {};
+      model.start();
+      await settle();
+      core.handlers.set("read_note", () => new Promise<Envelope>((resolve) => (answer = resolve)));
+      core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 7 }, meta("b")]);
+      model.edit("a", "typed meanwhile");
+      answer({ ok: { ...note("a", "from elsewhere"), updatedAt: 7 } });
+      await settle();
+      expect(model.activeNote.value?.content).toBe("typed meanwhile");
+      await vi.advanceTimersByTimeAsync(400);
+      expect(core.named("update_note")[0]).toEqual({
+        input: { id: "a", title: "a", content: "typed meanwhile", baseUpdatedAt: 1 },
+      });
+    });
+
+    it("takes its own saves and renames for its own", async () => {
+      model.start();
+      await settle();
+      // The list a change sends arrives before the change's answer.
+      core.handlers.set("update_note", (args) => {
+        const input = args.input as { id: string; title: string; content: string };
+        core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 5 }, meta("b")]);
+        return { ok: { ...note(input.id, input.content), updatedAt: 5 } };
+      });
+      core.handlers.set("rename_note", () => {
+        core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 6 }, meta("b")]);
+        return { ok: { ...note("a", "saved text", "Renamed"), updatedAt: 6 } };
+      });
+      model.edit("a", "saved text");
+      await vi.advanceTimersByTimeAsync(400);
+      await model.renameNote("a", "Renamed");
+      await settle();
+      expect(core.named("read_note")).toHaveLength(1);
+      expect(model.activeRevision.value).toBe(0);
+      // The save made its text the base; the rename did not move it.
+      model.edit("Renamed", "more");
+      await vi.advanceTimersByTimeAsync(400);
+      expect(core.named("update_note").at(-1)).toEqual({
+        input: { id: "a", title: "Renamed", content: "more", baseUpdatedAt: 5 },
+      });
+    });
   });
 });

@@ -2,6 +2,13 @@
 // open note are saved 400 ms after the last change; an edit always carries
 // the id of the note it was typed into, so a save can never land on another
 // note, whatever was opened since.
+//
+// Notes also change elsewhere (another editor, another computer through a
+// file synchroniser). When the list shows the open note changed by someone
+// else, the editor reloads it in place, unless the user is typing: then the
+// typing is saved as usual, and every save says which version of the note
+// it was typed on ("baseUpdatedAt"), so the core keeps the other text as a
+// note of its own instead of writing over it.
 import { signal } from "@preact/signals";
 import { invoke, listen } from "../bridge";
 
@@ -36,6 +43,7 @@ interface PendingEdit {
   id: string;
   title: string;
   content: string;
+  baseUpdatedAt?: number;
 }
 
 export const autosaveDelayMs = 400;
@@ -50,10 +58,18 @@ export class NotesModel {
   readonly searchQuery = signal("");
   readonly searchResults = signal<NoteSearchResult[] | null>(null);
   readonly isLoading = signal(true);
+  /** Rises when the open note's text is reloaded in place. */
+  readonly activeRevision = signal(0);
 
   private pending: PendingEdit | null = null;
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
   private searchTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The open note's "updatedAt" as this window last learned it, and the
+   * version its text was loaded from or last saved as. */
+  private known: { id: string; updatedAt: number; base: number } | null = null;
+  /** Saves and renames of notes on their way: the list they change arrives
+   * before their answers, so the open note is compared after them. */
+  private busy = 0;
 
   /**
    * Loads the list, opens the most recently updated note and follows
@@ -73,6 +89,7 @@ export class NotesModel {
     try {
       const subscription = listen<unknown>("notes:changed", (payload) => {
         this.notes.value = asList<NoteMetadata>(payload);
+        this.followChangesElsewhere();
       });
       if (alive) release = subscription;
       else subscription();
@@ -112,7 +129,7 @@ export class NotesModel {
     try {
       const note = await invoke<Note>("read_note", { id });
       // A slower answer for a note the user has already left is dropped.
-      if (this.activeNoteId.value === id) this.activeNote.value = note;
+      if (this.activeNoteId.value === id) this.loaded(note);
     } catch (error) {
       console.error(`Failed to read note ${id}:`, error);
     }
@@ -126,7 +143,7 @@ export class NotesModel {
       });
       await this.refresh();
       this.activeNoteId.value = note.id;
-      this.activeNote.value = note;
+      this.loaded(note);
     } catch (error) {
       console.error("Failed to create note:", error);
     }
@@ -154,6 +171,7 @@ export class NotesModel {
 
   async renameNote(id: string, title: string): Promise<void> {
     if (title.trim() === "") return;
+    this.busy++;
     try {
       const note = await invoke<Note>("rename_note", { input: { id, newTitle: title } });
       // A save still waiting would put the old title back.
@@ -162,9 +180,13 @@ export class NotesModel {
         const typed = this.activeNote.value?.id === id ? this.activeNote.value.content : note.content;
         this.activeNote.value = { ...note, content: typed };
       }
+      // A rename moves the time but not the text the editor builds on.
+      if (this.known?.id === id && typeof note?.updatedAt === "number") this.known.updatedAt = note.updatedAt;
     } catch (error) {
       console.error("Failed to rename note:", error);
       return;
+    } finally {
+      this.done();
     }
     await this.refresh();
     this.refreshSearch();
@@ -175,7 +197,8 @@ export class NotesModel {
     const note = this.activeNote.value;
     if (!note) return;
     this.activeNote.value = { ...note, title, content };
-    this.pending = { id: note.id, title, content };
+    const base = this.known?.id === note.id ? this.known.base : undefined;
+    this.pending = base === undefined ? { id: note.id, title, content } : { id: note.id, title, content, baseUpdatedAt: base };
     if (this.saveTimer !== null) clearTimeout(this.saveTimer);
     this.saveTimer = setTimeout(() => {
       this.saveTimer = null;
@@ -186,12 +209,15 @@ export class NotesModel {
   private async savePending(): Promise<void> {
     const edit = this.pending;
     if (!edit) return;
+    this.busy++;
     try {
-      await invoke("update_note", { input: edit });
+      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
       // Edits typed while this save travelled are newer and stay pending.
       if (this.pending === edit) this.pending = null;
     } catch (error) {
       console.error("Failed to auto-save note:", error);
+    } finally {
+      this.done();
     }
   }
 
@@ -200,11 +226,58 @@ export class NotesModel {
     if (this.saveTimer === null || !this.pending) return;
     const edit = this.pending;
     this.dropPending();
+    this.busy++;
     try {
-      await invoke("update_note", { input: edit });
+      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
     } catch (error) {
       console.error("Failed to flush note save:", error);
+    } finally {
+      this.done();
     }
+  }
+
+  /** The open note's text now comes from `note` as the core answered it. */
+  private loaded(note: Note): void {
+    this.activeNote.value = note;
+    this.known = { id: note.id, updatedAt: note.updatedAt, base: note.updatedAt };
+  }
+
+  /** The text of `edit` is the note's version from now on. */
+  private saved(edit: PendingEdit, answer: Note | null): void {
+    if (this.known?.id !== edit.id || typeof answer?.updatedAt !== "number") return;
+    this.known = { id: edit.id, updatedAt: answer.updatedAt, base: answer.updatedAt };
+    // Typing that waits was typed on this text too.
+    if (this.pending?.id === edit.id && this.pending !== edit) this.pending.baseUpdatedAt = answer.updatedAt;
+  }
+
+  private done(): void {
+    this.busy--;
+    if (this.busy === 0) this.followChangesElsewhere();
+  }
+
+  /**
+   * The list says the open note changed and this window did not change it:
+   * reload it in place, unless the user is typing in it (the next save then
+   * names the version it was typed on, and the core keeps both texts).
+   */
+  private followChangesElsewhere(): void {
+    const note = this.activeNote.value;
+    const known = this.known;
+    if (this.busy > 0 || !note || known?.id !== note.id) return;
+    const entry = this.notes.value.find((listed) => listed.id === note.id);
+    if (!entry || entry.updatedAt === known.updatedAt) return;
+    if (this.pending?.id === note.id) return;
+    const id = note.id;
+    void invoke<Note>("read_note", { id })
+      .then((fresh) => {
+        // Typing started, another note opened or a save left meanwhile:
+        // the text on screen stays as it is.
+        if (this.activeNoteId.value !== id || this.pending?.id === id || this.busy > 0) return;
+        if (this.known?.id !== id || this.known.updatedAt !== known.updatedAt) return;
+        this.loaded(fresh);
+        this.activeRevision.value++;
+      })
+      .catch((error) => console.error(`Failed to read note ${id}:`, error));
   }
 
   private dropPending(): void {

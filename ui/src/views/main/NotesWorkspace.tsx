@@ -75,6 +75,7 @@ export function NotesWorkspace() {
           <NoteEditor
             key={note.id}
             note={note}
+            revision={model.activeRevision.value}
             onChange={onChange}
             sidebarOpen={sidebarOpen}
             onToggleSidebar={toggleSidebar}

@@ -45,6 +45,8 @@ import "./notes.css";
 
 interface Props {
   note: Note;
+  /** Rises when the note's text was reloaded (changed elsewhere): shown anew. */
+  revision?: number;
   onChange: (title: string, markdown: string) => void;
   sidebarOpen: boolean;
   onToggleSidebar: () => void;
@@ -77,13 +79,16 @@ function ToolButton(props: {
   return <FormatButton {...props} class={`tool-button ${props.class ?? ""}`} />;
 }
 
-export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Props) {
+export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggleSidebar }: Props) {
   const [title, setTitle] = useState(note.title);
   const [slash, setSlash] = useState<SlashState | null>(null);
   const [selectionShown, setSelectionShown] = useState(false);
   const region = useRef<HTMLDivElement>(null);
   const titleNow = useRef(note.title);
-  const loadedId = useRef<string | null>(null);
+  // The note and revision whose text the region shows: the region is only
+  // filled anew for another note or a reload, never for the editor's own
+  // changes, so the caret stays where the user is.
+  const loadedKey = useRef<string | null>(null);
   // A "/" whose menu was dismissed with Escape stays closed.
   const dismissed = useRef<{ node: Node; offset: number } | null>(null);
 
@@ -101,13 +106,14 @@ export function NoteEditor({ note, onChange, sidebarOpen, onToggleSidebar }: Pro
 
   useLayoutEffect(() => {
     const element = region.current;
-    if (!element || loadedId.current === note.id) return;
-    loadedId.current = note.id;
+    const key = `${note.id}#${revision}`;
+    if (!element || loadedKey.current === key) return;
+    loadedKey.current = key;
     element.innerHTML = markdownToHtml(note.content);
     element.classList.toggle("is-empty", isRegionEmpty(element));
     setSlash(null);
     setSelectionShown(false);
-  }, [note.id]);
+  }, [note.id, revision]);
 
   const report = useCallback(() => {
     const element = region.current;
