@@ -192,8 +192,23 @@ bool NoteService::take_in_index(const std::string& file_name, bool conflict_copy
   }
   if (!conflict_copy) index_stamp_ = stamp;
   const std::vector<NoteMetadata> ours = index_.to_vector();
-  const IndexMerge merge = merge_indexes(ours, *theirs);
+  MergeFacts facts;
+  facts.has_file = [this](const NoteMetadata& note) {
+    const auto path = note_path(note.file_name);
+    std::error_code error;
+    return path && std::filesystem::symlink_status(*path, error).type() !=
+                       std::filesystem::file_type::not_found;
+  };
+  facts.deleted_at = [this](std::string_view id) -> std::optional<uint64_t> {
+    auto found = deleted_at_.find(std::string(id));
+    if (found == deleted_at_.end()) return std::nullopt;
+    return found->second;
+  };
+  const IndexMerge merge = merge_indexes(ours, *theirs, facts);
   for (const auto& [position, note] : merge.replaced) index_.replace(position, note);
+  for (auto position = merge.removed.rbegin(); position != merge.removed.rend(); ++position) {
+    index_.remove(*position);
+  }
   for (const NoteMetadata& note : merge.added) index_.append(note);
   if (conflict_copy) {
     std::error_code ignored;

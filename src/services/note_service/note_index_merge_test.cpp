@@ -49,6 +49,54 @@ TEST(NoteIndexMergeTest, LaterWinsOneSidedEntriesAreKept) {
   }
 }
 
+TEST(NoteIndexMergeTest, APlainDeleteTravelsAnEditAfterItWins) {
+  const MergeFacts facts{
+      [](const NoteMetadata& note) { return note.id != "gone"; },
+      [](std::string_view id) -> std::optional<uint64_t> {
+        if (id == "deleted here") return 10;
+        return std::nullopt;
+      }};
+  const struct {
+    const char* what;
+    std::vector<NoteMetadata> ours;
+    std::vector<NoteMetadata> theirs;
+    std::vector<NoteMetadata> merged;
+  } cases[] = {
+      {"only ours, its file gone here: deleted there",
+       {entry("a", "A", 5), entry("gone", "G", 5)},
+       {entry("a", "A", 5)},
+       {entry("a", "A", 5)}},
+      {"only ours, its file still here: kept",
+       {entry("a", "A", 5), entry("b", "B", 5)},
+       {entry("a", "A", 5)},
+       {entry("a", "A", 5), entry("b", "B", 5)}},
+      {"both have it, its file gone here: the entry stays",
+       {entry("gone", "G", 5)},
+       {entry("gone", "G", 5)},
+       {entry("gone", "G", 5)}},
+      {"only theirs, deleted here after their last change: stays deleted",
+       {entry("a", "A", 5)},
+       {entry("a", "A", 5), entry("deleted here", "D", 9)},
+       {entry("a", "A", 5)}},
+      {"one file under two ids, theirs later: one note, theirs",
+       {entry("adopted", "A", 5)},
+       {NoteMetadata{"listed", "L", "adopted.md", 100, 6, 1}},
+       {NoteMetadata{"listed", "L", "adopted.md", 100, 6, 1}}},
+      {"one file under two ids, ours later: one note, ours",
+       {entry("adopted", "A", 7)},
+       {NoteMetadata{"listed", "L", "adopted.md", 100, 6, 1}},
+       {entry("adopted", "A", 7)}},
+      {"only theirs, edited there after the delete here: comes back",
+       {entry("a", "A", 5)},
+       {entry("a", "A", 5), entry("deleted here", "D", 11)},
+       {entry("a", "A", 5), entry("deleted here", "D", 11)}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(merged_list(test.ours, merge_indexes(test.ours, test.theirs, facts)), test.merged)
+        << test.what;
+  }
+}
+
 TEST(NoteIndexMergeTest, TwoComputersMergingEachOthersListsAgree) {
   const std::vector<NoteMetadata> one = {entry("a", "A one", 5), entry("b", "B", 5, 1),
                                          entry("c", "C", 3)};

@@ -102,6 +102,12 @@ void NoteService::write_welcome_note() {
   (void)save_index();
 }
 
+NoteMetadata NoteService::remove_note(size_t position) {
+  NoteMetadata removed = index_.remove(position);
+  deleted_at_[removed.id] = now_millis();
+  return removed;
+}
+
 std::optional<std::filesystem::path> NoteService::note_path(std::string_view file_name) const {
   if (!is_storable_file_name(file_name)) return std::nullopt;
   // The index and its temporary file are not notes.

@@ -60,7 +60,9 @@ class NoteService final : public NoteFiles {
   void replace_note(size_t position, NoteMetadata note) {
     index_.replace(position, std::move(note));
   }
-  NoteMetadata remove_note(size_t position) { return index_.remove(position); }
+  // Remembers the deletion, so a list from another computer that still has
+  // the note does not bring it back.
+  NoteMetadata remove_note(size_t position);
 
   // The path of a note file, or nullopt for a name that is not a plain file
   // name inside the folder ("", ".", "..", separators, the index's own files)
@@ -189,6 +191,8 @@ class NoteService final : public NoteFiles {
   // The "updatedAt" given when a file's change made elsewhere was taken in,
   // by file name, until the app writes the file again.
   std::unordered_map<std::string, uint64_t> changed_elsewhere_at_;
+  // Notes deleted while the app runs: id to the time of the delete.
+  std::unordered_map<std::string, uint64_t> deleted_at_;
   // The index as the app last wrote or read it.
   std::optional<FileStamp> index_stamp_;
   // Built by the first search, dropped when idle (see search_json()).

@@ -1,0 +1,89 @@
+// Notes changed by other programs while the app runs, through `vyn --serve`:
+// the files are written on disk and the simulated system's folder watcher
+// reports them, as the desktop's watcher would.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { coreImplements, useCoreAndBrowser } from "./harness";
+
+interface NoteMetadata {
+  id: string;
+  title: string;
+  fileName: string;
+  updatedAt: number;
+}
+
+const harness = useCoreAndBrowser();
+const noteCommands = await coreImplements("list_notes");
+
+async function openNotes(): Promise<Page> {
+  const page = await harness.session().newPage(harness.core().url());
+  await page.getByRole("heading", { name: "Today" }).waitFor();
+  await page.getByTitle("Menu & Options").click();
+  await page.getByRole("menuitem", { name: "Notes Workspace" }).click();
+  await page.locator(".notes-sidebar").waitFor();
+  return page;
+}
+
+const region = (page: Page) => page.locator(".wysiwyg-editor");
+const titleField = (page: Page) => page.getByPlaceholder("Untitled Note");
+
+/** Another program writes a file into the notes folder. */
+async function writeElsewhere(fileName: string, text: string): Promise<void> {
+  writeFileSync(join(harness.core().dataHome, "com.vyn.productivity", "notes", fileName), text);
+  await harness.core().filesChanged([`notes/${fileName}`]);
+}
+
+async function notes(): Promise<NoteMetadata[]> {
+  return harness.core().invoke<NoteMetadata[]>("list_notes");
+}
+
+async function contentOf(title: string): Promise<string | undefined> {
+  const found = (await notes()).find((note) => note.title === title);
+  if (!found) return undefined;
+  return (await harness.core().invoke<{ content: string }>("read_note", { id: found.id })).content;
+}
+
+describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
+  it("reloads the open note in place when another program writes it", async () => {
+    const page = await openNotes();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
+    const [welcome] = await notes();
+    await writeElsewhere(welcome.fileName, "# Rewritten elsewhere\n\nA line from another editor.");
+    await expect.poll(() => region(page).locator("h1").innerText(), { timeout: 5000 }).toBe("Rewritten elsewhere");
+    expect(await region(page).innerText()).toContain("A line from another editor.");
+    // The note itself was not copied: nothing was typed here.
+    expect((await notes()).map((note) => note.title)).toEqual(["Welcome to Notes"]);
+  });
+
+  it("keeps both texts when the note changes elsewhere while the user types", async () => {
+    const page = await openNotes();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
+    const [welcome] = await notes();
+    await region(page).locator("h1").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" typed here");
+    // Within the autosave delay, the other computer's version arrives.
+    await writeElsewhere(welcome.fileName, "The other computer's text.");
+    await expect
+      .poll(() => contentOf("Welcome to Notes (changed elsewhere)"), { timeout: 5000 })
+      .toBe("The other computer's text.");
+    await expect.poll(() => contentOf("Welcome to Notes"), { timeout: 5000 }).toContain("typed here");
+    // The typed text stays on screen; both notes are listed.
+    expect(await region(page).locator("h1").innerText()).toContain("typed here");
+    await expect.poll(() => page.locator(".notes-count").innerText(), { timeout: 5000 }).toBe("2");
+  });
+
+  it("lists a Markdown file dropped into the folder without a restart", async () => {
+    const page = await openNotes();
+    await expect.poll(() => page.locator(".notes-count").innerText()).toBe("1");
+    await writeElsewhere("Reading list.md", "# Books to read\n\n- Middlemarch\n");
+    await expect.poll(() => page.locator(".notes-count").innerText(), { timeout: 5000 }).toBe("2");
+    await page.locator(".note-entry", { hasText: "Books to read" }).click();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Books to read");
+    expect(await region(page).locator("li").innerText()).toBe("Middlemarch");
+    const listed = (await notes()).find((note) => note.fileName === "Reading list.md");
+    expect(listed?.title).toBe("Books to read");
+  });
+});
