@@ -103,14 +103,25 @@ class NotesFixture {
       std::exit(1);
     }
     app_ = std::move(*started);
+    // The same notes for a core without a folder watcher, which looks at
+    // every file's stamp before each search instead.
+    unwatched_os_ = std::make_unique<HeadlessPlatform>(clock_);
+    unwatched_os_->set_application_data_folder(folder_ / "data");
+    unwatched_os_->fail_folder_watch("no watcher");
+    auto unwatched =
+        Application::start(unwatched_os_->platform(), errors_, BackgroundLoops::Manual);
+    if (!unwatched) std::exit(1);
+    unwatched_ = std::move(*unwatched);
     // The first search reads every note into the search cache; later ones
     // use it. Its cost is reported on its own.
     const auto start = std::chrono::steady_clock::now();
     run("search_notes", {{"query", "warm up"}});
     first_search_ms_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run_unwatched({{"query", "warm up"}});
   }
   ~NotesFixture() {
+    unwatched_.reset();
     app_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -127,6 +138,10 @@ class NotesFixture {
     return outcome.value.text();
   }
   void forget_events() { os_->clear_events(); }
+  std::string run_unwatched(const Json& args) {
+    DispatchOutcome outcome = unwatched_->dispatcher().dispatch("search_notes", args);
+    return outcome.value.text();
+  }
 
   int count() const { return count_; }
   std::filesystem::path notes_folder() const { return folder_ / "data" / "notes"; }
@@ -146,6 +161,8 @@ class NotesFixture {
   std::unique_ptr<HeadlessPlatform> os_;
   std::ostringstream errors_;
   std::unique_ptr<Application> app_;
+  std::unique_ptr<HeadlessPlatform> unwatched_os_;
+  std::unique_ptr<Application> unwatched_;
 };
 
 NotesFixture& fixture(int count) {
@@ -190,6 +207,19 @@ void BM_SearchNotes(benchmark::State& state) {
   state.counters["cache_MB"] = static_cast<double>(notes.search_cache_bytes()) / 1e6;
   state.counters["notes_MB"] = static_cast<double>(notes.notes_bytes()) / 1e6;
   state.SetLabel(query + " -> " + std::to_string(results) + " notes");
+}
+
+// The same search in a core with no folder watcher: every note file's
+// stamp is looked at first.
+void BM_SearchNotesNoWatcher(benchmark::State& state) {
+  NotesFixture& notes = fixture(static_cast<int>(state.range(0)));
+  const std::string& query = queries()[static_cast<size_t>(state.range(1))];
+  size_t results = 0;
+  for (auto _ : state) {
+    results = count_results(notes.run_unwatched({{"query", query}}));
+    benchmark::DoNotOptimize(results);
+  }
+  state.SetLabel(query + " -> " + std::to_string(results) + " notes, stamps checked");
 }
 
 // User and system time of the finished child processes (shell, grep, wc).
@@ -281,6 +311,11 @@ void register_benchmarks() {
           ->Args({count, query})
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_GrepRecursive", BM_GrepRecursive)
+          ->Args({count, query})
+          ->Unit(benchmark::kMillisecond);
+    }
+    for (int query : {0, 3}) {
+      benchmark::RegisterBenchmark("BM_SearchNotesNoWatcher", BM_SearchNotesNoWatcher)
           ->Args({count, query})
           ->Unit(benchmark::kMillisecond);
     }
