@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
+  syncthing
 )
 
 missing=()
