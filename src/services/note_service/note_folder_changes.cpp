@@ -135,8 +135,7 @@ bool NoteService::adopt_file(const std::string& file_name, bool conflict_copy) {
   if (!path) return false;
   // Only plain files: not folders, not links to somewhere else.
   std::error_code error;
-  if (std::filesystem::symlink_status(*path, error).type() !=
-      std::filesystem::file_type::regular) {
+  if (std::filesystem::symlink_status(*path, error).type() != std::filesystem::file_type::regular) {
     return false;
   }
   NoteFileRead read = read_note_file(file_name);
@@ -154,7 +153,8 @@ bool NoteService::adopt_file(const std::string& file_name, bool conflict_copy) {
         break;
       }
     }
-    note.title = (of != nullptr ? of->title : title_from_text(*read.bytes, file_name)) + " (conflict)";
+    note.title =
+        (of != nullptr ? of->title : title_from_text(*read.bytes, file_name)) + " (conflict)";
   } else {
     note.title = title_from_text(*read.bytes, file_name);
   }

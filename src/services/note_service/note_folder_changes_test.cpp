@@ -119,7 +119,7 @@ TEST_F(NoteFolderChangesTest, DroppedInMarkdownFilesBecomeNotesOthersAreIgnored)
   std::filesystem::last_write_time(notes_folder() / "Groceries.md", hour_ago);
   const std::vector<std::string> ignored = {
       ".hidden.md", ".syncthing.x.md.tmp", "~syncthing~x.md.tmp", "x.md~", "x.md.tmp", "x.txt",
-      "x.MD", "index.damaged-1.json"};
+      "x.MD",       "index.damaged-1.json"};
   for (const std::string& name : ignored) write_file(notes_folder() / name, "text");
   std::filesystem::create_directory(notes_folder() / "folder.md");
   // A link, even to a readable Markdown text, is not a note. (Making links
@@ -128,9 +128,8 @@ TEST_F(NoteFolderChangesTest, DroppedInMarkdownFilesBecomeNotesOthersAreIgnored)
   std::error_code no_link;
   std::filesystem::create_symlink(app->data_folder() / "outside.md", notes_folder() / "link.md",
                                   no_link);
-  std::vector<std::filesystem::path> paths = {notes_folder() / "Groceries.md",
-                                              notes_folder() / "folder.md",
-                                              notes_folder() / "link.md"};
+  std::vector<std::filesystem::path> paths = {
+      notes_folder() / "Groceries.md", notes_folder() / "folder.md", notes_folder() / "link.md"};
   for (const std::string& name : ignored) paths.push_back(notes_folder() / name);
   app->os->change_files(paths);
   note_upkeep_tick(app->app->context());
@@ -220,8 +219,8 @@ TEST_F(NoteFolderChangesTest, ConflictCopiesAreMergedOrShownAsNotes) {
                            {"size", 0}});
   const std::string index_copy = "index.sync-conflict-20251206-101010-ABCDEFG.json";
   write_file(notes_folder() / index_copy, copy.dump(2));
-  const std::string note_copy =
-      note["fileName"].get<std::string>().substr(0, 10) + ".sync-conflict-20251206-101010-ABCDEFG.md";
+  const std::string note_copy = note["fileName"].get<std::string>().substr(0, 10) +
+                                ".sync-conflict-20251206-101010-ABCDEFG.md";
   write_file(notes_folder() / note_copy, "their version");
   app->os->change_files({notes_folder() / index_copy, notes_folder() / note_copy});
   note_upkeep_tick(app->app->context());
@@ -231,7 +230,7 @@ TEST_F(NoteFolderChangesTest, ConflictCopiesAreMergedOrShownAsNotes) {
   EXPECT_NE(listed(list, "copy.md"), nullptr);
   EXPECT_EQ(listed(list, note_copy)->at("title"), "Plan (conflict)");
   EXPECT_FALSE(std::filesystem::exists(notes_folder() / index_copy));  // merged, then removed
-  EXPECT_TRUE(std::filesystem::exists(notes_folder() / note_copy));   // the user resolves it
+  EXPECT_TRUE(std::filesystem::exists(notes_folder() / note_copy));    // the user resolves it
 }
 
 TEST_F(NoteFolderChangesTest, TypingOverATextChangedElsewhereKeepsBoth) {
@@ -242,7 +241,8 @@ TEST_F(NoteFolderChangesTest, TypingOverATextChangedElsewhereKeepsBoth) {
   app->clock.advance(1000);
   const Json saved = app->ok(
       "update_note",
-      {{"input", {{"id", note["id"]}, {"content", "the start, typed here"}, {"baseUpdatedAt", read_at}}}});
+      {{"input",
+        {{"id", note["id"]}, {"content", "the start, typed here"}, {"baseUpdatedAt", read_at}}}});
   EXPECT_EQ(saved["content"], "the start, typed here");
   EXPECT_EQ(read_file(file_of(note)), "the start, typed here");
   const Json list = app->ok("list_notes");

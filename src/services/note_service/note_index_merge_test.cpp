@@ -22,7 +22,10 @@ TEST(NoteIndexMergeTest, LaterWinsOneSidedEntriesAreKept) {
        {entry("a", "A", 5), entry("b", "B", 5)},
        {entry("a", "A edited", 9)},
        {entry("a", "A edited", 9), entry("b", "B", 5)}},
-      {"ours is later", {entry("a", "mine", 9)}, {entry("a", "theirs", 5)}, {entry("a", "mine", 9)}},
+      {"ours is later",
+       {entry("a", "mine", 9)},
+       {entry("a", "theirs", 5)},
+       {entry("a", "mine", 9)}},
       {"only theirs: appended in their order",
        {entry("a", "A", 5)},
        {entry("c", "C", 1), entry("a", "A", 5), entry("b", "B", 2)},
@@ -31,7 +34,9 @@ TEST(NoteIndexMergeTest, LaterWinsOneSidedEntriesAreKept) {
        {entry("b", "B", 5)},
        {entry("a", "A edited", 9), entry("b", "B", 5)},
        {entry("b", "B", 5), entry("a", "A edited", 9)}},
-      {"deleted there: kept here", {entry("a", "A", 5), entry("b", "B", 5)}, {entry("b", "B", 5)},
+      {"deleted there: kept here",
+       {entry("a", "A", 5), entry("b", "B", 5)},
+       {entry("b", "B", 5)},
        {entry("a", "A", 5), entry("b", "B", 5)}},
       {"equal times: the fixed rule picks the larger size",
        {entry("a", "small", 5, 1)},
@@ -50,12 +55,11 @@ TEST(NoteIndexMergeTest, LaterWinsOneSidedEntriesAreKept) {
 }
 
 TEST(NoteIndexMergeTest, APlainDeleteTravelsAnEditAfterItWins) {
-  const MergeFacts facts{
-      [](const NoteMetadata& note) { return note.id != "gone"; },
-      [](std::string_view id) -> std::optional<uint64_t> {
-        if (id == "deleted here") return 10;
-        return std::nullopt;
-      }};
+  const MergeFacts facts{[](const NoteMetadata& note) { return note.id != "gone"; },
+                         [](std::string_view id) -> std::optional<uint64_t> {
+                           if (id == "deleted here") return 10;
+                           return std::nullopt;
+                         }};
   const struct {
     const char* what;
     std::vector<NoteMetadata> ours;

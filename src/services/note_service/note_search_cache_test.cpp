@@ -372,8 +372,7 @@ TEST_P(NoteSearchCacheTest, ListsAndSearchesAreWrittenAsTheirTreesWouldBe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, NoteSearchCacheTest,
-                         ::testing::Values(OutsideChanges::Reported,
-                                           OutsideChanges::FoundByStamps),
+                         ::testing::Values(OutsideChanges::Reported, OutsideChanges::FoundByStamps),
                          [](const auto& info) {
                            return info.param == OutsideChanges::Reported ? "Reported"
                                                                          : "FoundByStamps";
