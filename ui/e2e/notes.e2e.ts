@@ -6,6 +6,7 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { coreImplements, useCoreAndBrowser } from "./harness";
+import { openNotes, region, titleField } from "./notesSupport";
 
 interface NoteMetadata {
   id: string;
@@ -22,17 +23,6 @@ const harness = useCoreAndBrowser();
 const noteCommands = await coreImplements("list_notes");
 const notesSuite = describe.skipIf(!noteCommands);
 
-async function openNotes(colorScheme: "light" | "dark" = "light"): Promise<Page> {
-  const page = await harness.session().newPage(harness.core().url(), { colorScheme });
-  await page.getByRole("heading", { name: "Today" }).waitFor();
-  await page.getByTitle("Menu & Options").click();
-  await page.getByRole("menuitem", { name: "Notes Workspace" }).click();
-  await page.locator(".notes-sidebar").waitFor();
-  return page;
-}
-
-const region = (page: Page) => page.locator(".wysiwyg-editor");
-const titleField = (page: Page) => page.getByPlaceholder("Untitled Note");
 const entry = (page: Page, title: string) => page.locator(".note-entry", { hasText: title });
 
 async function notes(): Promise<NoteMetadata[]> {
@@ -61,7 +51,7 @@ function noteFile(fileName: string): string {
 
 notesSuite("notes workspace", () => {
   it("opens the welcome note, creates a note and saves typed blocks as Markdown", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     expect(await region(page).locator("h1").innerText()).toBe("Welcome to Notes 📝");
     expect(await region(page).locator("ul.task-list input[type=checkbox]").count()).toBe(3);
@@ -104,7 +94,7 @@ notesSuite("notes workspace", () => {
 
   it("finds notes by text and by title, and clears the search at once", async () => {
     await harness.core().invoke("create_note", { input: { title: "Recipes", content: "Knead the dough for ten minutes." } });
-    const page = await openNotes();
+    const page = await openNotes(harness);
     const search = page.getByPlaceholder("Search notes... (Ctrl+K)");
     await search.fill("DOUGH");
     await expect.poll(() => page.locator(".note-entry").count()).toBe(1);
@@ -122,7 +112,7 @@ notesSuite("notes workspace", () => {
 
   it("renames and deletes notes down to the empty state", async () => {
     await harness.core().invoke("create_note", { input: { title: "Draft", content: "draft text" } });
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Draft");
 
     await entry(page, "Draft").hover();
@@ -158,7 +148,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("runs slash menu entries and leaves unmatched slashes as text", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await page.keyboard.press("Control+n");
     await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
     await region(page).click();
@@ -181,7 +171,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("turns typed markers, toolbar buttons and shortcuts into blocks and marks", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await page.keyboard.press("Control+n");
     await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
     await region(page).click();
@@ -221,7 +211,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("grows a check list with Enter, leaves it from an empty item and types on after inline code", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await page.keyboard.press("Control+n");
     await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
     await region(page).click();
@@ -247,7 +237,7 @@ notesSuite("notes workspace", () => {
 
   it("formats a selection from the selection toolbar and makes only safe links", async () => {
     await harness.core().invoke("create_note", { input: { title: "Marks", content: "alpha beta gamma" } });
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Marks");
     const selectWord = async (word: string) => {
       await page.evaluate((wanted) => {
@@ -292,7 +282,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("pastes copied HTML as the blocks it saves as, without images, scripts or unsafe links", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await page.keyboard.press("Control+n");
     await expect.poll(() => titleField(page).inputValue()).toBe("Untitled Note");
     await region(page).click();
@@ -322,7 +312,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("saves the open note before Ctrl+N opens a new one", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     await titleField(page).fill("Quickly");
     await page.keyboard.press("Control+n");
@@ -332,7 +322,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("saves text typed just before leaving for the planner", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     await region(page).locator("p").first().click();
     await page.keyboard.press("End");
@@ -346,7 +336,7 @@ notesSuite("notes workspace", () => {
   });
 
   it("folds the list away and back with Ctrl+\\ and the sidebar buttons", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     const frameWidth = () => page.locator(".notes-sidebar-frame").evaluate((frame) => frame.getBoundingClientRect().width);
     await page.getByTitle("Collapse sidebar (Ctrl+\\)").click();
@@ -369,7 +359,7 @@ notesSuite("notes workspace", () => {
         content: "[click](javascript:alert(1))\n\n<img src=x onerror=alert(2)>\n\n[safe](https://example.com/a_b_c)",
       },
     });
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Hostile");
     expect(await region(page).locator("img, script").count()).toBe(0);
     const links = region(page).locator("a");
@@ -386,7 +376,7 @@ notesSuite("notes workspace", () => {
       input: { title: "Project ideas", content: "## Next\n\n- [ ] Sketch the layout\n- [x] Pick colours" },
     });
     for (const scheme of ["light", "dark"] as const) {
-      const page = await openNotes(scheme);
+      const page = await openNotes(harness, scheme);
       await titleField(page).waitFor();
       await entry(page, "Welcome to Notes").click();
       await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");

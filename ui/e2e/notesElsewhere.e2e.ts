@@ -4,8 +4,8 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
 import { coreImplements, useCoreAndBrowser } from "./harness";
+import { openNotes, region, titleField } from "./notesSupport";
 
 interface NoteMetadata {
   id: string;
@@ -16,18 +16,6 @@ interface NoteMetadata {
 
 const harness = useCoreAndBrowser();
 const noteCommands = await coreImplements("list_notes");
-
-async function openNotes(): Promise<Page> {
-  const page = await harness.session().newPage(harness.core().url());
-  await page.getByRole("heading", { name: "Today" }).waitFor();
-  await page.getByTitle("Menu & Options").click();
-  await page.getByRole("menuitem", { name: "Notes Workspace" }).click();
-  await page.locator(".notes-sidebar").waitFor();
-  return page;
-}
-
-const region = (page: Page) => page.locator(".wysiwyg-editor");
-const titleField = (page: Page) => page.getByPlaceholder("Untitled Note");
 
 /** Another program writes a file into the notes folder. */
 async function writeElsewhere(fileName: string, text: string): Promise<void> {
@@ -47,7 +35,7 @@ async function contentOf(title: string): Promise<string | undefined> {
 
 describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
   it("reloads the open note in place when another program writes it", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     const [welcome] = await notes();
     await writeElsewhere(welcome.fileName, "# Rewritten elsewhere\n\nA line from another editor.");
@@ -58,7 +46,7 @@ describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
   });
 
   it("keeps both texts when the note changes elsewhere while the user types", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => titleField(page).inputValue()).toBe("Welcome to Notes");
     const [welcome] = await notes();
     await region(page).locator("h1").click();
@@ -76,7 +64,7 @@ describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
   });
 
   it("lists a Markdown file dropped into the folder without a restart", async () => {
-    const page = await openNotes();
+    const page = await openNotes(harness);
     await expect.poll(() => page.locator(".notes-count").innerText()).toBe("1");
     await writeElsewhere("Reading list.md", "# Books to read\n\n- Middlemarch\n");
     await expect.poll(() => page.locator(".notes-count").innerText(), { timeout: 5000 }).toBe("2");
