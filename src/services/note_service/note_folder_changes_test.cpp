@@ -112,9 +112,8 @@ TEST_F(NoteFolderChangesTest, ADeletedFileLeavesItsNoteListedAndEmpty) {
 }
 
 TEST_F(NoteFolderChangesTest, DroppedInMarkdownFilesBecomeNotesOthersAreIgnored) {
-  // A whole second: the library sets file times to the second on Windows.
-  const std::filesystem::file_time_type hour_ago = std::chrono::floor<std::chrono::seconds>(
-      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::filesystem::file_time_type hour_ago =
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   write_file(notes_folder() / "Groceries.md", "# Shopping\n\n- milk\n");
   std::filesystem::last_write_time(notes_folder() / "Groceries.md", hour_ago);
   const std::vector<std::string> ignored = {
@@ -144,8 +143,10 @@ TEST_F(NoteFolderChangesTest, DroppedInMarkdownFilesBecomeNotesOthersAreIgnored)
   const auto file_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::file_clock::to_sys(hour_ago).time_since_epoch())
                            .count();
-  EXPECT_EQ(list[0]["createdAt"], file_ms);
-  EXPECT_EQ(list[0]["updatedAt"], file_ms);
+  // Within a second: Windows keeps a time set through the library to
+  // about that much, and an hour away from now is what tells them apart.
+  EXPECT_NEAR(list[0]["createdAt"].get<double>(), file_ms, 1000);
+  EXPECT_NEAR(list[0]["updatedAt"].get<double>(), file_ms, 1000);
   EXPECT_EQ(list[0]["id"].get<std::string>().size(), 36u);
   EXPECT_EQ(app->ok("read_note", {{"id", list[0]["id"]}})["content"], "# Shopping\n\n- milk\n");
   // Written into the index, so it is still there after a restart.
