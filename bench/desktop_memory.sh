@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Memory of the desktop app with its four windows (every process it owns:
 # the app, the shared web process, the network process) next to one bare
-# WebKitGTK page, both on a private Xvfb and session bus.
+# WebKitGTK page, both on a private Xvfb and session bus, with the same
+# compositing setting: none (the app's choice) unless COMPOSITING=on, which
+# turns it on in both.
 # Usage: bash bench/desktop_memory.sh [path/to/vyn]   (default build/vyn)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +15,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cc -O2 -o "$work/bare_webview" bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
 
 source bench/desktop_session.sh
+choose_compositing
 start_display_and_bus
 
 # Sum of a field of smaps_rollup (kB) over a process and all its descendants.

@@ -38,3 +38,15 @@ processes() {
   tree_of "$1" | xargs -I{} cat /proc/{}/comm 2>/dev/null | sort | uniq -c |
     awk '{printf "%s%s×%s", sep, $2, $1; sep=", "}'
 }
+
+# One compositing setting for the app and the bare page it is compared
+# with: none (the app's own choice) unless COMPOSITING=on, which turns it on
+# in both.
+choose_compositing() {
+  COMPOSITING=${COMPOSITING:-off}
+  if [[ $COMPOSITING == on ]]; then
+    export VYN_WEBKIT_COMPOSITING=1
+  else
+    export WEBKIT_DISABLE_COMPOSITING_MODE=1
+  fi
+}

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # What the desktop app costs while idle (timer idle, clipboard unchanged),
-# next to CopyQ idling the same way: CPU time (user + system) and wake-ups
-# (voluntary + involuntary context switches, over every thread) of each
-# program's whole process tree, over the same stretch, on a private Xvfb and
-# session bus. A clipboard owner (xclip) holds a line of text through both
-# runs, so a program that polls the clipboard pays for it, and its polling
-# shows in the X server's and the owner's figures too.
-#
-# CopyQ is only the yardstick here, so the script installs it (as root, with
-# apt) when it is missing rather than every machine carrying it.
+# next to one bare WebKitGTK page idling the same way: CPU time (user +
+# system) and wake-ups (voluntary + involuntary context switches, over every
+# thread) of each program's whole process tree, over the same stretch, on a
+# private Xvfb and session bus. A clipboard owner (xclip) holds a line of
+# text through both runs, so a program that polls the clipboard pays for it,
+# and its polling shows in the X server's and the owner's figures too.
+# Both programs run with the same compositing setting: none (the app's
+# choice) unless COMPOSITING=on, which turns it on in both.
 # Usage: bash bench/idle_cost.sh [path/to/vyn]   (default build/vyn)
 #        IDLE=60 SETTLE=15 to change the measured and settling seconds.
 set -euo pipefail
@@ -19,13 +18,13 @@ SETTLE=${SETTLE:-15}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
-for program in copyq xclip; do
-  if ! command -v "$program" >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$program" >/dev/null
-  fi
-done
+if ! command -v xclip >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xclip >/dev/null
+fi
+cc -O2 -o "$work/bare_webview" bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
 
 source bench/desktop_session.sh
+choose_compositing
 start_display_and_bus
 
 echo "an unchanged line on the clipboard" > "$work/clip.txt"
@@ -85,9 +84,9 @@ run() {
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
 }
 
-echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d)"
+echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d); compositing $COMPOSITING"
 echo
 echo "| program | CPU ms | wake-ups | wake-ups/s | X server + clipboard owner: CPU ms / wake-ups | processes |"
 echo "|---|---|---|---|---|---|"
 run vyn "$VYN"
-run copyq env QT_QPA_PLATFORM=xcb copyq
+run "bare page" "$work/bare_webview"

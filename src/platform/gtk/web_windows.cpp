@@ -160,6 +160,13 @@ std::expected<void, std::string> WebWindows::build() {
   webkit_settings_set_enable_developer_extras(settings_, g_getenv("VYN_DEVTOOLS") != nullptr);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings_,
                                                               g_getenv("VYN_CONSOLE") != nullptr);
+  // Small, mostly still pages: drawn without GPU compositing they take about
+  // 95 MiB less and scroll and animate at least as evenly (bench/README.md).
+  // VYN_WEBKIT_COMPOSITING=1 brings compositing back, to compare.
+  if (g_strcmp0(g_getenv("VYN_WEBKIT_COMPOSITING"), "1") != 0) {
+    webkit_settings_set_hardware_acceleration_policy(settings_,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   icon_ = load_icon(options_.assets);
 

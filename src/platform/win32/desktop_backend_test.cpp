@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,28 @@ TEST(Win32Clipboard, TextGoesToTheXClipboardAndComesBackFromIt) {
   read = clipboard.read_text();
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, copied);
+}
+
+TEST(Win32Clipboard, EachUpdateIsReportedUntilTheHandlerIsRemoved) {
+  Loop loop;
+  Win32Clipboard clipboard(*loop.window);
+  ASSERT_TRUE(clipboard.reports_changes());
+  std::atomic<int> reports = 0;
+  clipboard.set_change_handler([&reports] { ++reports; });
+  Loop other;
+  put_on_clipboard(other.window->hwnd(), "first", {});
+  EXPECT_TRUE(pump_until([&] { return reports.load() >= 1; }));
+  const int after_first = reports.load();
+  put_on_clipboard(other.window->hwnd(), "second", {});
+  EXPECT_TRUE(pump_until([&] { return reports.load() > after_first; }));
+  EXPECT_EQ(*read_until(clipboard, "second"), "second");
+
+  clipboard.set_change_handler(nullptr);
+  const int before_removed = reports.load();
+  put_on_clipboard(other.window->hwnd(), "third", {});
+  EXPECT_EQ(*read_until(clipboard, "third"), "third");
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(reports.load(), before_removed);
 }
 
 TEST(Win32Clipboard, TextMarkedForNoMonitorOrNoHistoryIsNotRead) {

@@ -35,8 +35,15 @@ Win32Clipboard::Win32Clipboard(MessageWindow& window)
   listening_ = ::AddClipboardFormatListener(window_.hwnd()) != 0;
   window_.on(WM_CLIPBOARDUPDATE, [this](WPARAM, LPARAM) -> LRESULT {
     changed_ = true;
+    std::lock_guard lock(handler_mutex_);
+    if (changed_handler_) changed_handler_();
     return 0;
   });
+}
+
+void Win32Clipboard::set_change_handler(std::function<void()> changed) {
+  std::lock_guard lock(handler_mutex_);
+  changed_handler_ = std::move(changed);
 }
 
 Win32Clipboard::~Win32Clipboard() {

@@ -6,7 +6,9 @@
 // clipboard, so the watcher's polling neither wakes the program that owns
 // the clipboard nor competes with it; every twentieth read still opens it.
 // A clipboard another program holds open is "nothing this time" (a failure
-// the watcher skips), never a wait. Text marked as not for clipboard
+// the watcher skips), never a wait. With the listener accepted, each update
+// is also reported to the change handler, so the watcher reads when told
+// instead of asking twice a second. Text marked as not for clipboard
 // monitors ("ExcludeClipboardContentFromMonitorProcessing" present, or
 // "CanIncludeInClipboardHistory" holding 0, as password managers do) reads
 // as no text, so it never enters the history.
@@ -19,6 +21,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +50,8 @@ class Win32Clipboard final : public SystemClipboard {
 
   // Whether updates are being reported (the listener was accepted).
   bool follows_updates() const { return listening_; }
+  bool reports_changes() const override { return listening_; }
+  void set_change_handler(std::function<void()> changed) override;
 
  private:
   Outcome<std::optional<std::string>> open_and_read();
@@ -59,6 +64,8 @@ class Win32Clipboard final : public SystemClipboard {
   std::mutex last_mutex_;
   std::optional<std::optional<std::string>> last_read_;  // guarded by last_mutex_
   int answers_from_last_read_ = 0;                       // guarded by last_mutex_
+  std::mutex handler_mutex_;
+  std::function<void()> changed_handler_;  // guarded by handler_mutex_
 };
 
 }  // namespace vyn::win32
