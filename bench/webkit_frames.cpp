@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <string_view>
 
 #include "common/json.h"
 #include "embedded/assets.h"
@@ -103,11 +102,7 @@ class WebKitFrames : public DesktopFixture {
   static void report(const char* what, const Json& figures) {
     ASSERT_FALSE(figures.contains("error")) << what << ": " << figures.dump();
     std::printf("| %s | %s | %.1f | %.1f | %.1f | %d |\n", what,
-                std::string_view(std::getenv("VYN_WEBKIT_COMPOSITING")
-                                     ? std::getenv("VYN_WEBKIT_COMPOSITING")
-                                     : "") == "1"
-                    ? "compositing"
-                    : "never",
+                g_strcmp0(g_getenv("VYN_WEBKIT_COMPOSITING"), "1") == 0 ? "compositing" : "never",
                 figures["median"].get<double>(), figures["p95"].get<double>(),
                 figures["longest"].get<double>(), figures["late"].get<int>());
   }
