@@ -260,10 +260,11 @@ size_t NoteService::search_cache_bytes() const {
 std::string NoteService::new_note_id() { return text::new_uuid(); }
 
 void NoteService::announce_change() const {
-  // The list's kept text, shared with the event: copied out only when a
+  // The list's kept pieces, shared with the event: joined only when a
   // window listens.
-  events_->emit("notes:changed",
-                CompactJson::written_by([text = index_.shared_sorted_json()] { return *text; }));
+  events_->emit("notes:changed", CompactJson::written_by([pieces = index_.sorted_pieces()] {
+                  return NotesIndex::join_sorted(*pieces);
+                }));
 }
 
 }  // namespace vyn

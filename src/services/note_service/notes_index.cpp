@@ -89,7 +89,7 @@ void NotesIndex::append(NoteMetadata note) {
   entry->order = next_order_++;
   insert_sorted(entry.get());
   entries_.push_back(std::move(entry));
-  sorted_json_.reset();
+  forget_sorted();
 }
 
 void NotesIndex::replace(size_t position, NoteMetadata note) {
@@ -102,14 +102,14 @@ void NotesIndex::replace(size_t position, NoteMetadata note) {
   forget_forms(entry);
   if (same_title) entry.lowered_title = std::move(lowered);
   insert_sorted(&entry);
-  sorted_json_.reset();
+  forget_sorted();
 }
 
 NoteMetadata NotesIndex::remove(size_t position) {
   std::unique_ptr<Entry> entry = std::move(entries_[position]);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
   erase_sorted(entry.get());
-  sorted_json_.reset();
+  forget_sorted();
   return std::move(entry->note);
 }
 
@@ -124,7 +124,7 @@ void NotesIndex::assign(std::vector<NoteMetadata> notes) {
     entries_.push_back(std::move(entry));
   }
   rebuild_sorted();
-  sorted_json_.reset();
+  forget_sorted();
 }
 
 std::vector<NoteMetadata> NotesIndex::sorted_notes() const {
@@ -152,25 +152,42 @@ std::vector<std::string_view> NotesIndex::file_pieces() const {
   return pieces;
 }
 
-const std::string& NotesIndex::sorted_json() const { return *shared_sorted_json(); }
+const std::string& NotesIndex::sorted_json() const {
+  if (!sorted_json_) sorted_json_ = join_sorted(*sorted_pieces());
+  return *sorted_json_;
+}
 
-std::shared_ptr<const std::string> NotesIndex::shared_sorted_json() const {
-  if (sorted_json_) return sorted_json_;
-  size_t length = 2 + sorted_.size();
+std::shared_ptr<const NotesIndex::SortedPieces> NotesIndex::sorted_pieces() const {
+  if (sorted_pieces_) return sorted_pieces_;
+  auto pieces = std::make_shared<SortedPieces>();
+  pieces->reserve(sorted_.size());
   for (const Entry* entry : sorted_) {
-    if (!entry->compact_text) entry->compact_text = note_compact_json(entry->note);
-    length += entry->compact_text->size();
+    if (!entry->compact_text) {
+      entry->compact_text = std::make_shared<const std::string>(note_compact_json(entry->note));
+    }
+    pieces->push_back(entry->compact_text);
   }
+  sorted_pieces_ = std::move(pieces);
+  return sorted_pieces_;
+}
+
+std::string NotesIndex::join_sorted(const SortedPieces& pieces) {
+  size_t length = 2 + pieces.size();
+  for (const auto& piece : pieces) length += piece->size();
   std::string text;
   text.reserve(length);
   text += '[';
-  for (size_t rank = 0; rank < sorted_.size(); ++rank) {
+  for (size_t rank = 0; rank < pieces.size(); ++rank) {
     if (rank > 0) text += ',';
-    text += *sorted_[rank]->compact_text;
+    text += *pieces[rank];
   }
   text += ']';
-  sorted_json_ = std::make_shared<const std::string>(std::move(text));
-  return sorted_json_;
+  return text;
+}
+
+void NotesIndex::forget_sorted() {
+  sorted_json_.reset();
+  sorted_pieces_.reset();
 }
 
 const std::string& NotesIndex::lowered_title(const Entry& entry) const {

@@ -29,8 +29,10 @@ class NotesIndex {
     NoteMetadata note;
     uint64_t order = 0;  // rises with the index position; breaks display ties
 
-    mutable std::optional<std::string> file_text;     // its lines in "index.json"
-    mutable std::optional<std::string> compact_text;  // its compact JSON object
+    mutable std::optional<std::string> file_text;  // its lines in "index.json"
+    // Its compact JSON object; never changed in place, so a list of these
+    // taken for an event stays what it was after later changes.
+    mutable std::shared_ptr<const std::string> compact_text;
     mutable std::optional<std::string> lowered_title;
     // Where the search keeps this entry's file, valid while the generation
     // matches the search's (see NoteSearchCache).
@@ -78,8 +80,12 @@ class NotesIndex {
   // (ill-formed UTF-8 replaced as the dump replaces it). Kept until the next
   // change.
   const std::string& sorted_json() const;
-  // The same text, to be kept after the next change (an event's payload).
-  std::shared_ptr<const std::string> shared_sorted_json() const;
+  // The entries' compact objects in display order, kept until the next
+  // change and valid after it: an event's payload, written out only when
+  // someone listens (join_sorted gives exactly sorted_json()).
+  using SortedPieces = std::vector<std::shared_ptr<const std::string>>;
+  std::shared_ptr<const SortedPieces> sorted_pieces() const;
+  static std::string join_sorted(const SortedPieces& pieces);
   // The entry's title, lower-cased.
   const std::string& lowered_title(const Entry& entry) const;
 
@@ -87,13 +93,15 @@ class NotesIndex {
   void insert_sorted(const Entry* entry);
   void erase_sorted(const Entry* entry);
   void rebuild_sorted();
+  void forget_sorted();
 
   // Entries are held by pointer so the display order can point at them.
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<const Entry*> sorted_;
   uint64_t next_order_ = 0;
   // Never changed in place: a change makes the next one.
-  mutable std::shared_ptr<const std::string> sorted_json_;
+  mutable std::optional<std::string> sorted_json_;
+  mutable std::shared_ptr<const SortedPieces> sorted_pieces_;
 };
 
 // One entry's compact JSON object and its lines in "index.json" (the
