@@ -16,26 +16,16 @@
 #include <fstream>
 
 #include "common/json.h"
-#include "embedded/assets.h"
 #include "support/desktop_test_support.h"
 
 namespace vyn::testing {
 namespace {
 
-// Waits for an element, then measures frames while `step(i)` runs once per
-// frame for `frames` frames; answers the intervals' median, 95th
-// percentile, longest, and how many took longer than 1.5 frames of 60 Hz.
+// `measure(frames, step)` runs `step(i)` once per animation frame for
+// `frames` frames and answers the intervals' median, 95th percentile,
+// longest, and how many took over 25 ms (one and a half frames at 60 Hz);
+// `scroller(element)` is the nearest ancestor that scrolls.
 constexpr const char* kFrameHelpers = R"(
-  const until = async (find, what) => {
-    for (let i = 0; i < 300; i++) {
-      const found = find();
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    throw new Error('no ' + what);
-  };
-  const byText = (selector, text) =>
-    [...document.querySelectorAll(selector)].find((element) => element.textContent.includes(text));
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const measure = async (frames, step) => {
     for (let i = 0; i < 10; i++) await frame();  // settle
@@ -59,13 +49,6 @@ constexpr const char* kFrameHelpers = R"(
     throw new Error('nothing scrolls');
   };
 )";
-
-bool interface_built() {
-  for (std::string_view path : embedded::paths()) {
-    if (path.starts_with("/assets/")) return true;
-  }
-  return false;
-}
 
 class WebKitFrames : public DesktopFixture {
  protected:
@@ -96,7 +79,7 @@ class WebKitFrames : public DesktopFixture {
   }
 
   Json in(std::string_view label, const std::string& body) {
-    return run_in_page(view(label), kFrameHelpers + body);
+    return run_in_page(view(label), std::string(kPageHelpers) + kFrameHelpers + body);
   }
 
   static void report(const char* what, const Json& figures) {

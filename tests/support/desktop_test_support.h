@@ -182,6 +182,30 @@ inline Json run_in_page(WebKitWebView* view, const std::string& body) {
 
 inline void pump_for(double seconds);
 
+// Whether the program carries the built interface (not the placeholder page).
+inline bool interface_built() {
+  for (std::string_view path : embedded::paths()) {
+    if (path.starts_with("/assets/")) return true;
+  }
+  return false;
+}
+
+// Helpers page scripts start with: `until(find, what)` waits for find() to
+// answer something (about 6 s at most), `byText(selector, text)` finds an
+// element holding a text.
+inline constexpr const char* kPageHelpers = R"(
+  const until = async (find, what) => {
+    for (let i = 0; i < 300; i++) {
+      const found = find();
+      if (found) return found;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    throw new Error('no ' + what);
+  };
+  const byText = (selector, text) =>
+    [...document.querySelectorAll(selector)].find((element) => element.textContent.includes(text));
+)";
+
 // Saves the whole X screen as a PNG under $VYN_SCREENSHOT_DIR, if set.
 inline void save_screenshot(const std::string& name) {
   const char* folder = std::getenv("VYN_SCREENSHOT_DIR");
@@ -204,6 +228,7 @@ inline void save_screenshot(const std::string& name) {
 #include <sstream>
 #include <thread>
 
+#include "embedded/assets.h"
 #include "platform/gtk/desktop_platform.h"
 #include "support/test_support.h"
 

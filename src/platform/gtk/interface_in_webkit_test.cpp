@@ -15,26 +15,6 @@
 namespace vyn::testing {
 namespace {
 
-bool interface_built() {
-  const auto paths = embedded::paths();
-  return std::ranges::any_of(paths,
-                             [](std::string_view path) { return path.starts_with("/assets/"); });
-}
-
-// Helpers the page scripts below start with.
-constexpr const char* kPageHelpers = R"(
-  const until = async (find, what) => {
-    for (let i = 0; i < 300; i++) {
-      const found = find();
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    throw new Error('no ' + what);
-  };
-  const byText = (selector, text) =>
-    [...document.querySelectorAll(selector)].find((element) => element.textContent.includes(text));
-)";
-
 class InterfaceInWebKitTest : public DesktopFixture {
  protected:
   void SetUp() override {
