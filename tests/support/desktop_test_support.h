@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "embedded/assets.h"
 
 namespace vyn::testing {
 
@@ -228,7 +229,6 @@ inline void save_screenshot(const std::string& name) {
 #include <sstream>
 #include <thread>
 
-#include "embedded/assets.h"
 #include "platform/gtk/desktop_platform.h"
 #include "support/test_support.h"
 
