@@ -159,6 +159,21 @@ TEST(NotesIndexTest, RandomChangesKeepEveryFormFresh) {
   expect_fresh(index, reference, "end");
 }
 
+// An event's payload taken before later changes still writes the list as it
+// was when the event was sent.
+TEST(NotesIndexTest, TakenSortedPiecesKeepTheListOfTheirMoment) {
+  NotesIndex index({note("a", "Alpha", 10), note("b", "Beta", 20)});
+  const auto taken = index.sorted_pieces();
+  const std::string then = index.sorted_json();
+  index.replace(0, note("a", "Alpha renamed", 30));
+  index.append(note("c", "Gamma", 5));
+  index.remove(1);
+  EXPECT_EQ(NotesIndex::join_sorted(*taken), then);
+  EXPECT_EQ(NotesIndex::join_sorted(*index.sorted_pieces()), index.sorted_json());
+  EXPECT_NE(index.sorted_json(), then);
+  EXPECT_EQ(NotesIndex::join_sorted({}), "[]");
+}
+
 TEST(NotesIndexTest, TextsThatAreNotUtf8FailTheFileAsTheDumpDoes) {
   NotesIndex index({note("bad", "broken \xff title", 1)});
   std::string dump_error;
