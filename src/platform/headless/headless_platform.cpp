@@ -498,26 +498,15 @@ Outcome<std::unique_ptr<FolderWatch>> HeadlessPlatform::watch(const std::filesys
   return std::make_unique<HeadlessFolderWatch>(std::move(state));
 }
 
-void HeadlessPlatform::change_files(const std::vector<std::filesystem::path>& paths) {
+void HeadlessPlatform::tell_watches(const std::function<bool(WatchedFolder&)>& change) {
   std::vector<std::shared_ptr<WatchedFolder>> told;
   {
     std::lock_guard lock(mutex_);
     for (const auto& weak : watched_) {
       auto state = weak.lock();
       if (!state) continue;
-      bool any = false;
-      {
-        std::lock_guard pending_lock(state->mutex);
-        for (const auto& path : paths) {
-          const auto normal = path.lexically_normal();
-          if (normal.parent_path() != state->folder) continue;
-          auto& names = state->pending.names;
-          const std::string name = normal.filename().string();
-          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-          any = true;
-        }
-      }
-      if (any) told.push_back(std::move(state));
+      std::lock_guard pending_lock(state->mutex);
+      if (change(*state)) told.push_back(std::move(state));
     }
   }
   for (const auto& state : told) {
@@ -525,21 +514,26 @@ void HeadlessPlatform::change_files(const std::vector<std::filesystem::path>& pa
   }
 }
 
-void HeadlessPlatform::lose_file_changes() {
-  std::vector<std::shared_ptr<WatchedFolder>> told;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& weak : watched_) {
-      if (auto state = weak.lock()) {
-        std::lock_guard pending_lock(state->mutex);
-        state->pending.overflowed = true;
-        told.push_back(std::move(state));
-      }
+void HeadlessPlatform::change_files(const std::vector<std::filesystem::path>& paths) {
+  tell_watches([&paths](WatchedFolder& state) {
+    bool any = false;
+    for (const auto& path : paths) {
+      const auto normal = path.lexically_normal();
+      if (normal.parent_path() != state.folder) continue;
+      auto& names = state.pending.names;
+      const std::string name = normal.filename().string();
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      any = true;
     }
-  }
-  for (const auto& state : told) {
-    if (state->on_changes) state->on_changes();
-  }
+    return any;
+  });
+}
+
+void HeadlessPlatform::lose_file_changes() {
+  tell_watches([](WatchedFolder& state) {
+    state.pending.overflowed = true;
+    return true;
+  });
 }
 
 void HeadlessPlatform::fail_folder_watch(std::optional<std::string> text) {

@@ -218,6 +218,9 @@ class HeadlessPlatform final : public WindowShell,
   LoginStart login_start_ = LoginStart::Off;
   std::optional<std::string> login_start_failure_;
   std::function<void(int)> exit_handler_;
+  // Applies `change` to each live watch (under its lock); those it reports
+  // changed are told afterwards, outside every lock.
+  void tell_watches(const std::function<bool(WatchedFolder&)>& change);
   std::vector<std::weak_ptr<WatchedFolder>> watched_;
   std::optional<std::string> folder_watch_failure_;
   Handler hot_key_handler_;

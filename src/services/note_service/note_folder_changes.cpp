@@ -88,11 +88,8 @@ bool NoteService::apply_outside_changes(const FolderChanges& changes) {
     if (kind == NoteFolderFile::Index || kind == NoteFolderFile::IndexConflictCopy) continue;
     if (listed.contains(name)) {
       changed |= take_in_note_file(name);
-    } else if (kind == NoteFolderFile::Note || kind == NoteFolderFile::NoteConflictCopy) {
-      if (adopt_file(name, kind == NoteFolderFile::NoteConflictCopy)) {
-        listed.insert(name);
-        changed = true;
-      }
+    } else {
+      changed |= adopt_if_new(name, kind, listed);
     }
   }
   // A failed save leaves the change in memory for the next one.
@@ -166,6 +163,15 @@ bool NoteService::adopt_file(const std::string& file_name, bool conflict_copy) {
   return true;
 }
 
+bool NoteService::adopt_if_new(const std::string& file_name, NoteFolderFile kind,
+                               std::unordered_set<std::string>& listed) {
+  if (kind != NoteFolderFile::Note && kind != NoteFolderFile::NoteConflictCopy) return false;
+  if (listed.contains(file_name)) return false;
+  if (!adopt_file(file_name, kind == NoteFolderFile::NoteConflictCopy)) return false;
+  listed.insert(file_name);
+  return true;
+}
+
 bool NoteService::take_in_index(const std::string& file_name, bool conflict_copy) {
   const std::filesystem::path path = folder_ / file_name;
   std::optional<FileStamp> stamp = file_stamp(path);
@@ -232,12 +238,8 @@ bool NoteService::take_in_folder_at_open() {
     const NoteFolderFile kind = classify_note_folder_name(name);
     if (kind == NoteFolderFile::IndexConflictCopy) {
       changed |= take_in_index(name, true);
-    } else if ((kind == NoteFolderFile::Note || kind == NoteFolderFile::NoteConflictCopy) &&
-               !listed.contains(name)) {
-      if (adopt_file(name, kind == NoteFolderFile::NoteConflictCopy)) {
-        listed.insert(name);
-        changed = true;
-      }
+    } else {
+      changed |= adopt_if_new(name, kind, listed);
     }
   }
   // Listed files edited while the app was closed, as far as their length

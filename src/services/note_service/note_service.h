@@ -16,12 +16,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
 #include "platform/folder_watcher.h"
+#include "services/note_service/note_folder_rules.h"
 #include "services/note_service/note_records.h"
 #include "services/note_service/note_search_cache.h"
 #include "services/note_service/notes_index.h"
@@ -176,6 +178,9 @@ class NoteService final : public NoteFiles {
   std::vector<std::string> names_in_folder() const;
   bool take_in_note_file(const std::string& file_name);
   bool adopt_file(const std::string& file_name, bool conflict_copy);
+  // Adopts a note file or a conflict copy not listed yet, and lists it.
+  bool adopt_if_new(const std::string& file_name, NoteFolderFile kind,
+                    std::unordered_set<std::string>& listed);
   bool take_in_index(const std::string& file_name, bool conflict_copy);
 
   std::filesystem::path folder_;
