@@ -190,6 +190,45 @@ describe("NotesModel", () => {
     }
   });
 
+  it("keeps a note created while the first list was on its way, whatever order the answers take", async () => {
+    // Each answer waits until the test lets it go; answers let go together
+    // reach the model in the same turn of the event loop.
+    const waiting = new Map<string, Array<() => void>>();
+    const held = (name: string, answer: (args: Record<string, unknown>) => Envelope): Handler => (args) =>
+      new Promise<Envelope>((resolve) => {
+        const queue = waiting.get(name) ?? [];
+        queue.push(() => resolve(answer(args)));
+        waiting.set(name, queue);
+      });
+    const release = (name: string) => waiting.get(name)?.shift()?.();
+    const orders: Array<Array<Array<string>>> = [
+      [["create_note"], ["list_notes", "list_notes"]],
+      [["create_note"], ["list_notes"], ["list_notes"]],
+      [["list_notes"], ["create_note"], ["list_notes"]],
+      [["create_note", "list_notes"], ["list_notes"]],
+    ];
+    for (const order of orders) {
+      waiting.clear();
+      model = new NotesModel();
+      core.handlers.set("list_notes", held("list_notes", () => ({ ok: [...list, meta("new")] })));
+      core.handlers.set("create_note", held("create_note", () => ({ ok: note("new") })));
+      core.handlers.set("read_note", held("read_note", (args) => ({ ok: note(String(args.id)) })));
+      model.start();
+      await settle();
+      const created = model.createNote();
+      await settle();
+      for (const step of order) {
+        for (const name of step) release(name);
+        await settle();
+        while ((waiting.get("read_note")?.length ?? 0) > 0) release("read_note");
+        await settle();
+      }
+      await created;
+      expect(model.activeNoteId.value, order.join(" | ")).toBe("new");
+      expect(model.activeNote.value?.id, order.join(" | ")).toBe("new");
+    }
+  });
+
   it("drops a read answer for a note that is no longer the one asked for", async () => {
     const answers: Array<() => void> = [];
     model.start();

@@ -70,6 +70,9 @@ export class NotesModel {
   /** Saves and renames of notes on their way: the list they change arrives
    * before their answers, so the open note is compared after them. */
   private busy = 0;
+  /** Counts the notes asked for (opened, created); the latest one asked for
+   * is the one that opens, whatever order the answers come back in. */
+  private choice = 0;
 
   /**
    * Loads the list, opens the most recently updated note and follows
@@ -79,11 +82,12 @@ export class NotesModel {
   start(): () => void {
     let alive = true;
     let release: (() => void) | null = null;
+    const firstChoice = this.choice;
     void this.refresh()
       .then(async (list) => {
         this.isLoading.value = false;
         // A note the user created or chose while the list was on its way stays open.
-        if (alive && list.length > 0 && this.activeNoteId.value === null) await this.openNote(list[0].id);
+        if (alive && list.length > 0 && this.choice === firstChoice) await this.openNote(list[0].id);
       })
       .catch((error) => console.error("refreshNotes initial error:", error));
     try {
@@ -124,24 +128,29 @@ export class NotesModel {
   }
 
   async openNote(id: string): Promise<void> {
+    const choice = ++this.choice;
     await this.flush();
+    if (choice !== this.choice) return;
     this.activeNoteId.value = id;
     try {
       const note = await invoke<Note>("read_note", { id });
       // A slower answer for a note the user has already left is dropped.
-      if (this.activeNoteId.value === id) this.loaded(note);
+      if (choice === this.choice) this.loaded(note);
     } catch (error) {
       console.error(`Failed to read note ${id}:`, error);
     }
   }
 
   async createNote(title?: string, content?: string): Promise<void> {
+    const choice = ++this.choice;
     await this.flush();
     try {
       const note = await invoke<Note>("create_note", {
         input: { title: title || "Untitled Note", content: content || "" },
       });
       await this.refresh();
+      // Another note asked for meanwhile opens instead; this one is in the list.
+      if (choice !== this.choice) return;
       this.activeNoteId.value = note.id;
       this.loaded(note);
     } catch (error) {

@@ -1,7 +1,7 @@
 // The clipboard history workspace of the main window: an overview of the
 // history by category and a searchable detail list of one category. Its state
 // is made fresh each time the workspace is shown.
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
 import { SkippedCaptures } from "../../models/skippedCaptures";
 import { CaptureStatus } from "../clipboard/CaptureStatus";
@@ -83,7 +83,9 @@ export function HistoryWorkspace() {
   const latest = useRef({ visible, highlight, search });
   latest.current = { visible, highlight, search };
 
-  useEffect(() => {
+  // Listening from the commit, not after the next frame: a key pressed as
+  // soon as the workspace shows is not lost.
+  useLayoutEffect(() => {
     if (mode !== "detail") return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.isComposing || overlayOpen()) return;

@@ -1,7 +1,7 @@
 // The notes workspace of the main window: the collapsible list on the left,
 // the editor of the open note (or the empty state) on the right. Its model
 // lives as long as the workspace is shown.
-import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon } from "../../icons";
 import { NotesModel } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
@@ -41,7 +41,9 @@ export function NotesWorkspace() {
 
   useEffect(() => model.start(), [model]);
 
-  useEffect(() => {
+  // Listening from the commit, not after the next frame: a key pressed as
+  // soon as the workspace shows is not lost.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
       const key = event.key.toLowerCase();
