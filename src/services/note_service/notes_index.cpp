@@ -14,7 +14,6 @@ bool shown_before(const NotesIndex::Entry* a, const NotesIndex::Entry* b) {
 }
 
 void forget_forms(const NotesIndex::Entry& entry) {
-  entry.file_text.reset();
   entry.compact_text.reset();
   entry.lowered_title.reset();
 }
@@ -43,6 +42,14 @@ void write_note(JsonWriter& out, const NoteMetadata& note) {
   out.end_object();
 }
 
+// Appends the entry's lines in "index.json": the object indented by four
+// spaces and its members by six.
+void append_index_lines(std::string& out, const NoteMetadata& note) {
+  out += "    ";
+  JsonWriter writer(out, JsonWriter::Layout::Indented, JsonWriter::InvalidUtf8::Throw, kEntryDepth);
+  write_note(writer, note);
+}
+
 }  // namespace
 
 std::string note_compact_json(const NoteMetadata& note) {
@@ -53,14 +60,6 @@ std::string note_compact_json(const NoteMetadata& note) {
   return out;
 }
 
-std::string note_index_lines(const NoteMetadata& note) {
-  std::string out;
-  out.reserve(160 + note.title.size() + note.file_name.size() + note.id.size());
-  out += "    ";
-  JsonWriter writer(out, JsonWriter::Layout::Indented, JsonWriter::InvalidUtf8::Throw, kEntryDepth);
-  write_note(writer, note);
-  return out;
-}
 
 NotesIndex::NotesIndex(std::vector<NoteMetadata> notes) { assign(std::move(notes)); }
 
@@ -90,6 +89,7 @@ void NotesIndex::append(NoteMetadata note) {
   insert_sorted(entry.get());
   entries_.push_back(std::move(entry));
   forget_sorted();
+  forget_runs_from(entries_.size() - 1);
 }
 
 void NotesIndex::replace(size_t position, NoteMetadata note) {
@@ -103,6 +103,10 @@ void NotesIndex::replace(size_t position, NoteMetadata note) {
   if (same_title) entry.lowered_title = std::move(lowered);
   insert_sorted(&entry);
   forget_sorted();
+  // Only the entry's own run: the ones after it hold the same lines.
+  if (const size_t run = position / kFileRunLength; run < file_runs_.size()) {
+    file_runs_[run].clear();
+  }
 }
 
 NoteMetadata NotesIndex::remove(size_t position) {
@@ -110,6 +114,8 @@ NoteMetadata NotesIndex::remove(size_t position) {
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
   erase_sorted(entry.get());
   forget_sorted();
+  // Every entry after it moves back one place, across the runs.
+  forget_runs_from(position);
   return std::move(entry->note);
 }
 
@@ -125,6 +131,7 @@ void NotesIndex::assign(std::vector<NoteMetadata> notes) {
   }
   rebuild_sorted();
   forget_sorted();
+  file_runs_.clear();
 }
 
 std::vector<NoteMetadata> NotesIndex::sorted_notes() const {
@@ -140,16 +147,31 @@ std::vector<std::string_view> NotesIndex::file_pieces() const {
     pieces.push_back(kFileEmpty);
     return pieces;
   }
-  pieces.reserve(entries_.size() * 2 + 1);
+  const size_t runs = (entries_.size() + kFileRunLength - 1) / kFileRunLength;
+  file_runs_.resize(runs);
+  pieces.reserve(runs * 2 + 1);
   pieces.push_back(kFileOpen);
-  for (size_t position = 0; position < entries_.size(); ++position) {
-    const Entry& entry = *entries_[position];
-    if (!entry.file_text) entry.file_text = note_index_lines(entry.note);
-    if (position > 0) pieces.push_back(kFileSeparator);
-    pieces.push_back(*entry.file_text);
+  for (size_t run = 0; run < runs; ++run) {
+    if (file_runs_[run].empty()) {
+      // Joined aside, so a text that fails leaves no half-made run behind.
+      std::string text;
+      text.reserve(kFileRunLength * 192);
+      const size_t end = std::min(entries_.size(), (run + 1) * kFileRunLength);
+      for (size_t position = run * kFileRunLength; position < end; ++position) {
+        if (position > run * kFileRunLength) text += kFileSeparator;
+        append_index_lines(text, entries_[position]->note);
+      }
+      file_runs_[run] = std::move(text);
+    }
+    if (run > 0) pieces.push_back(kFileSeparator);
+    pieces.push_back(file_runs_[run]);
   }
   pieces.push_back(kFileClose);
   return pieces;
+}
+
+void NotesIndex::forget_runs_from(size_t position) {
+  file_runs_.resize(std::min(file_runs_.size(), position / kFileRunLength));
 }
 
 const std::string& NotesIndex::sorted_json() const {

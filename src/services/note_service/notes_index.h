@@ -1,10 +1,11 @@
 // NotesIndex: the list of notes in memory, together with what is derived
-// from each entry and kept between changes: its lines in "index.json", its
-// compact JSON form (as "list_notes" answers and "notes:changed" carries it)
-// and its lower-cased title, plus the display order (most recently updated
-// first, ties in index order). A change re-derives only the entry it
-// touches, so changing one note among 50,000 serialises one entry, not
-// 50,000, and the file is written from the kept pieces.
+// from it and kept between changes: each entry's compact JSON form (as
+// "list_notes" answers and "notes:changed" carries it) and lower-cased
+// title, the display order (most recently updated first, ties in index
+// order), and "index.json" as runs of consecutive entries' lines. A change
+// re-derives only the entry it touches and the run it is in, so changing one
+// note among 50,000 serialises 64 entries, not 50,000, and the file is
+// written from the kept runs in a few hundred large pieces.
 // Not thread-safe: lives inside NoteService, behind the note service lock.
 #pragma once
 
@@ -29,7 +30,6 @@ class NotesIndex {
     NoteMetadata note;
     uint64_t order = 0;  // rises with the index position; breaks display ties
 
-    mutable std::optional<std::string> file_text;  // its lines in "index.json"
     // Its compact JSON object; never changed in place, so a list of these
     // taken for an event stays what it was after later changes.
     mutable std::shared_ptr<const std::string> compact_text;
@@ -75,6 +75,8 @@ class NotesIndex {
   // "index.json" as pieces to be written one after another: exactly the
   // two-space indented dump of {"notes": [...]}. The pieces stay valid until
   // the next change. Throws the dump's error when a text is not UTF-8.
+  // Consecutive entries are kept joined in runs of this many.
+  static constexpr size_t kFileRunLength = 64;
   std::vector<std::string_view> file_pieces() const;
   // The sorted list as compact JSON, exactly the dump of the list's array
   // (ill-formed UTF-8 replaced as the dump replaces it). Kept until the next
@@ -94,6 +96,8 @@ class NotesIndex {
   void erase_sorted(const Entry* entry);
   void rebuild_sorted();
   void forget_sorted();
+  // Drops the kept runs from the one holding `position` to the end.
+  void forget_runs_from(size_t position);
 
   // Entries are held by pointer so the display order can point at them.
   std::vector<std::unique_ptr<Entry>> entries_;
@@ -102,11 +106,12 @@ class NotesIndex {
   // Never changed in place: a change makes the next one.
   mutable std::optional<std::string> sorted_json_;
   mutable std::shared_ptr<const SortedPieces> sorted_pieces_;
+  // Run k: the lines of entries [k * kFileRunLength, (k + 1) * kFileRunLength)
+  // with the separators between them; empty when not yet joined.
+  mutable std::vector<std::string> file_runs_;
 };
 
-// One entry's compact JSON object and its lines in "index.json" (the
-// object indented by four spaces and its members by six).
+// One entry's compact JSON object.
 std::string note_compact_json(const NoteMetadata& note);
-std::string note_index_lines(const NoteMetadata& note);
 
 }  // namespace vyn

@@ -128,6 +128,46 @@ TEST(NotesIndexTest, KeptFormsEqualAFreshSerialisationAfterEveryChange) {
   }
 }
 
+// The file is kept in runs of consecutive entries: changes at the edges of
+// runs, removals that move every later entry, and appends that open a new
+// run each leave it equal to a fresh dump.
+TEST(NotesIndexTest, ChangesAcrossFileRunsKeepTheFileFresh) {
+  constexpr size_t run = NotesIndex::kFileRunLength;
+  NotesIndex index;
+  std::vector<NoteMetadata> reference;
+  for (size_t k = 0; k < 3 * run + 5; ++k) {
+    append(index, reference, note("n" + std::to_string(k), "Note " + std::to_string(k), k));
+  }
+  const auto rename_at = [&](size_t position) {
+    change(index, reference, position, [](NoteMetadata& n) { n.title += " (changed)"; });
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"first entry", [&] { rename_at(0); }},
+      {"last of a run", [&] { rename_at(run - 1); }},
+      {"first of a run", [&] { rename_at(run); }},
+      {"last entry", [&] { rename_at(reference.size() - 1); }},
+      {"removed at a run's start", [&] { remove(index, reference, run); }},
+      {"removed in the first run", [&] { remove(index, reference, 3); }},
+      {"appended until a new run opens",
+       [&] {
+         while (reference.size() % run != 1) {
+           append(index, reference, note("m" + std::to_string(reference.size()), "More", 1));
+         }
+       }},
+      {"removed the last entry, closing that run",
+       [&] { remove(index, reference, reference.size() - 1); }},
+      {"removed the last",
+       [&] {
+         while (!reference.empty()) remove(index, reference, reference.size() - 1);
+       }},
+  };
+  (void)index.file_pieces();
+  for (const auto& [name, step] : steps) {
+    step();
+    expect_fresh(index, reference, name);
+  }
+}
+
 TEST(NotesIndexTest, RandomChangesKeepEveryFormFresh) {
   std::mt19937 random(13);
   const std::string titles[] = {
