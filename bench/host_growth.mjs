@@ -11,33 +11,14 @@
 // updates. Exits 1 when it is missed.
 //
 // usage: node bench/host_growth.mjs [--binary build/vyn] [--tasks 1000] [--updates 10000] [--streams 2]
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, renameSync, writeFileSync } from "node:fs";
 import http from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { readOptions, startHost } from "./host_process.mjs";
 
-const options = { binary: "build/vyn", tasks: 1000, updates: 10000, streams: 2 };
-for (let index = 2; index < process.argv.length; index += 2) {
-  const key = process.argv[index].replace(/^--/, "");
-  if (!(key in options)) throw new Error(`unknown option ${process.argv[index]}`);
-  options[key] = key === "binary" ? process.argv[index + 1] : Number(process.argv[index + 1]);
-}
-
-const home = mkdtempSync(join(tmpdir(), "vyn-growth-"));
-const host = spawn(options.binary, ["--serve"], {
-  env: { ...process.env, XDG_DATA_HOME: home },
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const ready = await new Promise((resolve, reject) => {
-  let text = "";
-  host.stdout.on("data", (chunk) => {
-    text += chunk;
-    const match = /serving at http:\/\/127\.0\.0\.1:(\d+)\/#token=([\w-]+)/.exec(text);
-    if (match) resolve({ port: Number(match[1]), token: match[2] });
-  });
-  host.on("exit", (code) => reject(new Error(`vyn --serve ended with ${code}`)));
-});
+const options = readOptions({ binary: "build/vyn", tasks: 1000, updates: 10000, streams: 2 });
+const ready = await startHost(options.binary, "vyn-growth-");
+const { home } = ready;
 const agent = new http.Agent({ keepAlive: true, maxSockets: 4 });
 
 function invoke(name, args = {}) {
@@ -72,10 +53,7 @@ function invoke(name, args = {}) {
   });
 }
 
-function residentMiB() {
-  const status = readFileSync(`/proc/${host.pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
-}
+const residentMiB = () => ready.residentMiB();
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const now = () => Number(process.hrtime.bigint()) / 1e6;
@@ -150,10 +128,8 @@ const listened = await updates(options.updates, (index) => {
 });
 const atEnd = residentMiB();
 for (const stream of streams) stream.destroy();
-host.kill("SIGTERM");
-await new Promise((resolve) => host.on("exit", resolve));
 const storeBytes = readFileSync(floorFile).length;
-rmSync(home, { recursive: true, force: true });
+await ready.stop();
 
 const growth = atEnd - afterFirst100;
 const report = {

@@ -9,34 +9,12 @@
 // p99 command latency at most 100 ms. Exits 1 when a goal is missed.
 //
 // usage: node bench/soak.mjs [--binary build/vyn] [--minutes 10] [--clients 4] [--streams 3]
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readOptions, startHost } from "./host_process.mjs";
 
-const options = { binary: "build/vyn", minutes: 10, clients: 4, streams: 3 };
-for (let index = 2; index < process.argv.length; index += 2) {
-  const key = process.argv[index].replace(/^--/, "");
-  if (!(key in options)) throw new Error(`unknown option ${process.argv[index]}`);
-  options[key] = key === "binary" ? process.argv[index + 1] : Number(process.argv[index + 1]);
-}
-
-const home = mkdtempSync(join(tmpdir(), "vyn-soak-"));
-const host = spawn(options.binary, ["--serve"], {
-  env: { ...process.env, XDG_DATA_HOME: home },
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const ready = await new Promise((resolve, reject) => {
-  let text = "";
-  host.stdout.on("data", (chunk) => {
-    text += chunk;
-    const match = /serving at http:\/\/127\.0\.0\.1:(\d+)\/#token=([\w-]+)/.exec(text);
-    if (match) resolve({ port: Number(match[1]), token: match[2] });
-  });
-  host.on("exit", (code) => reject(new Error(`vyn --serve ended with ${code}`)));
-});
+const options = readOptions({ binary: "build/vyn", minutes: 10, clients: 4, streams: 3 });
+const ready = await startHost(options.binary, "vyn-soak-");
 const agent = new http.Agent({ keepAlive: false, maxSockets: 64 });
 
 function request(method, path, body) {
@@ -172,10 +150,7 @@ async function step() {
   }
 }
 
-function residentMiB() {
-  const status = readFileSync(`/proc/${host.pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
-}
+const residentMiB = () => ready.residentMiB();
 
 let running = true;
 for (let index = 0; index < options.streams; index += 1) openReader(index);
@@ -203,9 +178,7 @@ clearInterval(sampler);
 const atEnd = residentMiB();
 clearInterval(stalledTimer);
 for (const socket of stalledSockets) socket.destroy();
-host.kill("SIGTERM");
-await new Promise((resolve) => host.on("exit", resolve));
-rmSync(home, { recursive: true, force: true });
+await ready.stop();
 
 const sorted = [...latencies].sort((a, b) => a - b);
 const percentile = (p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
