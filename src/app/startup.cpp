@@ -13,8 +13,14 @@ namespace vyn {
 namespace {
 
 constexpr std::chrono::milliseconds kTickInterval{500};
-// How often the watcher reads a clipboard whose owner has not changed.
-constexpr std::chrono::milliseconds kClipboardCheckInterval{30'000};
+// How often the watcher reads a clipboard whose owner has not changed, for
+// the rare program that changes its text without taking the clipboard again.
+// Each such read is two round trips through the X server to the owner (the
+// offered types, then the text) and wakes this program about fifteen times;
+// at this pace that is a few wake-ups a minute. The desktop also reads when
+// one of the windows gains the focus, so the history a user opens is never
+// behind the clipboard.
+constexpr std::chrono::milliseconds kClipboardCheckInterval{5 * 60'000};
 // The notes' loop has nothing to do in less than a minute: it only lets go
 // of a search cache that has not been used for some minutes.
 constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};

@@ -271,6 +271,9 @@ class PasswordManagerOffer {
   PasswordManagerOffer& operator=(const PasswordManagerOffer&) = delete;
 
   bool owning() const { return owning_; }
+  // Offers another text from now on without taking the clipboard again, as
+  // a few programs do: no new owner is reported.
+  void change_text_in_place(std::string text) { text_ = std::move(text); }
   int text_requests() const { return text_requests_; }
   int hint_requests() const { return hint_requests_; }
 

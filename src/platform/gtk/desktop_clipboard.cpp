@@ -57,6 +57,10 @@ void DesktopClipboard::report_change() {
   if (changed_) changed_();
 }
 
+void DesktopClipboard::check_now() {
+  if (follows_owner_) report_change();
+}
+
 void DesktopClipboard::set_change_handler(std::function<void()> changed) {
   std::lock_guard lock(handler_mutex_);
   changed_ = std::move(changed);

@@ -40,6 +40,14 @@ class DesktopClipboard final : public SystemClipboard {
   bool reports_changes() const override { return follows_owner_; }
   void set_change_handler(std::function<void()> changed) override;
 
+  // Asks the change handler to read now, as if a new owner had been
+  // reported: for the moments a reader of the history may look at it (one
+  // of the program's windows gains the focus), so a program that changed its
+  // text without taking the clipboard again is caught up with at once rather
+  // than at the next slow check. Where owners are not reported the watcher
+  // reads often anyway and this does nothing.
+  void check_now();
+
   // Event-loop thread: hands what this program put on the clipboard to a
   // clipboard manager before exit, where one runs.
   void store_for_exit();

@@ -35,6 +35,8 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   WebWindows::Options window_options{desktop->options_.assets, *data_folder / "webview",
                                      cache_folder(*data_folder), desktop->options_.open_externally};
   window_options.main_window = desktop->options_.main_window;
+  // Whoever comes to one of the windows may be about to look at the history.
+  window_options.on_focus = [clipboard = &desktop->clipboard_] { clipboard->check_now(); };
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
   if (!windows) return std::unexpected(windows.error());
   desktop->windows_ = std::move(*windows);

@@ -280,6 +280,38 @@ TEST_F(PausedClipboardWatchTest, TheOwnerIsAskedNothingUntilHistoryComesBack) {
   EXPECT_EQ(command("get_clipboard_history")[0]["content"], "copied after");
 }
 
+// The watcher's loop on the real desktop clipboard with history on. Between
+// owner reports it reads only every few minutes; a window of the program
+// gaining the focus makes it read at once, so a text changed in place is in
+// the history the user opens.
+class ClipboardWatchTest : public PausedClipboardWatchTest {
+ protected:
+  void SetUp() override {
+    loops = BackgroundLoops::Run;
+    DesktopFixture::SetUp();
+  }
+  std::string newest() {
+    const Json history = command("get_clipboard_history");
+    return history.empty() ? std::string() : history[0]["content"].get<std::string>();
+  }
+};
+
+TEST_F(ClipboardWatchTest, ATextChangedInPlaceIsReadWhenAWindowGainsTheFocus) {
+  PasswordManagerOffer offer("first", "public");
+  ASSERT_TRUE(offer.owning());
+  ASSERT_TRUE(pump_until([&] { return newest() == "first"; }));
+  pump_for(0.5);  // whatever focus the main window takes at start has come and gone
+
+  offer.change_text_in_place("changed in place");
+  pump_for(1.0);
+  EXPECT_EQ(newest(), "first") << "read without an owner report or a focused window";
+
+  WindowShell& shell = platform().windows;
+  EXPECT_TRUE(off_main([&] { return shell.show("clipboard_panel"); }).has_value());
+  EXPECT_TRUE(off_main([&] { return shell.focus("clipboard_panel"); }).has_value());
+  EXPECT_TRUE(pump_until([&] { return newest() == "changed in place"; })) << newest();
+}
+
 // --- Global keys -----------------------------------------------------------------
 
 struct KeyLog {

@@ -238,6 +238,7 @@ std::expected<void, std::string> WebWindows::build() {
     g_signal_connect(window, "window-state-event", G_CALLBACK(&WebWindows::window_state_changed),
                      view.get());
     g_signal_connect(window, "destroy", G_CALLBACK(&WebWindows::window_destroyed), view.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(&WebWindows::window_focused), view.get());
     g_signal_connect(view->web_view, "event", G_CALLBACK(&refuse_zoom), nullptr);
 
     webkit_web_view_load_uri(view->web_view, kEntryUri);
@@ -335,6 +336,12 @@ void WebWindows::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
     view->loaded_once = true;
     ++view->owner->loaded_views_;
   }
+}
+
+gboolean WebWindows::window_focused(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  if (view->owner->options_.on_focus) view->owner->options_.on_focus();
+  return FALSE;  // GTK's own focus handling goes on
 }
 
 gboolean WebWindows::window_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer data) {

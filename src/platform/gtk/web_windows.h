@@ -50,6 +50,9 @@ class WebWindows final : public WindowShell, public EventSink {
     UriOpener open_externally;              // empty: the user's default application
     int command_threads = 4;
     MainWindowAtStart main_window = MainWindowAtStart::Shown;  // Hidden: tray only
+    // Event-loop thread: one of the windows gained the keyboard focus (it was
+    // shown by its key, or the user came back to it).
+    std::function<void()> on_focus;
   };
 
   static std::expected<std::unique_ptr<WebWindows>, std::string> create(MainThread& main,
@@ -119,6 +122,7 @@ class WebWindows final : public WindowShell, public EventSink {
                                          WebKitWebProcessTerminationReason reason, gpointer view);
   static void load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer view);
   static gboolean window_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer view);
+  static gboolean window_focused(GtkWidget*, GdkEventFocus*, gpointer view);
   static void window_destroyed(GtkWidget* window, gpointer view);
 
   MainThread& main_;
