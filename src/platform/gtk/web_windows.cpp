@@ -35,6 +35,9 @@ namespace {
 using shared::bridge_error_envelope;
 using shared::ok_envelope;
 
+// How often the web process weighs its own memory (WebKit's default: 30 s).
+constexpr double kMemoryCheckSeconds = 5 * 60;
+
 // The plain application mark, used when the interface carries no icon.
 GdkPixbuf* plain_icon() {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 128, 128);
@@ -143,7 +146,16 @@ std::expected<void, std::string> WebWindows::build() {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", options_.data_directory.c_str(), "base-cache-directory",
       options_.cache_directory.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  // The web process measures its own memory (a walk of /proc/self/smaps,
+  // some 30,000 lines and about 10 ms for the four documents) to compare it
+  // with limits in the gigabytes, every 30 s by default: most of what the
+  // idle program costs. The documents are ours and small; every few minutes
+  // is plenty. Low memory on the system is still reported to it at once.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                             "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   // Four small documents from memory: no page cache or disk cache to speak of.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
