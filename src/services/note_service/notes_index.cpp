@@ -60,7 +60,6 @@ std::string note_compact_json(const NoteMetadata& note) {
   return out;
 }
 
-
 NotesIndex::NotesIndex(std::vector<NoteMetadata> notes) { assign(std::move(notes)); }
 
 std::vector<NoteMetadata> NotesIndex::to_vector() const {
