@@ -24,7 +24,9 @@ namespace {
 // `measure(frames, step)` runs `step(i)` once per animation frame for
 // `frames` frames and answers the intervals' median, 95th percentile,
 // longest, and how many took over 25 ms (one and a half frames at 60 Hz);
-// `scroller(element)` is the nearest ancestor that scrolls.
+// `scroller(element)` is the nearest ancestor that scrolls;
+// `scrollThrough(element, frames)` measures that ancestor scrolled from top
+// to bottom in `frames` even steps.
 constexpr const char* kFrameHelpers = R"(
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const measure = async (frames, step) => {
@@ -47,6 +49,11 @@ constexpr const char* kFrameHelpers = R"(
       if (e.scrollHeight > e.clientHeight + 10 && getComputedStyle(e).overflowY !== 'visible') return e;
     }
     throw new Error('nothing scrolls');
+  };
+  const scrollThrough = (element, frames) => {
+    const box = scroller(element);
+    const end = box.scrollHeight - box.clientHeight;
+    return measure(frames, (i) => { box.scrollTop = end * (i + 1) / frames; });
   };
 )";
 
@@ -115,9 +122,7 @@ TEST_F(WebKitFrames, Report) {
       const region = document.querySelector('.wysiwyg-editor');
       return region && region.textContent.includes('Section 119') ? region : null;
     }, 'editor');
-    const box = scroller(editor);
-    const end = box.scrollHeight - box.clientHeight;
-    return await measure(240, (i) => { box.scrollTop = end * (i + 1) / 240; });)"));
+    return await scrollThrough(editor, 240);)"));
 
   report("workspace menu opened and closed, 20 times", in("main", R"(
     const button = await until(() => document.querySelector('[title="Menu & Options"]'), 'menu');
@@ -131,9 +136,7 @@ TEST_F(WebKitFrames, Report) {
       const found = document.querySelectorAll('article.history-entry');
       return found.length >= 50 ? found : null;
     }, 'entries');
-    const box = scroller(entries[0]);
-    const end = box.scrollHeight - box.clientHeight;
-    return await measure(240, (i) => { box.scrollTop = end * (i + 1) / 240; });)"));
+    return await scrollThrough(entries[0], 240);)"));
 }
 
 }  // namespace
