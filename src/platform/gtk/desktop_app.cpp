@@ -147,6 +147,7 @@ gboolean on_signal(gpointer data) {
 }  // namespace
 
 int run_desktop(char* program, MainWindowAtStart main_window) {
+  prepare_web_engine();
   // GTK's own complaint ("cannot open display") tells a newcomer nothing
   // about what to do instead.
   if (!gtk_init_check(nullptr, nullptr)) {

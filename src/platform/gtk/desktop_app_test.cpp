@@ -45,6 +45,19 @@ int wait_for_exit(pid_t pid, double seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The names of a process's threads.
+std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::string name = read_file(task.path() / "comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
 // The attributes of the top-level window titled `title` that is on screen.
 std::optional<XWindowAttributes> viewable_window(Display* display, const std::string& title) {
   Window root_return;
@@ -113,6 +126,11 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   }));
   EXPECT_FALSE(viewable(display, "Quick Note"));
   save_screenshot("desktop_app");
+  // The web engine's memory monitor, a thread that would wake every 5 s for
+  // as long as the app runs, is never started.
+  for (const std::string& name : thread_names(vyn.pid)) {
+    EXPECT_EQ(name.find("PressureMonitor"), std::string::npos) << name;
+  }
 
   // Ctrl+Shift+Space from anywhere shows the quick note; again hides it.
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});

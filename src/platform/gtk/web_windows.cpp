@@ -35,8 +35,21 @@ namespace {
 using shared::bridge_error_envelope;
 using shared::ok_envelope;
 
-// How often the web process weighs its own memory (WebKit's default: 30 s).
+// How often the web process weighs its own memory (WebKit's default: 30 s),
+// when the engine's memory monitor is on (see prepare_web_engine).
 constexpr double kMemoryCheckSeconds = 5 * 60;
+
+// WebKit's UI process keeps a thread that reads the system's memory figures
+// every 5 s, for as long as the program runs, to tell the web processes to
+// drop their caches once the system is 95% full: 12 wake-ups a minute, more
+// than everything else the idle app does together. The four documents hold
+// a few MiB of caches, so the app turns that monitor off, which also stops
+// the web process's own periodic weighing. WebKit reads the switch once,
+// when the first web context is made.
+constexpr const char* kEngineMemoryMonitorSwitch = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+// Whether prepare_web_engine() set the switch (a value the user set is the
+// user's, and is passed on as it is).
+bool engine_switch_set_here = false;
 
 // The plain application mark, used when the interface carries no icon.
 GdkPixbuf* plain_icon() {
@@ -63,11 +76,15 @@ GdkPixbuf* load_icon(const AssetSource& assets) {
 }
 
 void open_with_default_application(GtkWindow* parent, const std::string& uri) {
+  GdkDisplay* display =
+      parent != nullptr ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+  GAppLaunchContext* context = link_launch_context(display);
   GError* error = nullptr;
-  if (!gtk_show_uri_on_window(parent, uri.c_str(), GDK_CURRENT_TIME, &error)) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
     std::cerr << "[vyn] Could not open " << uri << ": " << error->message << '\n' << std::flush;
     g_error_free(error);
   }
+  g_object_unref(context);
 }
 
 std::string not_found(std::string_view label) { return "window not found: " + std::string(label); }
@@ -118,6 +135,22 @@ std::expected<std::unique_ptr<WebWindows>, std::string> WebWindows::create(MainT
   return windows;
 }
 
+void prepare_web_engine() {
+  if (g_getenv(kEngineMemoryMonitorSwitch) != nullptr) return;
+  g_setenv(kEngineMemoryMonitorSwitch, "1", TRUE);
+  engine_switch_set_here = true;
+}
+
+// A browser started for a link keeps its own memory monitor.
+GAppLaunchContext* link_launch_context(GdkDisplay* display) {
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(display);
+  gdk_app_launch_context_set_timestamp(context, GDK_CURRENT_TIME);
+  if (engine_switch_set_here) {
+    g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context), kEngineMemoryMonitorSwitch);
+  }
+  return G_APP_LAUNCH_CONTEXT(context);
+}
+
 WebWindows::~WebWindows() {
   workers_.stop();
   pending_replies_.clear();
@@ -146,11 +179,11 @@ std::expected<void, std::string> WebWindows::build() {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", options_.data_directory.c_str(), "base-cache-directory",
       options_.cache_directory.c_str(), nullptr);
-  // The web process measures its own memory (a walk of /proc/self/smaps,
+  // With the engine's memory monitor left on (a user who set its switch),
+  // the web process measures its own memory (a walk of /proc/self/smaps,
   // some 30,000 lines and about 10 ms for the four documents) to compare it
-  // with limits in the gigabytes, every 30 s by default: most of what the
-  // idle program costs. The documents are ours and small; every few minutes
-  // is plenty. Low memory on the system is still reported to it at once.
+  // with limits in the gigabytes, every 30 s by default. The documents are
+  // ours and small; every few minutes is plenty.
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
   context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,

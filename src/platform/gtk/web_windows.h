@@ -38,6 +38,16 @@
 
 namespace vyn::gtk {
 
+// Settles what the web engine reads from the environment when the first web
+// context is made. Call once at start-up, before GTK and before any other
+// thread starts (it may change the process's environment).
+void prepare_web_engine();
+
+// How a program is started for a link the user follows: on `display`, with
+// the session's environment rather than the switches prepare_web_engine()
+// added for this process. The caller unrefs it.
+GAppLaunchContext* link_launch_context(GdkDisplay* display);
+
 class WebWindows final : public WindowShell, public EventSink {
  public:
   using CommandRunner = std::function<DispatchOutcome(std::string_view name, const Json& args)>;

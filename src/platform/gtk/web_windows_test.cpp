@@ -39,6 +39,32 @@ TEST_F(WebWindowsTest, BuildsTheFourWindowsFromTheirDefinitions) {
   save_screenshot("main_window");
 }
 
+// The switch that quiets the engine's memory monitor is the app's own: a
+// program started for a link gets the session's environment, and a value
+// the user set is passed on as it is.
+TEST_F(WebWindowsTest, TheEngineSwitchStaysWithTheAppNotWithProgramsItStarts) {
+  constexpr const char* kSwitch = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+  const char* before = g_getenv(kSwitch);
+  const std::optional<std::string> users =
+      before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+  gtk::prepare_web_engine();
+  ASSERT_NE(g_getenv(kSwitch), nullptr);
+  EXPECT_EQ(std::string(g_getenv(kSwitch)), users.value_or("1"));
+
+  GAppLaunchContext* context = gtk::link_launch_context(gdk_display_get_default());
+  gchar** environment = g_app_launch_context_get_environment(context);
+  const gchar* passed = g_environ_getenv(environment, kSwitch);
+  if (users) {
+    ASSERT_NE(passed, nullptr);
+    EXPECT_EQ(std::string(passed), *users);
+  } else {
+    EXPECT_EQ(passed, nullptr);
+  }
+  EXPECT_NE(g_environ_getenv(environment, "DISPLAY"), nullptr);
+  g_strfreev(environment);
+  g_object_unref(context);
+}
+
 TEST_F(WebWindowsTest, WindowRequestsFromAnotherThreadTakeEffect) {
   WindowShell& shell = platform().windows;
   GtkWindow* note = windows().gtk_window("quick_note");
