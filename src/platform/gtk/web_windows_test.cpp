@@ -42,7 +42,7 @@ TEST_F(WebWindowsTest, BuildsTheFourWindowsFromTheirDefinitions) {
 // The switch that quiets the engine's memory monitor is the app's own: a
 // program started for a link gets the session's environment, and a value
 // the user set is passed on as it is.
-TEST_F(WebWindowsTest, TheEngineSwitchStaysWithTheAppNotWithProgramsItStarts) {
+TEST(WebEngineTest, TheEngineSwitchStaysWithTheAppNotWithProgramsItStarts) {
   constexpr const char* kSwitch = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
   const char* before = g_getenv(kSwitch);
   const std::optional<std::string> users =
