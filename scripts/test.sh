@@ -28,8 +28,13 @@ fi
 if [[ ${VYN_SKIP_WINDOWS:-0} != 1 ]]; then
   [[ -f build-win/build.ninja ]] || cmake --preset win-cross >/dev/null
   cmake --build build-win
-  # One Wine server for the whole run instead of one per test program.
+  # One Wine server for the whole run instead of one per test program: with
+  # a server per program, a program could reach one that was just ending and
+  # fail at once ("wine client error: recvmsg: Connection reset by peer").
+  # The server wineboot leaves behind keeps no persistence and refuses a
+  # second server, so it is ended first.
   bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+  WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
   WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -p 60 2>/dev/null || true
   status=0
   ctest --preset win-cross -j2 || status=$?
