@@ -16,6 +16,7 @@
 #include "host/host_options.h"
 #include "host/http_host.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/linux/inotify_folder_watcher.h"
 
 namespace vyn::host {
 namespace {
@@ -86,8 +87,22 @@ int run_browser_host(int argc, char** argv) {
         events->publish(name, payload);
       });
   os.on_exit_request([&shutdown](int status) { shutdown.request(status, kExitGrace); });
+  // The files are real, so other programs' changes to them are heard from the
+  // kernel, as on the desktop; only windows, tray, keys and clipboard are
+  // simulated.
+  InotifyFolderWatcher folders;
+  Platform& simulated = os.platform();
+  Platform platform{.windows = simulated.windows,
+                    .events = simulated.events,
+                    .notifier = simulated.notifier,
+                    .clipboard = simulated.clipboard,
+                    .hot_keys = simulated.hot_keys,
+                    .tray = simulated.tray,
+                    .shell = simulated.shell,
+                    .clock = simulated.clock,
+                    .folders = folders};
 
-  auto application = Application::start(os.platform(), std::cerr, BackgroundLoops::Run);
+  auto application = Application::start(platform, std::cerr, BackgroundLoops::Run);
   if (!application) {
     g_source_remove(interrupt);
     g_source_remove(terminate);

@@ -256,8 +256,7 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
       return respond(message, {200, os_.snapshot()});
     case RouteKind::ShellClipboard:
     case RouteKind::ShellHotkey:
-    case RouteKind::ShellTray:
-    case RouteKind::ShellFiles: {
+    case RouteKind::ShellTray: {
       const auto body = body_json();
       if (!body) return respond(message, bridge_error("the body must be JSON: " + body.error()));
       // The simulated OS acts on the main loop, as a desktop's event loop
@@ -265,7 +264,6 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
       // out before the answer.
       Answer answer = route.kind == RouteKind::ShellClipboard ? simulate_clipboard(os_, *body)
                       : route.kind == RouteKind::ShellHotkey  ? simulate_hotkey(os_, *body)
-                      : route.kind == RouteKind::ShellFiles   ? simulate_files(os_, *body)
                                                               : simulate_tray(os_, *body);
       return answer_after_events(message, std::move(answer), Paused::No);
     }

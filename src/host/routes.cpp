@@ -47,7 +47,6 @@ Route route_for(std::string_view path) {
   if (path == "/shell/clipboard") return {RouteKind::ShellClipboard};
   if (path == "/shell/hotkey") return {RouteKind::ShellHotkey};
   if (path == "/shell/tray") return {RouteKind::ShellTray};
-  if (path == "/shell/files") return {RouteKind::ShellFiles};
   for (auto [prefix, kind] : {std::pair{std::string_view("/invoke/"), RouteKind::Invoke},
                               std::pair{std::string_view("/emit/"), RouteKind::Emit}}) {
     if (!path.starts_with(prefix)) continue;

@@ -20,7 +20,6 @@ enum class RouteKind {
   ShellClipboard,  // POST /shell/clipboard
   ShellHotkey,     // POST /shell/hotkey
   ShellTray,       // POST /shell/tray
-  ShellFiles,      // POST /shell/files
   NotFound,        // under a protocol prefix, but no such request
 };
 

@@ -91,7 +91,6 @@ TEST(Routes, ReadsTheProtocolPaths) {
       {"/shell/clipboard", RouteKind::ShellClipboard},
       {"/shell/hotkey", RouteKind::ShellHotkey},
       {"/shell/tray", RouteKind::ShellTray},
-      {"/shell/files", RouteKind::ShellFiles},
       {"/shell/other", RouteKind::NotFound},
   };
   for (const Case& test : cases) {

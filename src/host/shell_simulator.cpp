@@ -98,32 +98,6 @@ Answer simulate_tray(HeadlessPlatform& os, const Json& body) {
       "\"up\" | \"down\"}}");
 }
 
-Answer simulate_files(HeadlessPlatform& os, const Json& body) {
-  const Json* paths = member(body, "paths");
-  const Json* overflowed = member(body, "overflowed");
-  if (overflowed != nullptr && *overflowed == true && paths == nullptr) {
-    os.lose_file_changes();
-    return ok_answer(nullptr);
-  }
-  const auto data_folder = os.application_data_folder();
-  if (paths == nullptr || !paths->is_array() || !data_folder) {
-    return bridge_error("expected {\"paths\": [\"notes/name.md\", ...]} or {\"overflowed\": true}");
-  }
-  std::vector<std::filesystem::path> changed;
-  for (const Json& path : *paths) {
-    // Only paths inside the data folder, written relative to it.
-    const std::filesystem::path relative =
-        path.is_string() ? std::filesystem::path(path.get<std::string>()).lexically_normal()
-                         : std::filesystem::path();
-    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") {
-      return bridge_error("not a path inside the data folder: " + path.dump());
-    }
-    changed.push_back(*data_folder / relative);
-  }
-  os.change_files(changed);
-  return ok_answer(nullptr);
-}
-
 Answer window_operation(HeadlessPlatform& os, std::string_view label, std::string_view op) {
   if (find_window_definition(label) == nullptr) {
     return bridge_error("unknown window: " + std::string(label));

@@ -35,11 +35,6 @@ Answer simulate_hotkey(HeadlessPlatform& os, const Json& body);
 // "state": "up" | "down"}}. Answers whether a tray was there to click.
 Answer simulate_tray(HeadlessPlatform& os, const Json& body);
 
-// {"paths": ["notes/a.md", ...]} (inside the data folder) or
-// {"overflowed": true}: another program changed those files, or the system
-// lost track of changes; the folder watches report it.
-Answer simulate_files(HeadlessPlatform& os, const Json& body);
-
 // The window operations of the page's own window ("minimize", "maximize",
 // "unmaximize", "toggleMaximize", "close", "startDrag", "isMaximized").
 // "toggleMaximize" and "isMaximized" answer the maximised state afterwards.

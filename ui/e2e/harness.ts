@@ -20,8 +20,6 @@ export interface Core {
   shell(): Promise<unknown>;
   /** Ends the process; the data folder stays (for a restart over it). */
   kill(): Promise<void>;
-  /** Another program changed these files (paths inside the data folder). */
-  filesChanged(paths: string[]): Promise<void>;
   /** Ends the process and removes a data folder this core made. */
   stop(): Promise<void>;
 }
@@ -84,10 +82,6 @@ export async function startCore(files: DataFiles = {}, options: { dataHome?: str
       const envelope = await post(`invoke/${name}`, args);
       if (!("ok" in envelope)) throw new Error(`${name} failed: ${JSON.stringify(envelope)}`);
       return envelope.ok as T;
-    },
-    async filesChanged(paths: string[]) {
-      const envelope = await post("shell/files", { paths });
-      if (!("ok" in envelope)) throw new Error(`shell/files failed: ${JSON.stringify(envelope)}`);
     },
     async shell() {
       const response = await fetch(new URL("shell", base), { headers: { "X-Vyn-Token": token } });

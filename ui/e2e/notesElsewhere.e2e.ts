@@ -1,6 +1,6 @@
 // Notes changed by other programs while the app runs, through `vyn --serve`:
-// the files are written on disk and the simulated system's folder watcher
-// reports them, as the desktop's watcher would.
+// the files are written on disk and nothing else is said; the host hears of
+// them from the kernel, as the desktop does.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -20,7 +20,6 @@ const noteCommands = await coreImplements("list_notes");
 /** Another program writes a file into the notes folder. */
 async function writeElsewhere(fileName: string, text: string): Promise<void> {
   writeFileSync(join(harness.core().dataHome, "com.vyn.productivity", "notes", fileName), text);
-  await harness.core().filesChanged([`notes/${fileName}`]);
 }
 
 async function notes(): Promise<NoteMetadata[]> {
@@ -73,5 +72,35 @@ describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
     expect(await region(page).locator("li").innerText()).toBe("Middlemarch");
     const listed = (await notes()).find((note) => note.fileName === "Reading list.md");
     expect(listed?.title).toBe("Books to read");
+  });
+});
+
+describe.skipIf(!noteCommands)("notes changed elsewhere, in the list", () => {
+  it("moves a note to the top of the list when another program edits it", async () => {
+    const page = await openNotes(harness);
+    await page.locator(".note-entry", { hasText: "Welcome to Notes" }).waitFor();
+    await writeElsewhere("Groceries.md", "# Groceries\n\n- Bread\n");
+    await expect.poll(() => page.locator(".note-entry").first().innerText(), { timeout: 5000 }).toContain("Groceries");
+    const [, welcome] = await notes();
+    expect(welcome.title).toBe("Welcome to Notes");
+    await writeElsewhere(welcome.fileName, "# Welcome to Notes\n\nEdited on the laptop.\n");
+    await expect
+      .poll(() => page.locator(".note-entry").first().innerText(), { timeout: 5000 })
+      .toContain("Welcome to Notes");
+    expect(await contentOf("Welcome to Notes")).toContain("Edited on the laptop.");
+  });
+
+  it("shows a synchroniser's conflict copy as a note of its own", async () => {
+    const page = await openNotes(harness);
+    const [welcome] = await notes();
+    const base = welcome.fileName.replace(/\.md$/, "");
+    await writeElsewhere(`${base}.sync-conflict-20260302-101500-ABCDEFG.md`, "# Welcome to Notes\n\nThe laptop's text.\n");
+    await page.locator(".note-entry", { hasText: "Welcome to Notes (conflict)" }).waitFor({ timeout: 5000 });
+    expect(await contentOf("Welcome to Notes (conflict)")).toContain("The laptop's text.");
+    // A synchroniser's temporary file is left alone.
+    await writeElsewhere(`~syncthing~${base}.md.tmp`, "half a file");
+    await writeElsewhere("Groceries.md", "# Groceries\n");
+    await page.locator(".note-entry", { hasText: "Groceries" }).waitFor({ timeout: 5000 });
+    expect((await notes()).some((note) => note.fileName.includes("syncthing"))).toBe(false);
   });
 });

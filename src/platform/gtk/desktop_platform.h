@@ -16,7 +16,7 @@
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_notifier.h"
-#include "platform/gtk/inotify_folder_watcher.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"

@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "app/startup.h"
-#include "platform/gtk/inotify_folder_watcher.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/headless/headless_platform.h"
 #include "support/test_support.h"
 

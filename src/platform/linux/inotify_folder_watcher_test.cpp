@@ -1,6 +1,6 @@
 // The desktop's folder watcher against the real kernel queue: changes are
 // answered at once when asked for, and reported once a burst has settled.
-#include "platform/gtk/inotify_folder_watcher.h"
+#include "platform/linux/inotify_folder_watcher.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "support/test_support.h"
 
-namespace vyn::gtk {
+namespace vyn {
 namespace {
 
 using vyn::testing::TempDir;
@@ -87,4 +87,4 @@ TEST(InotifyFolderWatcherTest, AFolderThatGoesAwayIsReportedAsLostChanges) {
 }
 
 }  // namespace
-}  // namespace vyn::gtk
+}  // namespace vyn

@@ -1,22 +1,23 @@
-// InotifyFolderWatcher: the Linux desktop's FolderWatcher, on the kernel's
-// inotify queue of the watched folder.
+// InotifyFolderWatcher: the FolderWatcher of the Linux desktop and of the
+// browser host, on the kernel's inotify queue of the watched folder and
+// GLib's default main context.
 //
 // Why inotify itself and not a GIO file monitor: GIO reads the kernel's
 // queue on a thread of its own and hands changes on later, so nobody can ask
 // it for "every change made up to now". The core asks exactly that before
 // every note command, so its answers never miss an edit made just before;
 // here take_changes() reads the queue itself, at once, on the caller's
-// thread. The queue is also watched from the GTK event loop (an fd source,
+// thread. The queue is also watched from the GLib main loop (an fd source,
 // no polling, no wake-ups while nothing changes), and a burst of changes is
 // reported once it has settled.
 //
-// Thread-safe. A watch must be destroyed on the event-loop thread (its
-// sources run there).
+// Thread-safe. A watch must be destroyed on the thread that runs the default
+// main context (its sources run there).
 #pragma once
 
 #include "platform/folder_watcher.h"
 
-namespace vyn::gtk {
+namespace vyn {
 
 class InotifyFolderWatcher final : public FolderWatcher {
  public:
@@ -24,4 +25,4 @@ class InotifyFolderWatcher final : public FolderWatcher {
                                               std::function<void()> on_changes) override;
 };
 
-}  // namespace vyn::gtk
+}  // namespace vyn

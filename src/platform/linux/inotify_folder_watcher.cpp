@@ -1,4 +1,4 @@
-#include "platform/gtk/inotify_folder_watcher.h"
+#include "platform/linux/inotify_folder_watcher.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <utility>
 
-namespace vyn::gtk {
+namespace vyn {
 namespace {
 
 // A burst of changes (an editor's save in several steps, a synchroniser
@@ -130,4 +130,4 @@ Outcome<std::unique_ptr<FolderWatch>> InotifyFolderWatcher::watch(
   return std::make_unique<InotifyFolderWatch>(fd, std::move(on_changes));
 }
 
-}  // namespace vyn::gtk
+}  // namespace vyn
