@@ -4,6 +4,8 @@
 // every desktop (platform/shared/interface_documents.h).
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <string_view>
 
 #include "platform/shared/interface_documents.h"
@@ -21,5 +23,11 @@ using shared::ServedDocument;
 
 // Whether a navigation to `uri` stays inside the interface documents.
 inline bool is_interface_uri(std::string_view uri) { return shared::is_under_origin(uri, kOrigin); }
+
+// Serves `assets` to every view of `context` under kScheme, a scheme marked
+// secure and CORS-enabled: each document with its type and policy, never
+// cached; any other address is not found. Event-loop thread; `assets` must
+// outlive `context`.
+void serve_interface_documents(WebKitWebContext* context, const AssetSource& assets);
 
 }  // namespace vyn::gtk

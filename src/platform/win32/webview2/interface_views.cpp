@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "common/strict_json.h"
 #include "platform/shared/bridge_script.h"
 #include "platform/win32/webview2/wide_text.h"
 
@@ -65,7 +64,18 @@ HRESULT default_start_environment(
 // --- Building -------------------------------------------------------------------------
 
 InterfaceViews::InterfaceViews(Options options)
-    : options_(std::move(options)), user_data_folder_(options_.user_data_folder.wstring()) {
+    : options_(std::move(options)),
+      user_data_folder_(options_.user_data_folder.wstring()),
+      endpoint_(shared::BridgeTransport::kWebMessages, kOrigin, *this,
+                shared::BridgeEndpoint::Hooks{
+                    .reply = [this](const shared::BridgeEndpoint::Caller& caller,
+                                    const std::string& text) { answer(caller, text); },
+                    // Nothing is held for a call: an unanswered one costs nothing.
+                    .abandon = nullptr,
+                    .post_to_main = options_.post_to_main,
+                    .run_in_background = options_.run_in_background,
+                    .window_operation = options_.window_operation,
+                }) {
   if (!options_.report) options_.report = standard_error_lines();
   if (!options_.open_externally) options_.open_externally = open_with_default_program;
   if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
@@ -525,100 +535,21 @@ HRESULT InterfaceViews::process_failed(View& view, ICoreWebView2ProcessFailedEve
 HRESULT InterfaceViews::receive(View& view, ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString source;
   (void)VYN_COM_CALL(args, get_Source, source.put());
-  // Only the interface documents reach the core.
-  if (!shared::is_under_origin(text_of(source), kOrigin)) return S_OK;
   CoTaskString json;
   if (FAILED(VYN_COM_CALL(args, get_WebMessageAsJson, json.put()))) return S_OK;
-  // The same bounded reader as every other way in: a page cannot hand the
-  // core a value nested deep enough to exhaust a stack.
-  Json message;
-  if (auto parsed = parse_strict_json(text_of(json))) message = std::move(*parsed);
-  // Without an id there is nobody to answer.
-  if (!message.is_object() || !message.contains("id") || !message["id"].is_number_unsigned()) {
-    return S_OK;
-  }
-  const uint64_t id = message["id"].get<uint64_t>();
-  std::expected<shared::BridgeRequest, Json> request = shared::read_bridge_request(message);
-  if (!request) {
-    reply(view.label, view.document, id, request.error());
-    return S_OK;
-  }
-  switch (request->kind) {
-    case shared::BridgeRequest::Kind::kInvoke:
-      if (!runner_) {
-        waiting_commands_.push_back(
-            {view.label, view.document, id, std::move(request->name), std::move(request->value)});
-      } else {
-        run_command(view.label, view.document, id, std::move(request->name),
-                    std::move(request->value));
-      }
-      break;
-    case shared::BridgeRequest::Kind::kEmit: {
-      emit(request->name, request->value);
-      // Queued behind the event, so the emitter's promise settles after it.
-      std::weak_ptr<bool> alive = alive_;
-      options_.post_to_main([this, alive, label = view.label, document = view.document, id] {
-        if (alive.lock()) reply(label, document, id, shared::ok_envelope(nullptr));
-      });
-      break;
-    }
-    case shared::BridgeRequest::Kind::kWindowOperation: {
-      if (!options_.window_operation) {
-        reply(view.label, view.document, id,
-              shared::bridge_error_envelope("window operations are not available"));
-        break;
-      }
-      if (request->operation == shared::WindowOperation::kClose) {
-        // Answered first: the window and its view go away with the close.
-        reply(view.label, view.document, id, shared::ok_envelope(nullptr));
-        std::weak_ptr<bool> alive = alive_;
-        options_.post_to_main([this, alive, label = view.label] {
-          if (alive.lock()) (void)options_.window_operation(label, shared::WindowOperation::kClose);
-        });
-        break;
-      }
-      reply(view.label, view.document, id,
-            shared::operation_envelope(options_.window_operation(view.label, request->operation)));
-      break;
-    }
-  }
+  endpoint_.receive({view.label, view.document}, text_of(source), text_of(json));
   return S_OK;
 }
 
 void InterfaceViews::set_command_runner(CommandRunner runner) {
-  runner_ = std::move(runner);
-  std::vector<WaitingCommand> waiting = std::move(waiting_commands_);
-  waiting_commands_.clear();
-  for (WaitingCommand& command : waiting) {
-    run_command(command.label, command.document, command.id, std::move(command.name),
-                std::move(command.args));
-  }
+  endpoint_.set_command_runner(std::move(runner));
 }
 
-void InterfaceViews::run_command(const std::string& label, uint64_t document, uint64_t id,
-                                 std::string name, Json args) {
-  std::weak_ptr<bool> alive = alive_;
-  options_.run_in_background([this, alive, runner = runner_, post = options_.post_to_main, label,
-                              document, id, name = std::move(name), args = std::move(args)] {
-    std::string envelope = shared::command_envelope_text(runner(name, args));
-    // Behind every event the command emitted while it ran.
-    post([this, alive, label, document, id, envelope = std::move(envelope)] {
-      if (alive.lock()) reply_text(label, document, id, envelope);
-    });
-  });
-}
-
-void InterfaceViews::reply(const std::string& label, uint64_t document, uint64_t id,
-                           const Json& envelope) {
-  reply_text(label, document, id, envelope.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-void InterfaceViews::reply_text(const std::string& label, uint64_t document, uint64_t id,
-                                const std::string& envelope) {
-  View* view = find(label);
+void InterfaceViews::answer(const shared::BridgeEndpoint::Caller& caller, const std::string& text) {
+  View* view = find(caller.label);
   // A page loaded since the call was made would take another call's answer.
-  if (view == nullptr || view->document != document) return;
-  post_message_text(*view, shared::reply_message_text(id, envelope));
+  if (view == nullptr || view->document != caller.mark) return;
+  post_message_text(*view, text);
 }
 
 void InterfaceViews::post_message(View& view, const Json& message) {

@@ -1,5 +1,6 @@
 // InterfaceViews: the interface shown in one WebView2 view per application
-// window, and the bridge between those pages and the core.
+// window, and the WebView2 side of the bridge between those pages and the
+// core (the bridge itself is platform/shared/bridge_endpoint.h).
 //
 // The windows belong to the window shell; each attaches the view of its
 // label to its HWND (the view fills the window's client area) and tells the
@@ -35,7 +36,7 @@
 
 #include "app/dispatcher.h"
 #include "platform/event_sink.h"
-#include "platform/shared/bridge_request.h"
+#include "platform/shared/bridge_endpoint.h"
 #include "platform/shared/interface_documents.h"
 #include "platform/status.h"
 #include "platform/win32/webview2/com.h"
@@ -50,7 +51,7 @@ inline constexpr const char* kEntryUri = "https://app.vyn.localhost/index.html";
 class InterfaceViews final : public EventSink {
  public:
   using Task = std::function<void()>;
-  using CommandRunner = std::function<DispatchOutcome(std::string_view name, const Json& args)>;
+  using CommandRunner = shared::BridgeEndpoint::CommandRunner;
   // Performs a page's own window operation on the window `label` (never on
   // another); the answer is the operation's value (a boolean for
   // kIsMaximized and kToggleMaximize, else null) or its failure text.
@@ -140,11 +141,9 @@ class InterfaceViews final : public EventSink {
   HRESULT decide_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT receive(View& view, ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT process_failed(View& view, ICoreWebView2ProcessFailedEventArgs* args);
-  void run_command(const std::string& label, uint64_t document, uint64_t id, std::string name,
-                   Json args);
-  void reply(const std::string& label, uint64_t document, uint64_t id, const Json& envelope);
-  void reply_text(const std::string& label, uint64_t document, uint64_t id,
-                  const std::string& envelope);
+  // The bridge's answer to `caller`, posted to its view unless the view
+  // has loaded another document since.
+  void answer(const shared::BridgeEndpoint::Caller& caller, const std::string& text);
   void post_message(View& view, const Json& message);
   void post_message_text(View& view, const std::string& message);
   void open_later(std::string uri);
@@ -155,21 +154,13 @@ class InterfaceViews final : public EventSink {
   uint64_t generation_ = 0;  // environments started so far; stale callbacks are ignored
   uint64_t next_view_serial_ = 1;
   std::map<std::string, std::unique_ptr<View>, std::less<>> views_;
-  CommandRunner runner_;
-  struct WaitingCommand {
-    std::string label;
-    uint64_t document;
-    uint64_t id;
-    std::string name;
-    Json args;
-  };
-  std::vector<WaitingCommand> waiting_commands_;
   std::vector<std::chrono::steady_clock::time_point> restarts_;
   bool failed_ = false;
   std::string failure_;
   bool started_ = false;  // create() has returned the views
   // Released with the object: callbacks queued to the main thread check it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  shared::BridgeEndpoint endpoint_;
 };
 
 }  // namespace vyn::win32::webview2
