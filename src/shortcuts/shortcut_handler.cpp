@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "windows/window_toggle.h"
+
 namespace vyn::shortcuts {
 namespace {
 
@@ -39,20 +41,6 @@ std::optional<std::string> key_name(std::string_view token) {
     return std::string(token);
   }
   return std::nullopt;
-}
-
-enum class Placement { WhereItWas, Centered };
-
-void toggle(WindowShell& windows, std::string_view window, Placement placement) {
-  if (!windows.exists(window)) return;
-  if (windows.is_visible(window).value_or(false)) {
-    (void)windows.hide(window);
-    return;
-  }
-  if (placement == Placement::Centered) (void)windows.center(window);
-  (void)windows.show(window);
-  (void)windows.set_always_on_top(window, true);
-  (void)windows.focus(window);
 }
 
 }  // namespace
@@ -93,9 +81,11 @@ void handle(Platform& platform, const Shortcut& shortcut, KeyState state) {
   if (state != KeyState::Pressed) return;
   const std::string text = shortcut.text_form();
   if (text.find("Space") != std::string::npos) {
-    toggle(platform.windows, window_label::kQuickNote, Placement::WhereItWas);
+    window_commands::toggle_window(platform.windows, window_label::kQuickNote,
+                                   window_commands::Showing::kOnTop);
   } else if (text.find("KeyV") != std::string::npos || text.find('V') != std::string::npos) {
-    toggle(platform.windows, window_label::kClipboardPanel, Placement::Centered);
+    window_commands::toggle_window(platform.windows, window_label::kClipboardPanel,
+                                   window_commands::Showing::kCenteredOnTop);
   }
 }
 

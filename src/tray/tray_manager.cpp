@@ -2,32 +2,14 @@
 
 #include <cstdlib>
 
+#include "windows/window_toggle.h"
+
 namespace vyn::tray {
 namespace {
 
 namespace label = window_label;
-
-// Hides a visible window; otherwise shows it with the given finishing touch.
-// A window that no longer exists makes this do nothing.
-template <typename ShowRest>
-void toggle(WindowShell& windows, std::string_view window, ShowRest show_rest) {
-  if (!windows.exists(window)) return;
-  if (windows.is_visible(window).value_or(false)) {
-    (void)windows.hide(window);
-    return;
-  }
-  (void)windows.show(window);
-  show_rest();
-  (void)windows.focus(window);
-}
-
-void toggle_main(WindowShell& windows) {
-  toggle(windows, label::kMain, [&] { (void)windows.unminimize(label::kMain); });
-}
-
-void toggle_on_top(WindowShell& windows, std::string_view window) {
-  toggle(windows, window, [&] { (void)windows.set_always_on_top(window, true); });
-}
+using window_commands::Showing;
+using window_commands::toggle_window;
 
 }  // namespace
 
@@ -52,11 +34,11 @@ Status setup(Platform& platform) {
 void handle_menu(Platform& platform, std::string_view item_id) {
   WindowShell& windows = platform.windows;
   if (item_id == "toggle_main") {
-    toggle_main(windows);
+    toggle_window(windows, label::kMain, Showing::kRestored);
   } else if (item_id == "quick_note") {
-    toggle_on_top(windows, label::kQuickNote);
+    toggle_window(windows, label::kQuickNote, Showing::kOnTop);
   } else if (item_id == "toggle_floating") {
-    toggle_on_top(windows, label::kFloatingTimer);
+    toggle_window(windows, label::kFloatingTimer, Showing::kOnTop);
   } else if (item_id == "quit") {
     if (!platform.shell.request_exit(0)) std::exit(0);
   }
@@ -65,7 +47,7 @@ void handle_menu(Platform& platform, std::string_view item_id) {
 void handle_icon(Platform& platform, const TrayIconEvent& event) {
   if (event.kind == TrayIconEvent::Kind::Click && event.button == MouseButton::Left &&
       event.state == ButtonState::Up) {
-    toggle_main(platform.windows);
+    toggle_window(platform.windows, label::kMain, Showing::kRestored);
   }
 }
 
