@@ -91,8 +91,8 @@ std::expected<std::unique_ptr<InterfaceViews>, StartFailure> InterfaceViews::cre
     Options options) {
   if (!options.start_environment) {
     const std::vector<RegistryPlace> places = installed_runtime_places();
-    std::optional<RuntimeLocation> location = find_installed_runtime(places);
-    if (!location) return std::unexpected(StartFailure{StartFailure::Kind::kMissingRuntime, {}});
+    std::expected<RuntimeLocation, StartFailure> location = find_installed_runtime(places);
+    if (!location) return std::unexpected(location.error());
     auto create = load_runtime(*location);
     if (!create) return std::unexpected(create.error());
     options.start_environment = [create = *create](const std::wstring& folder, auto* handler) {
@@ -138,7 +138,14 @@ void InterfaceViews::on_environment(uint64_t generation, HRESULT result,
     fail("the environment could not be created (" + hresult_text(result) + ")");
     return;
   }
-  environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  // Asked for the interface this program calls, as COM would have it, not
+  // taken to be one because the runtime's callback says so.
+  environment_ =
+      ComPtr<ICoreWebView2Environment>::share(environment).query<ICoreWebView2Environment>();
+  if (!environment_) {
+    fail("the environment does not offer the ICoreWebView2Environment interface");
+    return;
+  }
   for (auto& [label, view] : views_) create_controller(*view);
 }
 

@@ -85,8 +85,9 @@ class InterfaceViews final : public EventSink {
   };
 
   // Finds the runtime and starts creating the environment; views attached
-  // meanwhile appear once it is ready. Fails when no runtime is installed or
-  // it cannot be started (report it with report_start_failure and exit 1).
+  // meanwhile appear once it is ready. Fails when no runtime is installed,
+  // only too old a one is, or it cannot be started (report it with
+  // report_start_failure and exit 1).
   static std::expected<std::unique_ptr<InterfaceViews>, StartFailure> create(Options options);
   ~InterfaceViews() override;
   InterfaceViews(const InterfaceViews&) = delete;

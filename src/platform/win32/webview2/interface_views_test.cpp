@@ -91,6 +91,7 @@ class InterfaceViewsTest : public ::testing::Test {
     if (environment != nullptr) old_environments.push_back(environment);
     environment = fakes::make<FakeEnvironment>();
     environment->settings_version = settings_version;
+    environment->answers_environment = answers_environment;
     auto handler = std::move(environment_handler);
     ASSERT_TRUE(handler);
     (void)VYN_COM_CALL(handler, Invoke, S_OK, environment->get());
@@ -144,6 +145,7 @@ class InterfaceViewsTest : public ::testing::Test {
   std::vector<FakeEnvironment*> old_environments;
   std::chrono::steady_clock::time_point clock{};
   int settings_version = 5;
+  bool answers_environment = true;
   bool developer_tools = false;
   std::unique_ptr<InterfaceViews> views;
 };
@@ -653,6 +655,20 @@ TEST_F(InterfaceViewsTest, AnEnvironmentThatCannotBeCreatedIsFatal) {
   (void)VYN_COM_CALL(handler, Invoke, E_FAIL, nullptr);
   ASSERT_EQ(fatal.size(), 1u);
   EXPECT_EQ(fatal[0].kind, StartFailure::Kind::kBrokenRuntime);
+}
+
+TEST_F(InterfaceViewsTest, AnEnvironmentWithoutItsInterfaceIsABrokenRuntime) {
+  answers_environment = false;
+  auto created = InterfaceViews::create(options());
+  ASSERT_TRUE(created.has_value());
+  views = std::move(*created);
+  complete_environment();
+  ASSERT_EQ(fatal.size(), 1u);
+  EXPECT_EQ(fatal[0].kind, StartFailure::Kind::kBrokenRuntime);
+  EXPECT_NE(fatal[0].detail.find("ICoreWebView2Environment"), std::string::npos) << fatal[0].detail;
+  // Nothing is asked of an object that is not what it was said to be.
+  views->attach("main", nullptr, false);
+  EXPECT_TRUE(environment->pending.empty());
 }
 
 }  // namespace

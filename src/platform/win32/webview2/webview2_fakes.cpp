@@ -647,6 +647,7 @@ FakeEnvironment::~FakeEnvironment() {
 }
 
 void* FakeEnvironment::face(REFIID iid) {
+  if (iid == ICoreWebView2Environment::kIid && !answers_environment) return nullptr;
   return iid == kIidUnknown || iid == ICoreWebView2Environment::kIid ? face_.get() : nullptr;
 }
 

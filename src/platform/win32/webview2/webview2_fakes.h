@@ -167,6 +167,9 @@ class FakeEnvironment final : public FakeObject {
   std::vector<PendingController> pending;
   std::vector<FakeController*> controllers;  // every one made, each with one reference held here
   int settings_version = 5;
+  // False: the object does not answer the environment's interface id, as
+  // an incompatible runtime's would not.
+  bool answers_environment = true;
 
   // Completes the oldest pending controller request with a new controller
   // (or with `result` alone when it is a failure). Returns the controller.
