@@ -1,6 +1,6 @@
 // InterfaceViews: the interface shown in one WebKitGTK view per application
-// window, and the page side of the bridge between those pages and the core
-// (the bridge itself is platform/shared/bridge_endpoint.h).
+// window, and the WebKitGTK side of the bridge between those pages and the
+// core (the bridge itself is platform/shared/bridge_endpoint.h).
 //
 // The windows belong to the window shell (top_level_windows.h); each asks
 // for the view of its label and is filled by it. All views share one web
