@@ -3,6 +3,7 @@
 // lives as long as the workspace is shown.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon } from "../../icons";
+import { announcer } from "../../models/app";
 import { NotesModel } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
 import { NoteEditor } from "../notes/NoteEditor";
@@ -41,6 +42,19 @@ export function NotesWorkspace() {
 
   useEffect(() => model.start(), [model]);
 
+  // A failed save is said, not only logged: the text on screen is not yet on disk.
+  const failure = model.saveFailure.value;
+  useEffect(() => {
+    if (failure) {
+      const name = `"${failure.title || "Untitled Note"}"`;
+      announcer.say(
+        failure.kept
+          ? `Could not save the note ${name}. Your text stays here; your next change saves it again.`
+          : `Could not save the note ${name} before leaving it.`,
+      );
+    }
+  }, [failure]);
+
   // Listening from the commit, not after the next frame: a key pressed as
   // soon as the workspace shows is not lost.
   useLayoutEffect(() => {
@@ -67,8 +81,20 @@ export function NotesWorkspace() {
   const onChange = useCallback((title: string, markdown: string) => model.edit(title, markdown), [model]);
   const note = model.activeNote.value;
 
+  // A note opened in place of the one being edited (Ctrl+N in the editor)
+  // takes the focus the old editor held, in its title field.
+  useLayoutEffect(() => {
+    if (!note) return;
+    queueMicrotask(() => {
+      const active = document.activeElement;
+      if (active && active !== document.body) return;
+      document.querySelector<HTMLElement>(".note-title-input")?.focus();
+    });
+  }, [note?.id]);
+
   return (
     <div class="notes-workspace">
+      <h1 class="visually-hidden">Notes</h1>
       <div class={`notes-sidebar-frame ${sidebarOpen ? "" : "notes-sidebar-closed"}`} inert={!sidebarOpen}>
         <NotesSidebar model={model} searchField={searchField} />
       </div>

@@ -66,10 +66,10 @@ export function TaskComposer() {
   };
 
   return (
-    <div class="composer theme-transition">
+    <div class="composer theme-transition focus-frame">
       <input
         ref={input}
-        class="composer-input"
+        class="composer-input framed-field"
         type="text"
         placeholder="Add a task or thought..."
         aria-label="Task title"

@@ -1,0 +1,20 @@
+// Says the focus timer's changes in the window's live region: a session
+// starting, pausing, resuming and ending, and, where `minutes` is set, the
+// minutes left once a minute. A hidden window keeps following the timer but
+// says nothing, so only the windows on screen speak.
+import { effect } from "@preact/signals";
+import { useEffect } from "preact/hooks";
+import { announcer, timerModel } from "../../models/app";
+import { TimerNarration } from "../../models/timerNarration";
+
+export function TimerAnnouncements({ minutes }: { minutes: boolean }) {
+  useEffect(() => {
+    const narration = new TimerNarration();
+    return effect(() => {
+      if (!timerModel.loaded.value) return;
+      const message = narration.next(timerModel.timerState.value, { minutes });
+      if (message && document.visibilityState !== "hidden") announcer.say(message);
+    });
+  }, [minutes]);
+  return null;
+}
