@@ -45,8 +45,10 @@ export const blocking = (findings: readonly Finding[]) =>
   findings.filter((finding) => finding.impact === "serious" || finding.impact === "critical");
 
 export interface FocusReport {
-  /** What has the focus: tag, role or class and name, "body" when nothing. */
+  /** What has the focus: tag, role and name, "body" when nothing. */
   element: string;
+  /** Its accessible name as the page gives it (aria-label, title, placeholder or text). */
+  name: string;
   /** The element whose outline shows the focus (the focused one or a frame around it). */
   ringOn: string | null;
   /** Contrast of the outline against the background behind it. */
@@ -93,18 +95,18 @@ export async function focusReport(page: Page): Promise<FocusReport> {
       for (const layer of layers.reverse()) result = over(layer, result);
       return result;
     };
-    const describe = (element: Element) => {
-      const name =
-        element.getAttribute("aria-label") ??
-        element.getAttribute("title") ??
-        element.getAttribute("placeholder") ??
-        (element.textContent ?? "").trim().slice(0, 40);
-      return `${element.tagName.toLowerCase()}${element.getAttribute("role") ? `[${element.getAttribute("role")}]` : ""} "${name}"`;
-    };
+    const nameOf = (element: Element) =>
+      element.getAttribute("aria-label") ??
+      element.getAttribute("title") ??
+      element.getAttribute("placeholder") ??
+      (element.textContent ?? "").replace(/\s+/g, " ").trim().slice(0, 60);
+    const describe = (element: Element) =>
+      `${element.tagName.toLowerCase()}${element.getAttribute("role") ? `[${element.getAttribute("role")}]` : ""} "${nameOf(element)}"`;
     const active = document.activeElement;
     if (!active || active === document.body || active === document.documentElement) {
-      return { element: "body", ringOn: null, contrast: 0, width: 0 };
+      return { element: "body", name: "", ringOn: null, contrast: 0, width: 0 };
     }
+    const name = nameOf(active);
     let ring: Element | null = null;
     let at: Element | null = active;
     for (let depth = 0; at && depth < 4; depth += 1, at = at.parentElement) {
@@ -114,7 +116,7 @@ export async function focusReport(page: Page): Promise<FocusReport> {
         break;
       }
     }
-    if (!ring) return { element: describe(active), ringOn: null, contrast: 0, width: 0 };
+    if (!ring) return { element: describe(active), name, ringOn: null, contrast: 0, width: 0 };
     const style = getComputedStyle(ring);
     const colour = parse(style.outlineColor) ?? [0, 0, 0, 1];
     // A ring drawn outside the element lies on its parent's background.
@@ -123,11 +125,73 @@ export async function focusReport(page: Page): Promise<FocusReport> {
     const [light, darkSide] = [luminance(ringColour), luminance(behind)].sort((a, b) => b - a);
     return {
       element: describe(active),
+      name,
       ringOn: describe(ring),
       contrast: Math.round(((light + 0.05) / (darkSide + 0.05)) * 100) / 100,
       width: parseFloat(style.outlineWidth),
     };
   });
+}
+
+/** Fails unless something has the focus and shows it with a ring of 2px and 3:1 or more. */
+export async function expectFocusVisible(page: Page, step: string): Promise<FocusReport> {
+  const report = await focusReport(page);
+  const problem =
+    report.element === "body"
+      ? "the focus is on the page"
+      : report.ringOn === null
+        ? `${report.element} shows no focus ring`
+        : report.contrast < 3 || report.width < 2
+          ? `the ring of ${report.element} is ${report.width}px at ${report.contrast}:1`
+          : null;
+  if (problem) throw new Error(`${step}: ${problem}`);
+  return report;
+}
+
+/**
+ * Presses Tab (or Shift+Tab) until the focused element's name matches, the
+ * focus visible at every stop; fails after `most` presses.
+ */
+export async function tabTo(
+  page: Page,
+  name: string | RegExp,
+  options: { backwards?: boolean; most?: number } = {},
+): Promise<FocusReport> {
+  const matches = (text: string) => (typeof name === "string" ? text === name : name.test(text));
+  const seen: string[] = [];
+  for (let press = 0; press < (options.most ?? 40); press += 1) {
+    await page.keyboard.press(options.backwards ? "Shift+Tab" : "Tab");
+    const report = await expectFocusVisible(page, `Tab stop ${press + 1} on the way to ${name}`);
+    seen.push(report.name);
+    if (matches(report.name)) return report;
+  }
+  throw new Error(`no Tab stop named ${name}; passed ${seen.join(" | ")}`);
+}
+
+/** The name of what has the focus now. */
+export async function focusedName(page: Page): Promise<string> {
+  return (await focusReport(page)).name;
+}
+
+/**
+ * Records every message the page's live region shows, in order, from before
+ * the page's own script runs; read them with `announcements`.
+ */
+export async function recordAnnouncements(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const said: string[] = [];
+    (window as unknown as { __announcements: string[] }).__announcements = said;
+    let last: Element | null = null;
+    new MutationObserver(() => {
+      const message = document.querySelector("[data-live-region]")?.firstElementChild ?? null;
+      if (message && message !== last) said.push(message.textContent ?? "");
+      last = message;
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+export function announcements(page: Page): Promise<string[]> {
+  return page.evaluate(() => (window as unknown as { __announcements?: string[] }).__announcements ?? []);
 }
 
 // --- A fixed moment and the data around it ------------------------------------
@@ -242,8 +306,11 @@ export function plannedData(): Record<string, string> {
   };
 }
 
-/** Page options that put the page at the fixed moment, in its zone. */
+/** Page options that put the page at the fixed moment, in its zone, its live region recorded. */
 export const atMoment = {
   timezoneId: zone,
-  beforeLoad: (page: Page) => page.clock.install({ time: moment }),
+  beforeLoad: async (page: Page) => {
+    await page.clock.install({ time: moment });
+    await recordAnnouncements(page);
+  },
 };

@@ -1,10 +1,11 @@
 // Says the focus timer's changes in the window's live region: a session
-// starting, pausing, resuming and ending, and, where `minutes` is set, the
-// minutes left once a minute. A hidden window keeps following the timer but
-// says nothing, so only the windows on screen speak.
+// starting, pausing, resuming and ending, and, in a window that counts
+// `minutes` and while the setting allows it, the minutes left once a minute.
+// A hidden window keeps following the timer but says nothing, so only the
+// windows on screen speak.
 import { effect } from "@preact/signals";
 import { useEffect } from "preact/hooks";
-import { announcer, timerModel } from "../../models/app";
+import { announcer, settingsModel, timerModel } from "../../models/app";
 import { TimerNarration } from "../../models/timerNarration";
 
 export function TimerAnnouncements({ minutes }: { minutes: boolean }) {
@@ -12,7 +13,10 @@ export function TimerAnnouncements({ minutes }: { minutes: boolean }) {
     const narration = new TimerNarration();
     return effect(() => {
       if (!timerModel.loaded.value) return;
-      const message = narration.next(timerModel.timerState.value, { minutes });
+      const state = timerModel.timerState.value;
+      // Read without following: a change of the setting alone says nothing.
+      const sayMinutes = minutes && settingsModel.settings.peek().announceMinutes;
+      const message = narration.next(state, { minutes: sayMinutes });
       if (message && document.visibilityState !== "hidden") announcer.say(message);
     });
   }, [minutes]);

@@ -6,7 +6,7 @@
 import { useComputed } from "@preact/signals";
 import { useRef } from "preact/hooks";
 import { currentWindow, invoke } from "../../bridge";
-import { settingsModel, timerModel } from "../../models/app";
+import { timerModel } from "../../models/app";
 import { LiveRegion } from "../common/LiveRegion";
 import { TimerAnnouncements } from "../common/TimerAnnouncements";
 import { formatCountdown } from "../today/schedule";
@@ -56,7 +56,7 @@ export function FloatingTimerView() {
       >
         {countdown}
       </button>
-      <TimerAnnouncements minutes={settingsModel.settings.value.announceMinutes} />
+      <TimerAnnouncements minutes />
       <LiveRegion />
     </main>
   );

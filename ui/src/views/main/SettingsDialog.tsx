@@ -3,7 +3,7 @@
 // place and the keyboard shortcuts. Escape, the backdrop, the close button and
 // "Done" close it, and the focus goes back to where it was before it opened
 // (or to `returnFocus` when that is gone, as the menu entry that opened it is).
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { settingsModel, themeController } from "../../models/app";
 import type { Settings } from "../../models/settings";
 import type { ThemePreference } from "../../models/theme";
@@ -43,7 +43,9 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
   const card = useRef<HTMLDivElement>(null);
   const preference = themeController.themePreference.value;
 
-  useEffect(() => {
+  // In the commit, not after it: the focus moves in as the dialog appears and
+  // back as it goes, never resting on the page in between.
+  useLayoutEffect(() => {
     const previousFocus = document.activeElement as HTMLElement | null;
     card.current?.focus({ preventScroll: true });
     const onKeyDown = (event: KeyboardEvent) => {

@@ -1,7 +1,7 @@
 // The popover under the title bar's menu button: the workspaces, the
 // secondary windows and the settings. Every entry closes the menu.
 import type { ComponentChildren } from "preact";
-import { useCallback, useEffect, useRef } from "preact/hooks";
+import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import { invoke } from "../../bridge";
 import {
   CalendarIcon,
@@ -55,7 +55,9 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
   const closeByPress = useCallback(() => onClose(false), [onClose]);
   useOutsidePress(true, [anchor], closeByPress);
 
-  useEffect(() => {
+  // From the commit on, not after the next frame: the first entry has the
+  // focus, and an arrow pressed at once is not lost.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         event.preventDefault();

@@ -20,6 +20,17 @@ const presets = [15, 25, 45, 60].map((minutes) => ({
 const nextCard = () => () =>
   firstConnected(document.querySelector(".focus-card .focus-primary"), document.querySelector(".composer-input"));
 
+/** The stop button goes away with the session; the focus moves to the card's first button. */
+function StopButton() {
+  const button = useRef<HTMLButtonElement>(null);
+  useFocusHandOff(button, nextCard);
+  return (
+    <IconButton ref={button} label="Stop timer" class="stop-button danger-hover" onClick={() => void timerModel.stop()}>
+      <StopIcon size={12} fill="currentColor" />
+    </IconButton>
+  );
+}
+
 /** Render with key={task.id + duration} so the chosen minutes reset with the task. */
 export function FocusCard({ task }: { task: Task }) {
   const [minutes, setMinutes] = useState(() => focusMinutes(task.duration));
@@ -80,11 +91,7 @@ export function FocusCard({ task }: { task: Task }) {
             onChoose={setMinutes}
           />
         )}
-        {active && (
-          <IconButton label="Stop timer" class="stop-button danger-hover" onClick={() => void timerModel.stop()}>
-            <StopIcon size={12} fill="currentColor" />
-          </IconButton>
-        )}
+        {active && <StopButton />}
         <button
           type="button"
           class="button-ghost focus-complete"
