@@ -51,10 +51,9 @@ TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrSeveralAtATime) {
 
 TEST(SettingsCommandsTest, TheBridgeRejectsWrongArgumentsBeforeAnythingChanges) {
   HeadlessApp app;
-  for (const Json& args :
-       {Json::object(), Json{{"input", {{"history", "off"}}}},
-        Json{{"input", {{"sensitiveContent", 0}}}}, Json{{"input", {{"announceMinutes", "no"}}}},
-        Json{{"input", true}}}) {
+  for (const Json& args : {Json::object(), Json{{"input", {{"history", "off"}}}},
+                           Json{{"input", {{"sensitiveContent", 0}}}},
+                           Json{{"input", {{"announceMinutes", "no"}}}}, Json{{"input", true}}}) {
     EXPECT_EQ(app.invoke("update_settings", args).kind, DispatchOutcome::Kind::BridgeError) << args;
   }
   EXPECT_TRUE(settings_events(*app.os).empty());

@@ -56,8 +56,9 @@ TEST_F(SettingsServiceTest, AChangeIsSavedAnnouncedAndReadBackByTheNextStart) {
   auto updated = service.update({.history = false});
   ASSERT_TRUE(updated) << updated.error().display();
   EXPECT_EQ(*updated, (Settings{.history = false, .sensitive_content = true}));
-  EXPECT_EQ(read_file(file),
-            "{\n  \"history\": false,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
+  EXPECT_EQ(
+      read_file(file),
+      "{\n  \"history\": false,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
   EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.tmp"));
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].first, "settings:changed");
@@ -123,8 +124,9 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_file(copies[0]), text);
     // The defaults replace the damage, so the next start finds nothing to copy.
-    EXPECT_EQ(read_file(file),
-              "{\n  \"history\": true,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
+    EXPECT_EQ(
+        read_file(file),
+        "{\n  \"history\": true,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
     errors.str("");
     EXPECT_EQ(open().settings(), Settings{});
     EXPECT_EQ(errors.str(), "");
