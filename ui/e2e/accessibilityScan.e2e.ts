@@ -37,8 +37,6 @@ const report = (view: string, scheme: Scheme, findings: Finding[]) =>
 
 describe("accessibility scan", () => {
   it("finds no serious or critical violation in any view, in either theme", async () => {
-    await harness.restartCore(plannedData());
-    await harness.core().invoke("start_timer", { input: { taskId: plannedTasks[0].id, duration: 1500 } });
     const lines: string[] = [];
     const failures: string[] = [];
     const scan = async (page: Page, view: string, scheme: Scheme) => {
@@ -49,6 +47,17 @@ describe("accessibility scan", () => {
         failures.push(`${view} (${scheme}) ${finding.rule} [${finding.impact}]: ${finding.examples.join(" | ")}`);
       }
     };
+
+    // First run: nothing recorded yet.
+    for (const scheme of ["light", "dark"] as const) {
+      const empty = await harness.session().newPage(harness.core().url("clipboard_panel"), { colorScheme: scheme, ...atMoment });
+      await empty.setViewportSize({ width: 500, height: 420 });
+      await empty.getByText("Clipboard is empty").waitFor();
+      await scan(empty, "Clipboard panel, empty", scheme);
+    }
+
+    await harness.restartCore(plannedData());
+    await harness.core().invoke("start_timer", { input: { taskId: plannedTasks[0].id, duration: 1500 } });
 
     for (const scheme of ["light", "dark"] as const) {
       const main = await openMain(scheme);
@@ -102,5 +111,25 @@ describe("accessibility scan", () => {
 
     console.log(`axe-core scan (${lines.length} views):\n  ${lines.join("\n  ")}`);
     expect(failures, failures.join("\n")).toEqual([]);
+  });
+
+  it("runs no animation or transition when the system asks for reduced motion", async () => {
+    await harness.restartCore(plannedData());
+    const page = await harness.session().newPage(harness.core().url(), atMoment);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await chooseFromMenu(page, "Settings");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor();
+    const longest = await page.evaluate(() => {
+      let most = 0;
+      for (const element of document.querySelectorAll("*")) {
+        const style = getComputedStyle(element);
+        for (const text of [style.animationDuration, style.transitionDuration]) {
+          for (const part of text.split(",")) most = Math.max(most, parseFloat(part) * (part.trim().endsWith("ms") ? 1 : 1000));
+        }
+      }
+      return most;
+    });
+    expect(longest).toBeLessThanOrEqual(0.001);
   });
 });

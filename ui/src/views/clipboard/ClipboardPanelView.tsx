@@ -173,7 +173,7 @@ export function ClipboardPanelView() {
             type="text"
             role="combobox"
             aria-label="Search clipboard history"
-            aria-expanded="true"
+            aria-expanded={visible.length > 0}
             aria-controls="clipboard-panel-list"
             aria-autocomplete="list"
             aria-activedescendant={selectedItem ? optionId(selectedItem) : undefined}
@@ -238,8 +238,8 @@ export function ClipboardPanelView() {
         <div
           class="panel-list"
           id="clipboard-panel-list"
-          role="listbox"
-          aria-label="Clipboard history"
+          role={visible.length > 0 ? "listbox" : undefined}
+          aria-label={visible.length > 0 ? "Clipboard history" : undefined}
           ref={list}
           onMouseDown={keepFocus}
         >

@@ -89,6 +89,7 @@ export function TaskComposer() {
             type="button"
             class={`composer-button ${popover === "duration" ? "composer-button-open" : ""}`}
             title="Change focus duration"
+            aria-label={`Change focus duration, ${minutes}m`}
             aria-haspopup="dialog"
             aria-expanded={popover === "duration"}
             onClick={() => toggle("duration")}
@@ -155,6 +156,7 @@ export function TaskComposer() {
             type="button"
             class={`composer-button ${popover === "time" ? "composer-button-open" : ""}`}
             title="Pick scheduled time"
+            aria-label={`Pick scheduled time, ${time ? formatClock12(time) : "none"}`}
             aria-haspopup="dialog"
             aria-expanded={popover === "time"}
             onClick={() => toggle("time")}
