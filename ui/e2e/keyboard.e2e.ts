@@ -207,9 +207,14 @@ describe("keyboard only", () => {
     await heard(page, /^Could not save the note "Groceries"\. Your text stays here/);
     await expectFocusVisible(page, "typing on after a failed save");
 
-    // Ctrl+K finds notes (in the text it makes a link: Shift+Tab leaves the text first).
-    await page.keyboard.press("Shift+Tab");
-    await expectFocusVisible(page, "after leaving the text");
+    // Ctrl+N typed in the text: the new note's title field takes the focus
+    // the old editor had.
+    await page.keyboard.press("Control+n");
+    await expect.poll(() => focusedName(page)).toBe("Note title");
+    expect(await page.getByLabel("Note title", { exact: true }).first().inputValue()).toBe("Untitled Note");
+    await expectFocusVisible(page, "the new note's title field");
+
+    // Ctrl+K finds notes (in the text it would make a link).
     await page.keyboard.press("Control+k");
     await expect.poll(() => focusedName(page)).toBe("Search notes");
     await expectFocusVisible(page, "the notes search field");

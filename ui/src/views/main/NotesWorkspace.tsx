@@ -1,11 +1,13 @@
 // The notes workspace of the main window: the collapsible list on the left,
 // the editor of the open note (or the empty state) on the right. Its model
 // lives as long as the workspace is shown.
+import type { ComponentChildren } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon } from "../../icons";
 import { announcer } from "../../models/app";
 import { NotesModel } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
+import { useFocusHandOff } from "../common/focusHandOff";
 import { NoteEditor } from "../notes/NoteEditor";
 import { NotesSidebar } from "../notes/NotesSidebar";
 import { SidebarIcon } from "../notes/noteIcons";
@@ -30,6 +32,21 @@ function EmptyState({ model, sidebarOpen, onOpenSidebar }: {
       <button type="button" class="button-filled" onClick={() => void model.createNote()}>
         <PlusIcon size={15} /> Create Note
       </button>
+    </div>
+  );
+}
+
+/**
+ * Holds one note's editor. An editor that goes while it has the focus (Ctrl+N
+ * typed in it, the note deleted) hands the focus to the next editor's title
+ * field rather than to the page.
+ */
+function EditorSlot({ children }: { children: ComponentChildren }) {
+  const slot = useRef<HTMLDivElement>(null);
+  useFocusHandOff(slot, () => () => document.querySelector<HTMLElement>(".note-title-input"));
+  return (
+    <div class="note-editor-slot" ref={slot}>
+      {children}
     </div>
   );
 }
@@ -81,17 +98,6 @@ export function NotesWorkspace() {
   const onChange = useCallback((title: string, markdown: string) => model.edit(title, markdown), [model]);
   const note = model.activeNote.value;
 
-  // A note opened in place of the one being edited (Ctrl+N in the editor)
-  // takes the focus the old editor held, in its title field.
-  useLayoutEffect(() => {
-    if (!note) return;
-    queueMicrotask(() => {
-      const active = document.activeElement;
-      if (active && active !== document.body) return;
-      document.querySelector<HTMLElement>(".note-title-input")?.focus();
-    });
-  }, [note?.id]);
-
   return (
     <div class="notes-workspace">
       <h1 class="visually-hidden">Notes</h1>
@@ -100,14 +106,15 @@ export function NotesWorkspace() {
       </div>
       <section class="notes-main">
         {note ? (
-          <NoteEditor
-            key={note.id}
-            note={note}
-            revision={model.activeRevision.value}
-            onChange={onChange}
-            sidebarOpen={sidebarOpen}
-            onToggleSidebar={toggleSidebar}
-          />
+          <EditorSlot key={note.id}>
+            <NoteEditor
+              note={note}
+              revision={model.activeRevision.value}
+              onChange={onChange}
+              sidebarOpen={sidebarOpen}
+              onToggleSidebar={toggleSidebar}
+            />
+          </EditorSlot>
         ) : model.isLoading.value || model.activeNoteId.value !== null ? null : (
           <EmptyState model={model} sidebarOpen={sidebarOpen} onOpenSidebar={() => setSidebarOpen(true)} />
         )}
