@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev libx11-dev libxtst-dev
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
+  at-spi2-core python3-pyatspi
   dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
   syncthing

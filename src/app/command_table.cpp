@@ -59,7 +59,8 @@ std::vector<CommandSpec> build_table() {
                                       ArgType::Record,
                                       kRequired,
                                       {{"history", ArgType::Boolean, kOptional},
-                                       {"sensitiveContent", ArgType::Boolean, kOptional}}};
+                                       {"sensitiveContent", ArgType::Boolean, kOptional},
+                                       {"announceMinutes", ArgType::Boolean, kOptional}}};
   const ArgSpec rename_note_input{
       "input",
       ArgType::Record,

@@ -24,6 +24,7 @@ CommandResult update_settings(AppContext& context, const Json& args) {
   const SettingsChange change{
       .history = optional_switch(input, "history"),
       .sensitive_content = optional_switch(input, "sensitiveContent"),
+      .announce_minutes = optional_switch(input, "announceMinutes"),
   };
   bool resumed = false;
   Json answer;

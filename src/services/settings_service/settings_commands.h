@@ -6,9 +6,11 @@
 
 namespace vyn::settings_commands {
 
-// No arguments; answers {"history": bool, "sensitiveContent": bool}.
+// No arguments; answers {"history": bool, "sensitiveContent": bool,
+// "announceMinutes": bool}.
 CommandResult get_settings(AppContext& context, const Json& args);
-// "input": {"history": bool, optional; "sensitiveContent": bool, optional}.
+// "input": {"history", "sensitiveContent", "announceMinutes": bool, each
+// optional}.
 // Answers the settings in force afterwards; a change that cannot be saved
 // fails with StorageError and is not applied.
 CommandResult update_settings(AppContext& context, const Json& args);

@@ -18,31 +18,42 @@ std::vector<Json> settings_events(HeadlessPlatform& os) {
   return payloads;
 }
 
-TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrBothAtATime) {
+// The settings as the commands answer them.
+Json settings_json(bool history, bool sensitive_content, bool announce_minutes) {
+  return Json{{"history", history},
+              {"sensitiveContent", sensitive_content},
+              {"announceMinutes", announce_minutes}};
+}
+
+TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrSeveralAtATime) {
   HeadlessApp app;
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", true}, {"sensitiveContent", true}}));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(true, true, true));
 
   EXPECT_EQ(app.ok("update_settings", {{"input", {{"history", false}}}}),
-            (Json{{"history", false}, {"sensitiveContent", true}}));
+            settings_json(false, true, true));
   EXPECT_EQ(
       app.ok("update_settings", {{"input", {{"sensitiveContent", false}, {"history", nullptr}}}}),
-      (Json{{"history", false}, {"sensitiveContent", false}}));
+      settings_json(false, false, true));
   EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}),
-            (Json{{"history", false}, {"sensitiveContent", false}}));
+            settings_json(false, false, true));
+  EXPECT_EQ(app.ok("update_settings", {{"input", {{"announceMinutes", false}}}}),
+            settings_json(false, false, false));
   EXPECT_EQ(settings_events(*app.os),
-            (std::vector<Json>{{{"history", false}, {"sensitiveContent", true}},
-                               {{"history", false}, {"sensitiveContent", false}}}));
+            (std::vector<Json>{settings_json(false, true, true), settings_json(false, false, true),
+                               settings_json(false, false, false)}));
   EXPECT_EQ(read_file(app.data_folder() / "settings.json"),
-            "{\n  \"history\": false,\n  \"sensitiveContent\": false\n}");
+            "{\n  \"history\": false,\n  \"sensitiveContent\": false,\n  \"announceMinutes\": "
+            "false\n}");
 
   app.restart();
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", false}, {"sensitiveContent", false}}));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(false, false, false));
 }
 
 TEST(SettingsCommandsTest, TheBridgeRejectsWrongArgumentsBeforeAnythingChanges) {
   HeadlessApp app;
   for (const Json& args : {Json::object(), Json{{"input", {{"history", "off"}}}},
-                           Json{{"input", {{"sensitiveContent", 0}}}}, Json{{"input", true}}}) {
+                           Json{{"input", {{"sensitiveContent", 0}}}},
+                           Json{{"input", {{"announceMinutes", "no"}}}}, Json{{"input", true}}}) {
     EXPECT_EQ(app.invoke("update_settings", args).kind, DispatchOutcome::Kind::BridgeError) << args;
   }
   EXPECT_TRUE(settings_events(*app.os).empty());
@@ -55,7 +66,7 @@ TEST(SettingsCommandsTest, AFailedSaveAnswersTheStorageErrorAndChangesNothing) {
   const Json error = app.err("update_settings", {{"input", {{"history", false}}}});
   ASSERT_TRUE(error.contains("StorageError")) << error;
   EXPECT_TRUE(error["StorageError"].get<std::string>().starts_with("Failed to write settings: "));
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", true}, {"sensitiveContent", true}}));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(true, true, true));
   EXPECT_TRUE(settings_events(*app.os).empty());
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kHistoryKey = "history";
 constexpr const char* kSensitiveContentKey = "sensitiveContent";
+constexpr const char* kAnnounceMinutesKey = "announceMinutes";
 
 std::string file_text(const Settings& settings) { return to_json(settings).dump(2); }
 
@@ -26,6 +27,7 @@ Json to_json(const Settings& settings) {
   Json json = Json::object();
   json[kHistoryKey] = settings.history;
   json[kSensitiveContentKey] = settings.sensitive_content;
+  json[kAnnounceMinutesKey] = settings.announce_minutes;
   return json;
 }
 
@@ -33,7 +35,8 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
   if (!json.is_object()) return std::unexpected(std::string("the settings are not a JSON object"));
   Settings settings;
   for (auto [key, field] : {std::pair{kHistoryKey, &Settings::history},
-                            std::pair{kSensitiveContentKey, &Settings::sensitive_content}}) {
+                            std::pair{kSensitiveContentKey, &Settings::sensitive_content},
+                            std::pair{kAnnounceMinutesKey, &Settings::announce_minutes}}) {
     const auto found = json.find(key);
     if (found == json.end()) continue;
     if (!found->is_boolean()) {
@@ -76,6 +79,7 @@ std::expected<Settings, AppError> SettingsService::update(const SettingsChange& 
   Settings next = settings_;
   if (change.history) next.history = *change.history;
   if (change.sensitive_content) next.sensitive_content = *change.sensitive_content;
+  if (change.announce_minutes) next.announce_minutes = *change.announce_minutes;
   if (next == settings_) return settings_;
 
   if (auto saved = save(next); !saved) return std::unexpected(saved.error());

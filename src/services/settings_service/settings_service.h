@@ -1,7 +1,9 @@
 // SettingsService: the user's settings, kept in "settings.json" in the data
-// folder. Two switches, both on until the user turns them off:
+// folder. Three switches, all on until the user turns them off:
 //   "history"           copied text is recorded in the clipboard history;
-//   "sensitiveContent"  copied text that looks like a secret is not recorded.
+//   "sensitiveContent"  copied text that looks like a secret is not recorded;
+//   "announceMinutes"   while the mini timer shows, screen readers hear the
+//                       minutes left once a minute.
 //
 // The file is replaced through a temporary file and a rename, so a crash never
 // leaves half a file. A file that exists but cannot be read or parsed is user
@@ -27,11 +29,13 @@ namespace vyn {
 struct Settings {
   bool history = true;
   bool sensitive_content = true;
+  bool announce_minutes = true;
 
   bool operator==(const Settings&) const = default;
 };
 
-// {"history": bool, "sensitiveContent": bool}: the file, the answers and the event.
+// {"history": bool, "sensitiveContent": bool, "announceMinutes": bool}: the
+// file, the answers and the event.
 Json to_json(const Settings& settings);
 // Reads the object form. Keys it does not hold keep their defaults; other keys
 // are ignored. Fails with a description when `json` is not an object or a
@@ -42,6 +46,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& json);
 struct SettingsChange {
   std::optional<bool> history;
   std::optional<bool> sensitive_content;
+  std::optional<bool> announce_minutes;
 };
 
 class SettingsService {

@@ -44,7 +44,8 @@ class SettingsServiceTest : public ::testing::Test {
 
 TEST_F(SettingsServiceTest, AMissingFileGivesBothSwitchesOnAndIsNotWrittenUntilAChange) {
   SettingsService service = open();
-  EXPECT_EQ(service.settings(), (Settings{.history = true, .sensitive_content = true}));
+  EXPECT_EQ(service.settings(),
+            (Settings{.history = true, .sensitive_content = true, .announce_minutes = true}));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(service.history_switches(), 0u);
@@ -55,11 +56,14 @@ TEST_F(SettingsServiceTest, AChangeIsSavedAnnouncedAndReadBackByTheNextStart) {
   auto updated = service.update({.history = false});
   ASSERT_TRUE(updated) << updated.error().display();
   EXPECT_EQ(*updated, (Settings{.history = false, .sensitive_content = true}));
-  EXPECT_EQ(read_file(file), "{\n  \"history\": false,\n  \"sensitiveContent\": true\n}");
+  EXPECT_EQ(
+      read_file(file),
+      "{\n  \"history\": false,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
   EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.tmp"));
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].first, "settings:changed");
-  EXPECT_EQ(sink.events[0].second, (Json{{"history", false}, {"sensitiveContent", true}}));
+  EXPECT_EQ(sink.events[0].second,
+            (Json{{"history", false}, {"sensitiveContent", true}, {"announceMinutes", true}}));
   EXPECT_EQ(service.history_switches(), 1u);
 
   // Nothing to change: no write, no event, the switch count stays.
@@ -73,7 +77,10 @@ TEST_F(SettingsServiceTest, AChangeIsSavedAnnouncedAndReadBackByTheNextStart) {
   EXPECT_EQ(service.history_switches(), 1u);  // only history switches count
   ASSERT_TRUE(service.update({.history = true}));
   EXPECT_EQ(service.history_switches(), 2u);
-  EXPECT_EQ(open().settings(), (Settings{.history = true, .sensitive_content = false}));
+  ASSERT_TRUE(service.update({.announce_minutes = false}));
+  EXPECT_EQ(service.history_switches(), 2u);
+  EXPECT_EQ(open().settings(),
+            (Settings{.history = true, .sensitive_content = false, .announce_minutes = false}));
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -82,6 +89,9 @@ TEST_F(SettingsServiceTest, MissingKeysKeepTheirDefaultsAndUnknownKeysAreIgnored
   EXPECT_EQ(open().settings(), (Settings{.history = false, .sensitive_content = true}));
   write_file(file, R"({"sensitiveContent": false})");
   EXPECT_EQ(open().settings(), (Settings{.history = true, .sensitive_content = false}));
+  // A file from before the minute announcements keeps them on.
+  write_file(file, R"({"history": true, "sensitiveContent": true})");
+  EXPECT_EQ(open().settings().announce_minutes, true);
   // An empty file holds nothing worth keeping.
   write_file(file, " \n");
   EXPECT_EQ(open().settings(), Settings{});
@@ -96,6 +106,7 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
       "{\"history\": \"off\"}",                   // not a boolean
       "{\"history\": false, \"history\": true}",  // a key twice
       "{\"sensitiveContent\": false} trailing",   // more after the value
+      "{\"announceMinutes\": 1}",                 // not a boolean
       std::string("{\"history\": \"\xff\"}"),     // not UTF-8
   };
   for (const std::string& text : damaged) {
@@ -113,7 +124,9 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_file(copies[0]), text);
     // The defaults replace the damage, so the next start finds nothing to copy.
-    EXPECT_EQ(read_file(file), "{\n  \"history\": true,\n  \"sensitiveContent\": true\n}");
+    EXPECT_EQ(
+        read_file(file),
+        "{\n  \"history\": true,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
     errors.str("");
     EXPECT_EQ(open().settings(), Settings{});
     EXPECT_EQ(errors.str(), "");
@@ -141,12 +154,14 @@ TEST_F(SettingsServiceTest, AChangeThatCannotBeSavedIsNotApplied) {
 
 TEST(SettingsJsonTest, ReadsTheObjectFormStrictlyByType) {
   EXPECT_EQ(to_json(Settings{.history = false, .sensitive_content = true}).dump(),
-            R"({"history":false,"sensitiveContent":true})");
+            R"({"history":false,"sensitiveContent":true,"announceMinutes":true})");
   EXPECT_EQ(settings_from_json(Json::object()), Settings{});
   EXPECT_EQ(settings_from_json(Json{{"history", false}, {"sensitiveContent", false}}),
             (Settings{.history = false, .sensitive_content = false}));
   EXPECT_FALSE(settings_from_json(Json{{"history", nullptr}}));
   EXPECT_FALSE(settings_from_json(Json{{"sensitiveContent", 0}}));
+  EXPECT_EQ(settings_from_json(Json{{"announceMinutes", false}}),
+            (Settings{.announce_minutes = false}));
   EXPECT_FALSE(settings_from_json(Json("history")));
 }
 

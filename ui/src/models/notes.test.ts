@@ -150,6 +150,24 @@ describe("NotesModel", () => {
     expect(core.named("update_note").at(-1)).toEqual({ input: { id: "a", title: "a", content: "kept", baseUpdatedAt: 1 } });
   });
 
+  it("tells of every failed save, for the workspace to announce", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    core.handlers.set("update_note", () => ({ err: { StorageError: "disk full" } }));
+    model.start();
+    await settle();
+    expect(model.saveFailure.value).toBeNull();
+    model.edit("Plans", "one");
+    await vi.advanceTimersByTimeAsync(400);
+    expect(model.saveFailure.value).toEqual({ title: "Plans", kept: true, count: 1 });
+    model.edit("Plans", "two");
+    await vi.advanceTimersByTimeAsync(400);
+    expect(model.saveFailure.value).toEqual({ title: "Plans", kept: true, count: 2 });
+    // A flush before another note opens counts too.
+    model.edit("Plans", "three");
+    await model.openNote("b");
+    expect(model.saveFailure.value).toEqual({ title: "Plans", kept: false, count: 3 });
+  });
+
   it("saves an edit after the workspace is left", async () => {
     const release = model.start();
     await settle();

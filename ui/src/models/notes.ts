@@ -60,6 +60,12 @@ export class NotesModel {
   readonly isLoading = signal(true);
   /** Rises when the open note's text is reloaded in place. */
   readonly activeRevision = signal(0);
+  /**
+   * The last save that failed: the note's title, whether the edit is still
+   * waiting to be sent again (not after a flush, which lets it go), and a
+   * count that rises with each failure.
+   */
+  readonly saveFailure = signal<{ title: string; kept: boolean; count: number } | null>(null);
 
   private pending: PendingEdit | null = null;
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
@@ -225,6 +231,7 @@ export class NotesModel {
       if (this.pending === edit) this.pending = null;
     } catch (error) {
       console.error("Failed to auto-save note:", error);
+      this.failedToSave(edit, true);
     } finally {
       this.done();
     }
@@ -240,9 +247,14 @@ export class NotesModel {
       this.saved(edit, await invoke<Note>("update_note", { input: edit }));
     } catch (error) {
       console.error("Failed to flush note save:", error);
+      this.failedToSave(edit, false);
     } finally {
       this.done();
     }
+  }
+
+  private failedToSave(edit: PendingEdit, kept: boolean): void {
+    this.saveFailure.value = { title: edit.title, kept, count: (this.saveFailure.value?.count ?? 0) + 1 };
   }
 
   /** The open note's text now comes from `note` as the core answered it. */

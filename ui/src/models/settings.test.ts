@@ -26,8 +26,8 @@ class HeldCore implements Partial<Transport> {
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
-const off = { history: false, sensitiveContent: true };
-const bothOff = { history: false, sensitiveContent: false };
+const off = { history: false, sensitiveContent: true, announceMinutes: true };
+const bothOff = { history: false, sensitiveContent: false, announceMinutes: true };
 
 let core: HeldCore;
 let windowTarget: EventTarget;
@@ -45,9 +45,21 @@ afterEach(() => {
 });
 
 describe("parseSettings", () => {
-  it("takes only an object with both switches as booleans", () => {
+  it("takes only an object with the switches as booleans", () => {
     expect(parseSettings({ history: false, sensitiveContent: true, extra: 1 })).toEqual(off);
-    for (const value of [null, "x", {}, { history: "no", sensitiveContent: true }, { history: true }]) {
+    expect(parseSettings({ history: true, sensitiveContent: true, announceMinutes: false })).toEqual({
+      history: true,
+      sensitiveContent: true,
+      announceMinutes: false,
+    });
+    for (const value of [
+      null,
+      "x",
+      {},
+      { history: "no", sensitiveContent: true },
+      { history: true },
+      { history: true, sensitiveContent: true, announceMinutes: "off" },
+    ]) {
       expect(parseSettings(value)).toBeNull();
     }
   });

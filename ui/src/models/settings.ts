@@ -11,17 +11,21 @@ export interface Settings {
   history: boolean;
   /** Copied text that looks like a secret is not recorded. */
   sensitiveContent: boolean;
+  /** While the mini timer shows, the live region says the minutes left once a minute. */
+  announceMinutes: boolean;
 }
 
-export const defaultSettings: Settings = { history: true, sensitiveContent: true };
+export const defaultSettings: Settings = { history: true, sensitiveContent: true, announceMinutes: true };
 
 export const settingsChangedEvent = "settings:changed";
 
 export function parseSettings(value: unknown): Settings | null {
   if (!value || typeof value !== "object") return null;
-  const { history, sensitiveContent } = value as Record<string, unknown>;
+  const { history, sensitiveContent, announceMinutes = true } = value as Record<string, unknown>;
   if (typeof history !== "boolean" || typeof sensitiveContent !== "boolean") return null;
-  return { history, sensitiveContent };
+  // A core from before the minute announcements does not send them: on.
+  if (typeof announceMinutes !== "boolean") return null;
+  return { history, sensitiveContent, announceMinutes };
 }
 
 export class SettingsModel {

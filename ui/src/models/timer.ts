@@ -12,6 +12,8 @@ function isTimerState(value: unknown): value is TimerState {
 
 export class TimerModel {
   readonly timerState = signal<TimerState>(initialTimerState);
+  /** A state has arrived from the core (until then `timerState` is the placeholder). */
+  readonly loaded = signal(false);
 
   /** Fetches the state once and follows the timer events; returns release. */
   connect(): () => void {
@@ -53,6 +55,8 @@ export class TimerModel {
   }
 
   private take(state: unknown): void {
-    if (isTimerState(state)) this.timerState.value = { ...initialTimerState, ...state };
+    if (!isTimerState(state)) return;
+    this.timerState.value = { ...initialTimerState, ...state };
+    this.loaded.value = true;
   }
 }

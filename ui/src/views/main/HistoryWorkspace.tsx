@@ -119,6 +119,7 @@ export function HistoryWorkspace() {
   return (
     <div class="history-workspace">
       <CaptureStatus class="history-status" sensitiveSkipped={skipped.sensitive.value} />
+      {mode === "detail" && <h1 class="visually-hidden">Clipboard History</h1>}
       <div class="history-mode">
         {mode === "overview" ? (
           <HistoryOverview items={items} now={now} onOpen={openCategory} onClear={clearArchive} />

@@ -38,6 +38,7 @@ import {
   StrikeIcon,
 } from "./noteIcons";
 import { FormatButton } from "./FormatButton";
+import { nameCheckboxes } from "./checkboxNames";
 import { openLink } from "../common/openLink";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { SlashMenu } from "./SlashMenu";
@@ -71,6 +72,7 @@ function isRegionEmpty(region: HTMLElement): boolean {
 
 function ToolButton(props: {
   label: string;
+  name?: string;
   action: EditorAction;
   onAction: (action: EditorAction) => void;
   class?: string;
@@ -110,6 +112,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     if (!element || loadedKey.current === key) return;
     loadedKey.current = key;
     element.innerHTML = markdownToHtml(note.content);
+    nameCheckboxes(element);
     element.classList.toggle("is-empty", isRegionEmpty(element));
     setSlash(null);
     setSelectionShown(false);
@@ -118,6 +121,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
   const report = useCallback(() => {
     const element = region.current;
     if (!element) return;
+    nameCheckboxes(element);
     element.classList.toggle("is-empty", isRegionEmpty(element));
     onChange(titleNow.current, htmlToMarkdown(element));
   }, [onChange]);
@@ -305,10 +309,10 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
             onKeyDown={onTitleKeyDown}
           />
           <div class="note-toolbar" role="toolbar" aria-label="Formatting">
-            <ToolButton label="Heading 1" action="heading1" onAction={act} class="tool-text">
+            <ToolButton label="Heading 1" name="H1, Heading 1" action="heading1" onAction={act} class="tool-text">
               H1
             </ToolButton>
-            <ToolButton label="Heading 2" action="heading2" onAction={act} class="tool-text">
+            <ToolButton label="Heading 2" name="H2, Heading 2" action="heading2" onAction={act} class="tool-text">
               H2
             </ToolButton>
             <span class="toolbar-divider" aria-hidden="true" />

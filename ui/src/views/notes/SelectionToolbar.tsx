@@ -11,6 +11,7 @@ interface Props {
 
 function PressButton(props: {
   label: string;
+  name?: string;
   action: EditorAction;
   onAction: (action: EditorAction) => void;
   class?: string;
@@ -38,10 +39,10 @@ export function SelectionToolbar({ onAction }: Props) {
         <LinkIcon size={14} />
       </PressButton>
       <span class="toolbar-divider" aria-hidden="true" />
-      <PressButton label="Heading 1" action="heading1" onAction={onAction}>
+      <PressButton label="Heading 1" name="H1, Heading 1" action="heading1" onAction={onAction}>
         H1
       </PressButton>
-      <PressButton label="Heading 2" action="heading2" onAction={onAction}>
+      <PressButton label="Heading 2" name="H2, Heading 2" action="heading2" onAction={onAction}>
         H2
       </PressButton>
       <PressButton label="To-do list" action="checklist" onAction={onAction} class="selection-todo">

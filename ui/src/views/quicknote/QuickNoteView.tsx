@@ -92,7 +92,8 @@ export function QuickNoteView() {
   }, [clear, close, focusSoon, save]);
 
   return (
-    <div class="quick-note-window">
+    <main class="quick-note-window">
+      <h1 class="visually-hidden">Quick Note</h1>
       <div class="quick-note-card theme-transition">
         <header class="quick-note-header drag-region">
           <button
@@ -127,6 +128,6 @@ export function QuickNoteView() {
           />
         </div>
       </div>
-    </div>
+    </main>
   );
 }
