@@ -248,6 +248,7 @@ describe("htmlToMarkdown of what the editing surface makes", () => {
     ['<pre class="source-block">  | a |\n  |---|<br></pre>', "  | a |\n  |---|"],
     ["<p><code>a`b</code> <code>`x</code></p>", "``a`b`` `` `x ``"],
     ["<blockquote>one<br>two</blockquote>", "> one\n> two"],
+    ["<blockquote><p><strong>bold</strong> words<br>line</p></blockquote>", "> bold words\n> line"],
     ["<blockquote><p>one</p><p>two</p></blockquote>", "> one\n> two"],
     ["<blockquote><p>one<br></p></blockquote>", "> one"],
     ["<blockquote>one</blockquote><blockquote><br></blockquote><blockquote>two</blockquote>", "> one\n> two"],

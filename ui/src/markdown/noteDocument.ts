@@ -186,6 +186,9 @@ function markOf(text: string): string {
   return /^\s*(?:([-*+])|\d+([.)]))/.exec(text)?.slice(1).find(Boolean) ?? "";
 }
 
+const bullets = ["-", "*", "+"] as const;
+const delimiters = [".", ")"] as const;
+
 /**
  * Two lists side by side with the same marks read as one list, blank line or
  * not. A changed list next to one of the note's lists takes other marks, so
@@ -200,11 +203,14 @@ function keepListsApart(pieces: Piece[], lineEnding: string): void {
     );
     if (neighbours.length === 0) return;
     const taken = new Set(neighbours.map((other) => markOf(other.text)));
-    const choices = family === "ul" ? (["-", "*", "+"] as const) : (["." , ")"] as const);
-    const free = choices.find((choice) => !taken.has(choice));
-    if (!free || free === choices[0]) return;
-    const marks: ListMarks = family === "ul" ? { bullet: free as ListMarks["bullet"] } : { delimiter: free as ListMarks["delimiter"] };
-    piece.text = withLineEnding(readBlock(piece.element, marks), lineEnding);
+    const marks: ListMarks | undefined =
+      family === "ul"
+        ? bullets.filter((bullet) => !taken.has(bullet)).map((bullet) => ({ bullet }))[0]
+        : delimiters.filter((delimiter) => !taken.has(delimiter)).map((delimiter) => ({ delimiter }))[0];
+    // The first choice is the one the block was already written with.
+    if (marks && !(marks.bullet === "-" || marks.delimiter === ".")) {
+      piece.text = withLineEnding(readBlock(piece.element, marks), lineEnding);
+    }
   });
 }
 
@@ -226,14 +232,22 @@ export function saveMarkdown(root: Node, note: OpenedNote | null = null): string
     if (Array.isArray(block)) {
       const text = inlineNodesToMarkdown(block).trim();
       if (text === "") return;
-      pieces.push({ text: withLineEnding(text, lineEnding), list: null, block: null, kept: false, sameShape: false, element: null });
+      pieces.push({
+        text: withLineEnding(text, lineEnding),
+        list: null,
+        block: null,
+        kept: false,
+        sameShape: false,
+        element: null,
+      });
       lastWasQuote = false;
       return;
     }
     const read = readBlock(block);
     if (read.trim() === "") return;
-    const index = Number(block.getAttribute(blockAttribute) ?? NaN);
-    const opened = note && Number.isInteger(index) ? note.blocks[index] : undefined;
+    const tie = block.getAttribute(blockAttribute) ?? "";
+    const index = /^\d+$/.test(tie) ? Number(tie) : -1;
+    const opened = note?.blocks[index];
     const shape = shapeOf(block);
     const kept = opened !== undefined && opened.shape === shape && opened.opened === read;
     const piece: Piece = {

@@ -2,9 +2,11 @@
 // the blocks the editor shows as formatted text (paragraph, heading 1 to 3,
 // divider, fenced code, a quote of one paragraph, a flat list, a check
 // list), or null for every other block, which the editor shows as its
-// Markdown source. Text is escaped; only safe addresses become links, and
+// Markdown source. Text is escaped; only safe addresses become links. Text
+// shows as it was written, escapes and character references included, and
 // inline Markdown the editor has no form for (images, HTML, references,
-// math, unsafe links) shows as the literal text it was written as.
+// math, unsafe or titled links) shows as its literal text: an edit of the
+// block writes both back as they came.
 import type { List, ListItem, Paragraph, PhrasingContent, RootContent } from "mdast";
 import { codeInfoAttribute, hardBreakAttribute, sourceBlockClass } from "./fromEditorHtml";
 import { escapeAttribute, escapeHtml, isSafeLinkAddress } from "./html";
