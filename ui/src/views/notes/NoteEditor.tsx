@@ -25,6 +25,7 @@ import {
   type EditorAction,
   type SlashEntry,
 } from "./editorLogic";
+import { sourceBlockClass } from "../../markdown/fromEditorHtml";
 import { isSafeLinkAddress } from "../../markdown/html";
 import { openMarkdown, saveMarkdown, type OpenedNote } from "../../markdown/noteDocument";
 import {
@@ -70,9 +71,9 @@ function isRegionEmpty(region: HTMLElement): boolean {
   );
 }
 
-// Code and Markdown source are text: a "/" or a marker there is typed as it is.
-function inPreformatted(node: Node): boolean {
-  return !!node.parentElement?.closest("pre");
+// Markdown source is edited as text: a "/" or a marker there is typed as it is.
+function inMarkdownSource(node: Node): boolean {
+  return !!node.parentElement?.closest(`pre.${sourceBlockClass}`);
 }
 
 function ToolButton(props: {
@@ -117,9 +118,9 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     const key = `${note.id}#${revision}`;
     if (!element || loadedKey.current === key) return;
     loadedKey.current = key;
-    const document = openMarkdown(note.content);
-    element.innerHTML = document.html;
-    opened.current = document.note;
+    const loaded = openMarkdown(note.content);
+    element.innerHTML = loaded.html;
+    opened.current = loaded.note;
     element.classList.toggle("is-empty", isRegionEmpty(element));
     setSlash(null);
     setSelectionShown(false);
@@ -155,7 +156,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     }
     setSelectionShown(selection.toString().trim() !== "");
     const node = selection.anchorNode;
-    if (selection.isCollapsed && node instanceof Text && !inPreformatted(node)) {
+    if (selection.isCollapsed && node instanceof Text && !inMarkdownSource(node)) {
       const query = slashQuery(node.data.slice(0, selection.anchorOffset));
       const wasDismissed =
         query && dismissed.current?.node === node && dismissed.current.offset === query.slashOffset;
@@ -230,7 +231,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     if (event.key !== " " || event.ctrlKey || event.metaKey || event.altKey) return;
     const selection = window.getSelection();
     const node = selection?.anchorNode;
-    if (!selection || !selection.isCollapsed || !(node instanceof Text) || inPreformatted(node)) return;
+    if (!selection || !selection.isCollapsed || !(node instanceof Text) || inMarkdownSource(node)) return;
     const offset = selection.anchorOffset;
     const action = markerAction(node.data.slice(0, offset).replace(/\u00a0/g, " "));
     if (!action) return;
