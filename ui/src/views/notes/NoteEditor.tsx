@@ -25,7 +25,9 @@ import {
   type EditorAction,
   type SlashEntry,
 } from "./editorLogic";
-import { htmlToMarkdown, isSafeLinkAddress, markdownToHtml } from "./markdown";
+import { sourceBlockClass } from "../../markdown/fromEditorHtml";
+import { isSafeLinkAddress } from "../../markdown/html";
+import { openMarkdown, saveMarkdown, type OpenedNote } from "../../markdown/noteDocument";
 import {
   BoldIcon,
   CheckListIcon,
@@ -70,6 +72,11 @@ function isRegionEmpty(region: HTMLElement): boolean {
   );
 }
 
+// Markdown source is edited as text: a "/" or a marker there is typed as it is.
+function inMarkdownSource(node: Node): boolean {
+  return !!node.parentElement?.closest(`pre.${sourceBlockClass}`);
+}
+
 function ToolButton(props: {
   label: string;
   name?: string;
@@ -91,6 +98,8 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
   // filled anew for another note or a reload, never for the editor's own
   // changes, so the caret stays where the user is.
   const loadedKey = useRef<string | null>(null);
+  // The note as it was loaded: what a save writes back for untouched blocks.
+  const opened = useRef<OpenedNote | null>(null);
   // A "/" whose menu was dismissed with Escape stays closed.
   const dismissed = useRef<{ node: Node; offset: number } | null>(null);
 
@@ -111,7 +120,9 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     const key = `${note.id}#${revision}`;
     if (!element || loadedKey.current === key) return;
     loadedKey.current = key;
-    element.innerHTML = markdownToHtml(note.content);
+    const loaded = openMarkdown(note.content);
+    element.innerHTML = loaded.html;
+    opened.current = loaded.note;
     nameCheckboxes(element);
     element.classList.toggle("is-empty", isRegionEmpty(element));
     setSlash(null);
@@ -123,7 +134,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     if (!element) return;
     nameCheckboxes(element);
     element.classList.toggle("is-empty", isRegionEmpty(element));
-    onChange(titleNow.current, htmlToMarkdown(element));
+    onChange(titleNow.current, saveMarkdown(element, opened.current));
   }, [onChange]);
 
   const act = useCallback(
@@ -149,7 +160,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     }
     setSelectionShown(selection.toString().trim() !== "");
     const node = selection.anchorNode;
-    if (selection.isCollapsed && node instanceof Text) {
+    if (selection.isCollapsed && node instanceof Text && !inMarkdownSource(node)) {
       const query = slashQuery(node.data.slice(0, selection.anchorOffset));
       const wasDismissed =
         query && dismissed.current?.node === node && dismissed.current.offset === query.slashOffset;
@@ -224,7 +235,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     if (event.key !== " " || event.ctrlKey || event.metaKey || event.altKey) return;
     const selection = window.getSelection();
     const node = selection?.anchorNode;
-    if (!selection || !selection.isCollapsed || !(node instanceof Text)) return;
+    if (!selection || !selection.isCollapsed || !(node instanceof Text) || inMarkdownSource(node)) return;
     const offset = selection.anchorOffset;
     const action = markerAction(node.data.slice(0, offset).replace(/\u00a0/g, " "));
     if (!action) return;
@@ -269,7 +280,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     const value = (event.target as HTMLInputElement).value;
     titleNow.current = value;
     setTitle(value);
-    onChange(value, htmlToMarkdown(region.current!));
+    onChange(value, saveMarkdown(region.current!, opened.current));
   };
 
   const onTitleKeyDown = (event: KeyboardEvent) => {

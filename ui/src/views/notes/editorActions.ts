@@ -1,14 +1,9 @@
 // The editing actions of the note editor, done with the web view's standard
 // rich-text commands on the current selection of the editing region.
 import type { EditorAction } from "./editorLogic";
-import {
-  checkListHtml,
-  escapeAttribute,
-  escapeHtml,
-  htmlToMarkdown,
-  isSafeLinkAddress,
-  markdownToHtml,
-} from "./markdown";
+import { escapeAttribute, escapeHtml, isSafeLinkAddress } from "../../markdown/html";
+import { htmlToMarkdown, markdownToHtml } from "../../markdown/noteDocument";
+import { checkListHtml } from "../../markdown/toEditorHtml";
 
 export const linkPromptText = "Enter link URL (https://example.com):";
 

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef } from "preact/hooks";
 import { invoke, listen } from "../../bridge";
 import { pasteClean } from "../notes/editorActions";
-import { htmlToMarkdown } from "../notes/markdown";
+import { htmlToMarkdown } from "../../markdown/noteDocument";
 import { ChevronLeftIcon, UploadIcon } from "../notes/noteIcons";
 import { IconButton } from "../common/IconButton";
 import { quickNoteTitle } from "./quickNoteTitle";
