@@ -162,10 +162,39 @@ describe("NotesModel", () => {
     model.edit("Plans", "two");
     await vi.advanceTimersByTimeAsync(400);
     expect(model.saveFailure.value).toEqual({ title: "Plans", kept: true, count: 2 });
-    // A flush before another note opens counts too.
+    // A flush before another note opens counts too, and keeps the edit.
     model.edit("Plans", "three");
     await model.openNote("b");
-    expect(model.saveFailure.value).toEqual({ title: "Plans", kept: false, count: 3 });
+    expect(model.saveFailure.value).toEqual({ title: "Plans", kept: true, count: 3 });
+  });
+
+  it("never loses an edit whose save failed as the user left the note", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    core.handlers.set("read_note", (args) => ({ ok: note(args.id as string, `stored ${args.id}`) }));
+    let diskFull = true;
+    core.handlers.set("update_note", () => (diskFull ? { err: { StorageError: "disk full" } } : { ok: null }));
+    model.start();
+    await settle();
+    for (const leave of ["flush", "failed autosave"]) {
+      core.calls.length = 0;
+      diskFull = true;
+      await model.openNote("a");
+      model.edit("a", `typed before ${leave}`);
+      if (leave === "failed autosave") await vi.advanceTimersByTimeAsync(400);
+      await model.openNote("b");
+      // Coming back while the disk is still full shows the typed text, not the stored one.
+      await model.openNote("a");
+      expect(model.activeNote.value?.content).toBe(`typed before ${leave}`);
+      await model.openNote("b");
+      // Once saving works again the kept text reaches the core, with no typing.
+      diskFull = false;
+      await vi.advanceTimersByTimeAsync(60_000);
+      const sent = core.named("update_note").map((args) => args.input as { id: string; content: string });
+      expect(sent.at(-1)).toMatchObject({ id: "a", content: `typed before ${leave}` });
+      const after = sent.length;
+      await vi.advanceTimersByTimeAsync(120_000);
+      expect(core.named("update_note")).toHaveLength(after);
+    }
   });
 
   it("saves an edit after the workspace is left", async () => {

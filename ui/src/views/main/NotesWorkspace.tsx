@@ -64,11 +64,7 @@ export function NotesWorkspace() {
   useEffect(() => {
     if (failure) {
       const name = `"${failure.title || "Untitled Note"}"`;
-      announcer.say(
-        failure.kept
-          ? `Could not save the note ${name}. Your text stays here; your next change saves it again.`
-          : `Could not save the note ${name} before leaving it.`,
-      );
+      announcer.say(`Could not save the note ${name}. Your text is kept and will be saved again shortly.`);
     }
   }, [failure]);
 
