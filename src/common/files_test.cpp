@@ -12,12 +12,13 @@ namespace {
 
 std::expected<void, std::string> replace_with_pieces(const std::filesystem::path& path,
                                                      const std::vector<std::string>& pieces) {
-  return replace_file_with(path, [&](const PieceWriter& write) -> std::expected<void, os::Error> {
-    for (const std::string& piece : pieces) {
-      if (auto written = write(piece); !written) return written;
-    }
-    return {};
-  });
+  return replace_file_with(FileSystem::real(), path,
+                           [&](const PieceWriter& write) -> std::expected<void, os::Error> {
+                             for (const std::string& piece : pieces) {
+                               if (auto written = write(piece); !written) return written;
+                             }
+                             return {};
+                           });
 }
 
 // A file produced in pieces, or written from pieces in memory, is the
@@ -57,7 +58,8 @@ TEST(ReplaceFileWithTest, TheFileIsThePiecesJoined) {
     EXPECT_FALSE(std::filesystem::exists(folder / "replaced.json.tmp")) << c.name;
 
     const std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
-    ASSERT_TRUE(replace_file_with_pieces(folder / "gathered.json", views)) << c.name;
+    ASSERT_TRUE(replace_file_with_pieces(FileSystem::real(), folder / "gathered.json", views))
+        << c.name;
     EXPECT_EQ(testing::read_file(folder / "gathered.json"), joined) << c.name;
     EXPECT_FALSE(std::filesystem::exists(folder / "gathered.json.tmp")) << c.name;
   }
@@ -67,11 +69,12 @@ TEST(ReplaceFileWithTest, TheFileIsThePiecesJoined) {
 TEST(ReplaceFileWithTest, AFailedProducerLeavesTheOldFile) {
   testing::TempDir folder;
   testing::write_file(folder / "kept.json", "old");
-  auto replaced = replace_file_with(folder / "kept.json", [](const PieceWriter& write) {
-    (void)write("half of the new ");
-    return std::expected<void, os::Error>(
-        std::unexpected(os::Error{os::Error::Kind::Other, 0, "no"}));
-  });
+  auto replaced =
+      replace_file_with(FileSystem::real(), folder / "kept.json", [](const PieceWriter& write) {
+        (void)write("half of the new ");
+        return std::expected<void, os::Error>(
+            std::unexpected(os::Error{os::Error::Kind::Other, 0, "no"}));
+      });
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error(), "no");
   EXPECT_EQ(testing::read_file(folder / "kept.json"), "old");
@@ -81,17 +84,17 @@ TEST(FilesTest, StampsTellVersionsApart) {
   testing::TempDir folder;
   const auto path = folder / "a.md";
   EXPECT_EQ(file_stamp(path), std::nullopt);
-  ASSERT_TRUE(replace_file(path, "one").has_value());
+  ASSERT_TRUE(replace_file(FileSystem::real(), path, "one").has_value());
   const auto first = file_stamp(path);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->size, 3u);
   EXPECT_EQ(file_stamp(path), first);  // looking changes nothing
   // The same length again, replaced by rename: another file number.
-  ASSERT_TRUE(replace_file(path, "two").has_value());
+  ASSERT_TRUE(replace_file(FileSystem::real(), path, "two").has_value());
   EXPECT_NE(file_stamp(path), first);
   EXPECT_EQ(file_stamp(folder / "a.md" / "below"), std::nullopt);
   // A stamped write answers the stamp the file then has.
-  const auto stamped = replace_file_stamped(path, "three");
+  const auto stamped = replace_file_stamped(FileSystem::real(), path, "three");
   ASSERT_TRUE(stamped.has_value());
   EXPECT_EQ(file_stamp(path), *stamped);
   EXPECT_FALSE(std::filesystem::exists(folder / "a.md.tmp"));

@@ -50,7 +50,7 @@ TEST(OsFilesTest, BytesAreWrittenAndReadUntranslated) {
   // some systems) come back exactly.
   std::string bytes("a\nb\r\nc\rd\0e\x1A f\n", 14);
   bytes.append(200000, 'x');
-  ASSERT_TRUE(replace_file(path, bytes));
+  ASSERT_TRUE(replace_file(FileSystem::real(), path, bytes));
   EXPECT_EQ(read_file(path), bytes);
   EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
   EXPECT_EQ(os::read_file(path).value(), bytes);
@@ -59,10 +59,10 @@ TEST(OsFilesTest, BytesAreWrittenAndReadUntranslated) {
 TEST(OsFilesTest, ReplaceSwapsInTheNewFileOverAnExistingOne) {
   TempDir folder;
   const auto target = folder / "target.json";
-  ASSERT_TRUE(replace_file(target, "old"));
+  ASSERT_TRUE(replace_file(FileSystem::real(), target, "old"));
   const auto before = identify(target);
   ASSERT_TRUE(before);
-  ASSERT_TRUE(replace_file(target, "new content"));
+  ASSERT_TRUE(replace_file(FileSystem::real(), target, "new content"));
   EXPECT_EQ(read_file(target), "new content");
   EXPECT_FALSE(std::filesystem::exists(folder / "target.json.tmp"));
   const auto after = identify(target);

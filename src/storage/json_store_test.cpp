@@ -25,27 +25,61 @@ Task sample_task(std::string id) {
   return task;
 }
 
+os::Error failure(std::string text) {
+  return os::Error{os::Error::Kind::Other, 0, std::move(text)};
+}
+
 // A file system that fails the chosen step, for write and rename errors.
-class FailingFileSystem final : public StoreFileSystem {
+class FailingFileSystem final : public FileSystem {
  public:
-  enum class Fail { Nothing, Open, Write, Rename };
+  enum class Fail { Nothing, Open, Write, Sync, Rename };
   Fail fail = Fail::Nothing;
 
-  std::expected<void, WriteError> write_file(const std::filesystem::path& path,
-                                             std::span<const std::string_view> pieces) override {
-    if (fail == Fail::Open) return std::unexpected(WriteError{WriteError::Step::Open, "no room"});
-    if (fail == Fail::Write) {
-      // Half the pieces reach the disk before it fills up.
-      (void)StoreFileSystem::write_file(path, pieces.first(pieces.size() / 2));
-      return std::unexpected(WriteError{WriteError::Step::Write, "disk full"});
+  std::expected<std::unique_ptr<WritableFile>, os::Error> create_file(
+      const std::filesystem::path& path, os::IfExists if_exists) override {
+    if (fail == Fail::Open) return std::unexpected(failure("no room"));
+    auto file = real().create_file(path, if_exists);
+    if (!file) return file;
+    return std::make_unique<File>(std::move(*file), fail);
+  }
+  std::expected<void, os::Error> replace(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) override {
+    if (fail == Fail::Rename) return std::unexpected(failure("busy"));
+    return real().replace(from, to);
+  }
+  std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override {
+    return real().remove_file(path);
+  }
+  std::expected<void, os::Error> create_folder(const std::filesystem::path& path) override {
+    return real().create_folder(path);
+  }
+  std::expected<void, os::Error> sync_folder(const std::filesystem::path& path) override {
+    return real().sync_folder(path);
+  }
+
+ private:
+  class File final : public WritableFile {
+   public:
+    File(std::unique_ptr<WritableFile> file, Fail fail) : file_(std::move(file)), fail_(fail) {}
+    std::expected<void, os::Error> write(std::string_view bytes) override {
+      return write(std::span<const std::string_view>(&bytes, 1));
     }
-    return StoreFileSystem::write_file(path, pieces);
-  }
-  std::expected<void, std::string> rename(const std::filesystem::path& from,
-                                          const std::filesystem::path& to) override {
-    if (fail == Fail::Rename) return std::unexpected("busy");
-    return StoreFileSystem::rename(from, to);
-  }
+    std::expected<void, os::Error> write(std::span<const std::string_view> pieces) override {
+      if (fail_ != Fail::Write) return file_->write(pieces);
+      // Half the pieces reach the disk before it fills up.
+      (void)file_->write(pieces.first(pieces.size() / 2));
+      return std::unexpected(failure("disk full"));
+    }
+    std::expected<void, os::Error> sync() override {
+      if (fail_ == Fail::Sync) return std::unexpected(failure("input/output error"));
+      return file_->sync();
+    }
+    std::expected<void, os::Error> close() override { return file_->close(); }
+
+   private:
+    std::unique_ptr<WritableFile> file_;
+    Fail fail_;
+  };
 };
 
 class JsonStoreTest : public ::testing::Test {
@@ -182,6 +216,8 @@ TEST_F(JsonStoreTest, FailedSaveStepsKeepTheOldFile) {
   const Case cases[] = {
       {FailingFileSystem::Fail::Open, "Failed to create temporary store file: no room"},
       {FailingFileSystem::Fail::Write, "Failed to write data to temporary store: disk full"},
+      {FailingFileSystem::Fail::Sync,
+       "Failed to write data to temporary store: input/output error"},
       {FailingFileSystem::Fail::Rename, "Failed to replace target store file atomically: busy"},
   };
   for (const Case& c : cases) {
@@ -197,10 +233,8 @@ TEST_F(JsonStoreTest, FailedSaveStepsKeepTheOldFile) {
     EXPECT_EQ(saved.error(), AppError::storage(c.message));
     EXPECT_EQ(read_file(store_path()), before);
     EXPECT_EQ(failing.load().value(), StorageData{});
-    if (c.fail == FailingFileSystem::Fail::Rename) {
-      // The temporary file holds the new content, ready for the next save to overwrite.
-      EXPECT_NE(read_file(folder_ / "vyn_store.tmp").find("\"new\""), std::string::npos);
-    }
+    // What was written of the new content is no one's data: it is not left behind.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "vyn_store.tmp")) << saved.error();
   }
 }
 
