@@ -58,8 +58,9 @@ std::expected<void, ReplaceFailure> replace_through(
   }
   // The data reaches the disk before the rename can: otherwise the rename
   // may be written first, and a power cut in between leaves an empty file.
-  if (auto synced = (*file)->sync(); !synced)
+  if (auto synced = (*file)->sync(); !synced) {
     return fail(Step::Write, std::move(synced.error().text));
+  }
   if (auto closed = (*file)->close(); !closed) {
     return fail(Step::Write, std::move(closed.error().text));
   }
