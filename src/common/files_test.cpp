@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/failing_file_system.h"
 #include "support/test_support.h"
 
 namespace vyn {
@@ -78,6 +80,77 @@ TEST(ReplaceFileWithTest, AFailedProducerLeavesTheOldFile) {
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error(), "no");
   EXPECT_EQ(testing::read_file(folder / "kept.json"), "old");
+}
+
+// A replace that fails at any step leaves nothing of the new content
+// behind and the old file as it was, except when only the folder's sync
+// failed: the new file is then in place, and the failure is still told.
+TEST(ReplaceFileTest, AFailedStepLeavesNoTemporaryFile) {
+  using Fail = testing::FailingFileSystem::Fail;
+  struct Case {
+    Fail fail;
+    ReplaceFailure::Step step;
+    std::string text;
+    std::string left;
+  };
+  const Case cases[] = {
+      {Fail::Open, ReplaceFailure::Step::Create, "no room", "old"},
+      {Fail::Write, ReplaceFailure::Step::Write, "disk full", "old"},
+      {Fail::Sync, ReplaceFailure::Step::Write, "input/output error", "old"},
+      {Fail::Rename, ReplaceFailure::Step::Replace, "busy", "old"},
+      {Fail::FolderSync, ReplaceFailure::Step::Replace, "input/output error", "new, new"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir folder;
+    testing::write_file(folder / "data.json", "old");
+    testing::FailingFileSystem files;
+    files.fail = c.fail;
+    const std::string_view pieces[] = {"new, ", "new"};
+    auto replaced = replace_file_in_steps(files, folder / "data.json", pieces, {});
+    ASSERT_FALSE(replaced) << c.text;
+    EXPECT_EQ(replaced.error().step, c.step) << c.text;
+    EXPECT_EQ(replaced.error().text, c.text);
+    EXPECT_EQ(testing::read_file(folder / "data.json"), c.left) << c.text;
+    EXPECT_FALSE(std::filesystem::exists(folder / "data.json.tmp")) << c.text;
+  }
+}
+
+TEST(CreateFoldersTest, MakesWhatIsMissingAndSaysWhatIsInTheWay) {
+  testing::TempDir folder;
+  ASSERT_TRUE(create_folders(FileSystem::real(), folder / "a" / "b" / "c"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "a" / "b" / "c"));
+  // Already there: nothing to do.
+  EXPECT_TRUE(create_folders(FileSystem::real(), folder / "a" / "b"));
+  EXPECT_TRUE(create_folders(FileSystem::real(), folder.path()));
+  // A file where a folder should be.
+  testing::write_file(folder / "file", "x");
+  auto created = create_folders(FileSystem::real(), folder / "file" / "below");
+  ASSERT_FALSE(created);
+  EXPECT_TRUE(created.error().ends_with(")")) << created.error();
+  EXPECT_EQ(testing::read_file(folder / "file"), "x");
+}
+
+TEST(PreserveAsideTest, EachCopyGetsANameOfItsOwnAndTheSameBytes) {
+  testing::TempDir folder;
+  const std::string damaged("{\"tasks\": [\0\xff", 13);
+  testing::write_file(folder / "vyn_store.json", damaged);
+  std::vector<std::filesystem::path> copies;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto aside = preserve_aside(FileSystem::real(), folder / "vyn_store.json");
+    ASSERT_TRUE(aside) << aside.error();
+    copies.push_back(*aside);
+  }
+  std::ranges::sort(copies);
+  EXPECT_EQ(std::ranges::unique(copies).begin(), copies.end());
+  for (const auto& copy : copies) {
+    EXPECT_EQ(copy.parent_path(), folder.path());
+    EXPECT_TRUE(os::utf8_of(copy.filename()).starts_with("vyn_store.damaged-")) << copy;
+    EXPECT_EQ(copy.extension(), ".json");
+    EXPECT_EQ(testing::read_file(copy), damaged);
+  }
+  EXPECT_EQ(testing::read_file(folder / "vyn_store.json"), damaged);
+  // Nothing to copy: the read's failure.
+  EXPECT_FALSE(preserve_aside(FileSystem::real(), folder / "missing.json"));
 }
 
 TEST(FilesTest, StampsTellVersionsApart) {

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "support/failing_file_system.h"
 #include "support/test_support.h"
 
 namespace vyn {
 namespace {
 
+using testing::FailingFileSystem;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -24,63 +26,6 @@ Task sample_task(std::string id) {
   task.created_at = 1'765'000'000'000;
   return task;
 }
-
-os::Error failure(std::string text) {
-  return os::Error{os::Error::Kind::Other, 0, std::move(text)};
-}
-
-// A file system that fails the chosen step, for write and rename errors.
-class FailingFileSystem final : public FileSystem {
- public:
-  enum class Fail { Nothing, Open, Write, Sync, Rename };
-  Fail fail = Fail::Nothing;
-
-  std::expected<std::unique_ptr<WritableFile>, os::Error> create_file(
-      const std::filesystem::path& path, os::IfExists if_exists) override {
-    if (fail == Fail::Open) return std::unexpected(failure("no room"));
-    auto file = real().create_file(path, if_exists);
-    if (!file) return file;
-    return std::make_unique<File>(std::move(*file), fail);
-  }
-  std::expected<void, os::Error> replace(const std::filesystem::path& from,
-                                         const std::filesystem::path& to) override {
-    if (fail == Fail::Rename) return std::unexpected(failure("busy"));
-    return real().replace(from, to);
-  }
-  std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override {
-    return real().remove_file(path);
-  }
-  std::expected<void, os::Error> create_folder(const std::filesystem::path& path) override {
-    return real().create_folder(path);
-  }
-  std::expected<void, os::Error> sync_folder(const std::filesystem::path& path) override {
-    return real().sync_folder(path);
-  }
-
- private:
-  class File final : public WritableFile {
-   public:
-    File(std::unique_ptr<WritableFile> file, Fail fail) : file_(std::move(file)), fail_(fail) {}
-    std::expected<void, os::Error> write(std::string_view bytes) override {
-      return write(std::span<const std::string_view>(&bytes, 1));
-    }
-    std::expected<void, os::Error> write(std::span<const std::string_view> pieces) override {
-      if (fail_ != Fail::Write) return file_->write(pieces);
-      // Half the pieces reach the disk before it fills up.
-      (void)file_->write(pieces.first(pieces.size() / 2));
-      return std::unexpected(failure("disk full"));
-    }
-    std::expected<void, os::Error> sync() override {
-      if (fail_ == Fail::Sync) return std::unexpected(failure("input/output error"));
-      return file_->sync();
-    }
-    std::expected<void, os::Error> close() override { return file_->close(); }
-
-   private:
-    std::unique_ptr<WritableFile> file_;
-    Fail fail_;
-  };
-};
 
 class JsonStoreTest : public ::testing::Test {
  protected:
