@@ -15,6 +15,7 @@
 #include "services/note_service/note_upkeep.h"
 #include "support/os_test_support.h"
 #include "support/test_support.h"
+#include "support/without_syncs_file_system.h"
 #include "text/lower_case_search.h"
 #include "text/unicode_text.h"
 
@@ -103,7 +104,10 @@ class NoteSearchCacheTest : public ::testing::TestWithParam<OutsideChanges> {
 
   // New note file names carry the local date.
   testing::ScopedTimeZone zone{"UTC0"};
-  HeadlessApp app;
+  // Thousands of saves whose durability is not what these tests are about:
+  // a sync each would cost minutes under Wine.
+  testing::WithoutSyncs unsynced{FileSystem::real()};
+  HeadlessApp app{true, unsynced};
 };
 
 // Texts mixing scripts, cases, line ends, letters whose lower case has
