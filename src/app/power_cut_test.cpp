@@ -472,6 +472,13 @@ std::string brief(const Json& value) {
   return text;
 }
 
+// When the power went off, for a message.
+std::string when(const Sequence& sequence, std::optional<size_t> cut_in) {
+  if (!cut_in) return "after the last change";
+  if (*cut_in == 0) return "in start-up";
+  return "in \"" + sequence.changes[*cut_in - 1].what + "\"";
+}
+
 // Whether to look for every loss or stop at the first.
 enum class Losses { All, First };
 
@@ -507,17 +514,12 @@ std::vector<std::string> power_cut_losses(const Sequence& sequence, Syncs syncs,
       TempDir after;
       files.write_what_survives(kept, after.path());
       const std::string where =
-          sequence.name + ", power cut before step " + std::to_string(cut) +
-          (cut_run.cut_in
-               ? " (in \"" +
-                     (*cut_run.cut_in == 0 ? std::string("start-up")
-                                           : sequence.changes[*cut_run.cut_in - 1].what) +
-                     "\")"
-               : std::string(" (after the last change)")) +
-          ", " + std::to_string(kept) + " of " + std::to_string(files.unsynced_name_changes()) +
-          " unsynced name changes on the disk: ";
-      for (const std::string& damage : damaged_files(after / "vyn"))
+          sequence.name + ", power cut before step " + std::to_string(cut) + " (" +
+          when(sequence, cut_run.cut_in) + "), " + std::to_string(kept) + " of " +
+          std::to_string(files.unsynced_name_changes()) + " unsynced name changes on the disk: ";
+      for (const std::string& damage : damaged_files(after / "vyn")) {
         losses.push_back(where + damage);
+      }
       // The restarted app's own writes need no syncs to be looked at.
       PowerCutFileSystem restarted_files(after.path());
       RunningApp restarted(after / "vyn", restarted_files, cut_run.now_ms);
@@ -554,8 +556,9 @@ std::vector<std::string> power_cut_losses(const Sequence& sequence, Syncs syncs,
 
 std::string first_lines(const std::vector<std::string>& lines, size_t count) {
   std::string text;
-  for (size_t index = 0; index < lines.size() && index < count; ++index)
+  for (size_t index = 0; index < lines.size() && index < count; ++index) {
     text += lines[index] + "\n";
+  }
   if (lines.size() > count) text += "... and " + std::to_string(lines.size() - count) + " more\n";
   return text;
 }
