@@ -55,8 +55,8 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
   file << text;
 }
 
-HeadlessApp::HeadlessApp(bool start_now, FileSystem& files) : files(files) {
-  os = std::make_unique<HeadlessPlatform>(clock, files);
+HeadlessApp::HeadlessApp(bool start_now) {
+  os = std::make_unique<HeadlessPlatform>(clock);
   os->set_application_data_folder(data_home.path() / "com.vyn.productivity");
   if (start_now) {
     EXPECT_TRUE(start()) << errors.str();
@@ -82,7 +82,7 @@ bool HeadlessApp::start() {
 void HeadlessApp::restart() {
   app.reset();
   auto folder = os->application_data_folder();
-  os = std::make_unique<HeadlessPlatform>(clock, files);
+  os = std::make_unique<HeadlessPlatform>(clock);
   os->set_application_data_folder(folder);
   errors.str("");
   ASSERT_TRUE(start()) << errors.str();

@@ -42,10 +42,8 @@ void write_file(const std::filesystem::path& path, const std::string& text);
 // folder. Background loops do not run: tests call the tick functions.
 class HeadlessApp {
  public:
-  // Starts at once unless `start` is false (to prepare files or failures
-  // first). Every change to the data folder goes through `files`, which
-  // must outlive the app.
-  explicit HeadlessApp(bool start = true, FileSystem& files = FileSystem::real());
+  // Starts at once unless `start` is false (to prepare files or failures first).
+  explicit HeadlessApp(bool start = true);
   ~HeadlessApp();
 
   // Runs start-up; returns false (and keeps the failure) when it is fatal.
@@ -64,7 +62,6 @@ class HeadlessApp {
   TempDir data_home;
   std::filesystem::path data_folder() const;
   ManualClock clock;
-  FileSystem& files;
   std::unique_ptr<HeadlessPlatform> os;
   std::unique_ptr<Application> app;
   std::ostringstream errors;  // what start-up wrote to standard error

@@ -15,7 +15,6 @@
 #include "services/note_service/note_upkeep.h"
 #include "support/os_test_support.h"
 #include "support/test_support.h"
-#include "support/without_syncs_file_system.h"
 #include "text/lower_case_search.h"
 #include "text/unicode_text.h"
 
@@ -104,10 +103,7 @@ class NoteSearchCacheTest : public ::testing::TestWithParam<OutsideChanges> {
 
   // New note file names carry the local date.
   testing::ScopedTimeZone zone{"UTC0"};
-  // Thousands of saves whose durability is not what these tests are about:
-  // a sync each would cost minutes under Wine.
-  testing::WithoutSyncs unsynced{FileSystem::real()};
-  HeadlessApp app{true, unsynced};
+  HeadlessApp app;
 };
 
 // Texts mixing scripts, cases, line ends, letters whose lower case has
