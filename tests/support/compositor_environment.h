@@ -32,7 +32,7 @@ class CompositorEnvironment final : public ::testing::Environment {
       GTEST_SKIP() << compositor_name(*compositor) << " cannot start here: " << started.error();
     }
     session_ = std::move(*started);
-    if (const char* backend = std::getenv("VYN_TEST_GDK_BACKEND")) {
+    if (const char* backend = std::getenv("VYN_TEST_GDK_BACKEND"); backend != nullptr && *backend) {
       setenv("GDK_BACKEND", backend, 1);
     } else {
       unsetenv("GDK_BACKEND");

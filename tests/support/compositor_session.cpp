@@ -447,6 +447,21 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
       return std::unexpected("mutter's remote-desktop session did not start: " + text);
     }
     g_variant_unref(started);
+    // The virtual keyboard joins the seat with its first key: a Shift
+    // pressed and released.
+    for (const gboolean pressed : {gboolean(TRUE), gboolean(FALSE)}) {
+      GVariant* sent = g_dbus_connection_call_sync(
+          remote_desktop_bus_, "org.gnome.Mutter.RemoteDesktop", remote_desktop_session_.c_str(),
+          "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
+          g_variant_new("(ub)", 42u, pressed), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+          &error);
+      if (sent == nullptr) {
+        std::string text = error->message;
+        g_error_free(error);
+        return std::unexpected("mutter's virtual keyboard took no key: " + text);
+      }
+      g_variant_unref(sent);
+    }
   }
   return {};
 }

@@ -106,7 +106,7 @@ TEST_F(WaylandClipboardTest, ACopyInAWaylandProgramIsReportedAndRead) {
   pump_for(0.2);
   for (const std::string text : {"copied in wl-copy", "héllo 🎯\nsecond line"}) {
     const int before = reports.load();
-    SessionProgram copy({"wl-copy", "--foreground"}, text);
+    SessionProgram copy({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"}, text);
     ASSERT_TRUE(copy.started()) << copy.start_error();
     EXPECT_TRUE(reported_and_read(text, before)) << read().value_or("(failed)").value_or("(none)");
   }
@@ -171,6 +171,9 @@ class WaylandHistoryTest : public WaylandClipboardTest {
     app = std::move(*started);
   }
   void TearDown() override {
+    // A read waiting on the loop is released first, as the desktop's
+    // shutdown does.
+    main.close();
     if (app) app->stop_background_loops();
     app.reset();
   }
@@ -192,23 +195,32 @@ class WaylandHistoryTest : public WaylandClipboardTest {
 TEST_F(WaylandHistoryTest, EveryCopyIsRecordedOnce) {
   FocusedWindow window;
   using History = std::vector<std::string>;
+  // Whatever an earlier test left on the clipboard is recorded at start.
+  pump_for(0.5);
+  const History before = history();
+  auto added = [&] {
+    const History now = history();
+    return History(now.begin(), now.end() - static_cast<std::ptrdiff_t>(before.size()));
+  };
   {
-    SessionProgram copy({"wl-copy", "--foreground"}, "first from wayland");
-    ASSERT_TRUE(pump_until([&] { return history() == History{"first from wayland"}; }))
+    SessionProgram copy({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"},
+                        "first from wayland");
+    ASSERT_TRUE(pump_until([&] { return added() == History{"first from wayland"}; }))
         << ::testing::PrintToString(history());
   }
   {
     SessionProgram copy({"xclip", "-quiet", "-selection", "clipboard", "-i"}, "then from x11");
-    ASSERT_TRUE(pump_until([&] { return history().size() == 2; }))
+    ASSERT_TRUE(pump_until([&] { return added().size() == 2; }))
         << ::testing::PrintToString(history());
   }
   // The X11 owner has gone (mutter takes its text over, which is no new
   // copy); the next copy is the next item.
   pump_for(0.5);
-  SessionProgram copy({"wl-copy", "--foreground"}, "last from wayland");
-  ASSERT_TRUE(pump_until([&] { return history().size() == 3; }))
+  SessionProgram copy({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"},
+                      "last from wayland");
+  ASSERT_TRUE(pump_until([&] { return added().size() == 3; }))
       << ::testing::PrintToString(history());
-  EXPECT_EQ(history(), (History{"last from wayland", "then from x11", "first from wayland"}));
+  EXPECT_EQ(added(), (History{"last from wayland", "then from x11", "first from wayland"}));
 }
 
 }  // namespace
