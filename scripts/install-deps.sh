@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libicu-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev libx11-dev libxtst-dev
-  libwayland-dev
+  libwayland-dev libxkbcommon-dev libxi-dev
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   sway mutter kwin-wayland xwayland wl-clipboard x11-xserver-utils
   dpkg-dev file

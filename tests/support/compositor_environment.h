@@ -28,7 +28,8 @@ class CompositorEnvironment final : public ::testing::Environment {
         << "VYN_TEST_COMPOSITOR must name the compositor: sway, mutter or kwin";
     auto started = CompositorSession::start(*compositor);
     if (!started) {
-      if (std::getenv("CI") != nullptr) FAIL() << "the compositor did not start: " << started.error();
+      if (std::getenv("CI") != nullptr)
+        FAIL() << "the compositor did not start: " << started.error();
       GTEST_SKIP() << compositor_name(*compositor) << " cannot start here: " << started.error();
     }
     session_ = std::move(*started);

@@ -122,7 +122,8 @@ std::optional<std::string> read_line(int fd, Clock::time_point deadline) {
   std::string line;
   while (Clock::now() < deadline) {
     pollfd ready{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (poll(&ready, 1, static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0) continue;
     char c;
     const ssize_t got = read(fd, &c, 1);
@@ -209,27 +210,36 @@ std::optional<Compositor> compositor_named(std::string_view name) {
 
 const char* compositor_name(Compositor compositor) {
   switch (compositor) {
-    case Compositor::Sway: return "sway";
-    case Compositor::Mutter: return "mutter";
-    case Compositor::KWin: return "kwin";
+    case Compositor::Sway:
+      return "sway";
+    case Compositor::Mutter:
+      return "mutter";
+    case Compositor::KWin:
+      return "kwin";
   }
   return "";
 }
 
 const char* compositor_program(Compositor compositor) {
   switch (compositor) {
-    case Compositor::Sway: return "sway";
-    case Compositor::Mutter: return "mutter";
-    case Compositor::KWin: return "kwin_wayland";
+    case Compositor::Sway:
+      return "sway";
+    case Compositor::Mutter:
+      return "mutter";
+    case Compositor::KWin:
+      return "kwin_wayland";
   }
   return "";
 }
 
 const char* CompositorSession::current_desktop() const {
   switch (compositor_) {
-    case Compositor::Sway: return "sway";
-    case Compositor::Mutter: return "GNOME";
-    case Compositor::KWin: return "KDE";
+    case Compositor::Sway:
+      return "sway";
+    case Compositor::Mutter:
+      return "GNOME";
+    case Compositor::KWin:
+      return "KDE";
   }
   return "";
 }
@@ -329,8 +339,8 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
     }
     case Compositor::Mutter:
       wayland_display_ = "wayland-vyn";
-      argv = {program_path, "--headless", "--wayland", "--virtual-monitor", "1280x800",
-              "--wayland-display=" + wayland_display_};
+      argv = {program_path,        "--headless", "--wayland",
+              "--virtual-monitor", "1280x800",   "--wayland-display=" + wayland_display_};
       environment.push_back("XDG_CURRENT_DESKTOP=GNOME");
       break;
     case Compositor::KWin: {
@@ -341,8 +351,8 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
       if (error) return std::unexpected("kwin_wayland cannot be copied: " + error.message());
       chmod(copy.c_str(), 0755);
       wayland_display_ = "wayland-vyn";
-      argv = {copy.string(), "--virtual", "--xwayland", "--no-lockscreen", "--width", "1280",
-              "--height", "800", "--socket", wayland_display_};
+      argv = {copy.string(), "--virtual", "--xwayland", "--no-lockscreen", "--width",
+              "1280",        "--height",  "800",        "--socket",        wayland_display_};
       environment.insert(environment.end(), {"XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true",
                                              "KDE_SESSION_VERSION=5"});
       break;
@@ -351,11 +361,11 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
   const int output = open((runtime_folder_ / "compositor.log").c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (as_nobody) fchown(output, kNobody, kNoGroup);
-  compositor_process_ = vyn::testing::launch(
-      Launch{.argv = argv,
-             .environment = environment,
-             .user = as_nobody ? std::optional<uid_t>(kNobody) : std::nullopt,
-             .output = output});
+  compositor_process_ =
+      vyn::testing::launch(Launch{.argv = argv,
+                                  .environment = environment,
+                                  .user = as_nobody ? std::optional<uid_t>(kNobody) : std::nullopt,
+                                  .output = output});
   close(output);
 
   auto still_running = [&] { return waitpid(compositor_process_, nullptr, WNOHANG) == 0; };
@@ -374,18 +384,20 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
     });
     if (wayland_display_.empty()) return std::unexpected("no Wayland socket appeared");
   }
-  if (!wait_until(deadline, [&] {
-        return wayland_answers(runtime_folder_ / wayland_display_) || !still_running();
-      }) ||
+  if (!wait_until(deadline,
+                  [&] {
+                    return wayland_answers(runtime_folder_ / wayland_display_) || !still_running();
+                  }) ||
       !still_running()) {
     return std::unexpected("the Wayland display did not answer");
   }
 
   std::optional<std::pair<pid_t, std::string>> xwayland;
-  if (!wait_until(deadline, [&] {
-        xwayland = find_xwayland(runtime_folder_);
-        return xwayland.has_value() || !still_running();
-      }) ||
+  if (!wait_until(deadline,
+                  [&] {
+                    xwayland = find_xwayland(runtime_folder_);
+                    return xwayland.has_value() || !still_running();
+                  }) ||
       !xwayland) {
     return std::unexpected("XWayland did not start");
   }
@@ -439,8 +451,8 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
     g_variant_unref(created);
     GVariant* started = g_dbus_connection_call_sync(
         remote_desktop_bus_, "org.gnome.Mutter.RemoteDesktop", remote_desktop_session_.c_str(),
-        "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, &error);
     if (started == nullptr) {
       std::string text = error->message;
       g_error_free(error);
@@ -477,7 +489,8 @@ void CompositorSession::stop() {
   // XWayland ends with its compositor; one started through a double fork is
   // in the compositor's group, but not its child: make sure.
   if (xwayland_ > 0 && kill(xwayland_, 0) == 0) {
-    const std::string environment = read_file_text("/proc/" + std::to_string(xwayland_) + "/environ");
+    const std::string environment =
+        read_file_text("/proc/" + std::to_string(xwayland_) + "/environ");
     if (environment.find("XDG_RUNTIME_DIR=" + runtime_folder_.string()) != std::string::npos) {
       kill(xwayland_, SIGKILL);
     }

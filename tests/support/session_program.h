@@ -24,11 +24,10 @@ class SessionProgram {
     for (const auto& arg : argv) args.push_back(arg.c_str());
     args.push_back(nullptr);
     GError* error = nullptr;
-    process_ = g_subprocess_newv(
-        args.data(),
-        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                      G_SUBPROCESS_FLAGS_STDOUT_PIPE),
-        &error);
+    process_ = g_subprocess_newv(args.data(),
+                                 static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                               G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                                 &error);
     if (process_ == nullptr) {
       start_error_ = error->message;
       g_error_free(error);

@@ -84,15 +84,14 @@ WaylandOffer::WaylandOffer(std::map<std::string, std::string> contents)
   zwlr_data_control_device_v1_set_selection(state_->device, state_->source);
   wl_display_roundtrip(state_->display);
   state_->watch = g_unix_fd_source_new(wl_display_get_fd(state_->display), G_IO_IN);
-  g_source_set_callback(
-      state_->watch,
-      G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer data) -> gboolean {
-        auto* state = static_cast<State*>(data);
-        if (wl_display_dispatch(state->display) < 0) return G_SOURCE_REMOVE;
-        wl_display_flush(state->display);
-        return G_SOURCE_CONTINUE;
-      }),
-      state_.get(), nullptr);
+  g_source_set_callback(state_->watch,
+                        G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer data) -> gboolean {
+                          auto* state = static_cast<State*>(data);
+                          if (wl_display_dispatch(state->display) < 0) return G_SOURCE_REMOVE;
+                          wl_display_flush(state->display);
+                          return G_SOURCE_CONTINUE;
+                        }),
+                        state_.get(), nullptr);
   g_source_attach(state_->watch, nullptr);
 }
 

@@ -27,7 +27,8 @@ static_assert(EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE ==
 static_assert(EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE ==
               ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
 static_assert(EXT_DATA_CONTROL_MANAGER_V1_DESTROY == ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY);
-static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION == ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
+static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION ==
+              ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
 static_assert(EXT_DATA_CONTROL_DEVICE_V1_DESTROY == ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
 static_assert(EXT_DATA_CONTROL_SOURCE_V1_OFFER == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER);
 static_assert(EXT_DATA_CONTROL_SOURCE_V1_DESTROY == ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
@@ -38,8 +39,8 @@ static_assert(EXT_DATA_CONTROL_OFFER_V1_DESTROY == ZWLR_DATA_CONTROL_OFFER_V1_DE
 // function per event, in the protocol's order.
 template <typename Listener>
 void listen(wl_proxy* proxy, const Listener& listener, void* data) {
-  wl_proxy_add_listener(
-      proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
+  wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)),
+                        data);
 }
 
 struct Protocol {
@@ -94,9 +95,8 @@ struct Offer {
     }
   }
   bool offers(std::string_view type) const {
-    return std::ranges::any_of(types, [&](const std::string& offered) {
-      return lower(offered) == lower(type);
-    });
+    return std::ranges::any_of(
+        types, [&](const std::string& offered) { return lower(offered) == lower(type); });
   }
   std::optional<std::string> text_type() const {
     for (const char* wanted : kTextTypes) {
@@ -196,7 +196,8 @@ struct DataControlClipboard::State {
     std::shared_ptr<Offer> chosen;
     if (id != nullptr) {
       auto found = std::ranges::find_if(
-          state->introduced, [id](const std::shared_ptr<Offer>& offer) { return offer->proxy == id; });
+          state->introduced,
+          [id](const std::shared_ptr<Offer>& offer) { return offer->proxy == id; });
       if (found != state->introduced.end()) chosen = *found;
     }
     // Offers introduced for anything else (the primary selection) are not
@@ -259,17 +260,16 @@ struct DataControlClipboard::State {
 namespace {
 
 const wl_registry_listener kRegistryListener = {&DataControlClipboard::State::global,
-                       &DataControlClipboard::State::global_remove};
+                                                &DataControlClipboard::State::global_remove};
 
 const struct {
   void (*data_offer)(void*, wl_proxy*, wl_proxy*);
   void (*selection)(void*, wl_proxy*, wl_proxy*);
   void (*finished)(void*, wl_proxy*);
   void (*primary_selection)(void*, wl_proxy*, wl_proxy*);
-} kDeviceListener = {&DataControlClipboard::State::data_offer,
-                     &DataControlClipboard::State::selection_event,
-                     &DataControlClipboard::State::finished,
-                     &DataControlClipboard::State::primary_selection};
+} kDeviceListener = {
+    &DataControlClipboard::State::data_offer, &DataControlClipboard::State::selection_event,
+    &DataControlClipboard::State::finished, &DataControlClipboard::State::primary_selection};
 
 const struct {
   void (*send)(void*, wl_proxy*, const char*, int32_t);
@@ -335,9 +335,9 @@ std::unique_ptr<DataControlClipboard> DataControlClipboard::connect(MainThread& 
     break;
   }
   if (state->manager == nullptr || state->seat == nullptr) return nullptr;
-  state->device = wl_proxy_marshal_flags(
-      state->manager, EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, state->protocol->device,
-      kBoundVersion, 0, nullptr, state->seat);
+  state->device =
+      wl_proxy_marshal_flags(state->manager, EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE,
+                             state->protocol->device, kBoundVersion, 0, nullptr, state->seat);
   listen(state->device, kDeviceListener, state.get());
   // The first selection event comes in answer to the device's creation.
   if (wl_display_roundtrip(state->display) < 0) return nullptr;

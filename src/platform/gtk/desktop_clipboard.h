@@ -80,13 +80,13 @@ class DesktopClipboard final : public SystemClipboard {
   Reader reader_ = Reader::FocusedWindow;
   std::atomic<Side> newest_ = Side::Wayland;  // which side reported the newest copy
   std::unique_ptr<DataControlClipboard> data_control_;
-  GdkDisplay* display_ = nullptr;        // the display GTK's clipboard is used on
+  GdkDisplay* display_ = nullptr;           // the display GTK's clipboard is used on
   GdkDisplay* xwayland_display_ = nullptr;  // opened here, closed with this object
-  bool wrote_ = false;          // event-loop thread only
-  gulong owner_handler_ = 0;    // event-loop thread only
-  bool follows_owner_ = false;  // set once while building
-  std::mutex handler_mutex_;    // held while the handler is replaced or runs
-  std::function<void()> changed_;  // guarded by handler_mutex_
+  bool wrote_ = false;                      // event-loop thread only
+  gulong owner_handler_ = 0;                // event-loop thread only
+  bool follows_owner_ = false;              // set once while building
+  std::mutex handler_mutex_;                // held while the handler is replaced or runs
+  std::function<void()> changed_;           // guarded by handler_mutex_
 };
 
 }  // namespace vyn::gtk

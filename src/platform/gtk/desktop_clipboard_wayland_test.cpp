@@ -10,6 +10,7 @@
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/headless/headless_platform.h"
 #include "support/compositor_environment.h"
+#include "support/focused_window.h"
 #include "support/loop_wait.h"
 #include "support/session_program.h"
 #include "support/test_support.h"
@@ -25,27 +26,6 @@ bool gtk_on_x11() {
   const char* backend = std::getenv("GDK_BACKEND");
   return backend != nullptr && std::string_view(backend) == "x11";
 }
-
-// A window of this program, shown and focused, as when the user works in
-// it: the compositor tells GTK's own clipboard of copies while it has the
-// focus, which the reader must not depend on.
-class FocusedWindow {
- public:
-  FocusedWindow() {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 300, 200);
-    gtk_widget_show_all(window_);
-    gtk_window_present(GTK_WINDOW(window_));
-    // A compositor whose seat has no keyboard focuses nothing: mapped is
-    // as far as it goes there.
-    pump_until([&] { return gtk_widget_get_mapped(window_); }, 5);
-    pump_for(0.2);
-  }
-  ~FocusedWindow() { gtk_widget_destroy(window_); }
-
- private:
-  GtkWidget* window_;
-};
 
 // Runs `request` on another thread, as the core's watcher does, while the
 // loop turns.
@@ -71,7 +51,9 @@ class WaylandClipboardTest : public ::testing::Test {
   }
   void TearDown() override { clipboard.set_change_handler(nullptr); }
 
-  Text read() { return off_main([&] { return clipboard.read_text(); }); }
+  Text read() {
+    return off_main([&] { return clipboard.read_text(); });
+  }
 
   // Waits for a report of a new copy, then reads the clipboard until it
   // holds `expected` (the report may come a moment before the owner answers).
@@ -178,7 +160,8 @@ class WaylandHistoryTest : public WaylandClipboardTest {
     app.reset();
   }
   std::vector<std::string> history() {
-    const Json items = app->dispatcher().dispatch("get_clipboard_history", Json::object()).value.tree();
+    const Json items =
+        app->dispatcher().dispatch("get_clipboard_history", Json::object()).value.tree();
     std::vector<std::string> texts;
     for (const Json& item : items) texts.push_back(item["content"].get<std::string>());
     return texts;

@@ -125,8 +125,9 @@ ssize_t write_without_sigpipe(int fd, const char* bytes, size_t size) {
 gboolean on_writable(gint, GIOCondition, gpointer data) {
   auto* writing = static_cast<Writing*>(data);
   while (writing->written < writing->bytes.size()) {
-    const ssize_t wrote = write_without_sigpipe(writing->fd, writing->bytes.data() + writing->written,
-                                                writing->bytes.size() - writing->written);
+    const ssize_t wrote =
+        write_without_sigpipe(writing->fd, writing->bytes.data() + writing->written,
+                              writing->bytes.size() - writing->written);
     if (wrote > 0) {
       writing->written += static_cast<size_t>(wrote);
       continue;
@@ -151,8 +152,7 @@ void read_pipe(int fd, PipeLimits limits, std::function<void(Outcome<std::string
     reading->finish(failure(std::string("the pipe cannot be read: ") + strerror(errno)));
     return;
   }
-  watch<Outcome<std::string>>(reading,
-                              static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+  watch<Outcome<std::string>>(reading, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                               &on_readable, limits.limit,
                               failure("the other program did not finish writing in time"));
 }
