@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
+#include "platform/gtk/x11_display.h"
 #include "platform/headless/headless_platform.h"
 #include "support/compositor_environment.h"
 #include "support/focused_window.h"
@@ -106,8 +107,8 @@ TEST_F(WaylandClipboardTest, ACopyInAnX11ProgramIsReportedAndRead) {
 
 TEST_F(WaylandClipboardTest, APasswordManagersSecretIsNeverRead) {
   if (compositor() == Compositor::Mutter) {
-    GTEST_SKIP() << "mutter has no data control for a Wayland offer of two types; its X11 side is "
-                    "the X11 reader's, tested under Xvfb";
+    GTEST_SKIP() << "mutter has no data control for a Wayland offer of two types (its X11 side "
+                    "is tested below)";
   }
   FocusedWindow window;
   {
@@ -124,6 +125,70 @@ TEST_F(WaylandClipboardTest, APasswordManagersSecretIsNeverRead) {
   WaylandOffer open({{"text/plain;charset=utf-8", "not secret"},
                      {std::string(gtk::kPasswordManagerHint), "public"}});
   ASSERT_TRUE(open.offering());
+  EXPECT_TRUE(reported_and_read("not secret", before));
+}
+
+// An X11 password manager's copy on XWayland: the text beside the hint,
+// offered from an X11 connection of the test's own (GTK's, when it draws on
+// XWayland).
+class X11Offer {
+ public:
+  X11Offer(std::string text, std::string hint) : text_(std::move(text)), hint_(std::move(hint)) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gtk::is_x11_display(display)) {
+      own_display_ = gdk_display_open(CompositorEnvironment::session()->x11_display().c_str());
+      display = own_display_;
+    }
+    clipboard_ = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    GtkTargetEntry targets[] = {{const_cast<char*>("UTF8_STRING"), 0, kText},
+                                {const_cast<char*>(gtk::kPasswordManagerHint), 0, kHint}};
+    owning_ = gtk_clipboard_set_with_data(clipboard_, targets, 2, &X11Offer::give, nullptr, this);
+  }
+  ~X11Offer() {
+    if (owning_) gtk_clipboard_clear(clipboard_);
+    if (own_display_ != nullptr) gdk_display_close(own_display_);
+  }
+  bool owning() const { return owning_; }
+  int text_requests() const { return text_requests_; }
+
+ private:
+  enum : guint { kText = 1, kHint = 2 };
+  static void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+    auto* offer = static_cast<X11Offer*>(data);
+    const std::string& bytes = info == kText ? offer->text_ : offer->hint_;
+    if (info == kText) ++offer->text_requests_;
+    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                           reinterpret_cast<const guchar*>(bytes.data()),
+                           static_cast<gint>(bytes.size()));
+  }
+
+  std::string text_;
+  std::string hint_;
+  GdkDisplay* own_display_ = nullptr;
+  GtkClipboard* clipboard_ = nullptr;
+  bool owning_ = false;
+  int text_requests_ = 0;
+};
+
+TEST_F(WaylandClipboardTest, AnX11PasswordManagersSecretIsNeverRead) {
+  FocusedWindow window;
+  // An X11 owner an earlier test ended is taken over by mutter a moment
+  // later: that has happened before the offer below.
+  pump_for(0.5);
+  {
+    const int before = reports.load();
+    X11Offer secret("hunter2", "secret");
+    ASSERT_TRUE(secret.owning());
+    ASSERT_TRUE(pump_until([&] { return reports.load() > before; }));
+    EXPECT_TRUE(pump_until([&] { return read() == Text(std::nullopt); }, 5));
+    EXPECT_TRUE(secret.owning());
+    // mutter's own clipboard manager takes a copy of every X11 copy (to keep
+    // it once its owner exits), so only elsewhere is nobody asking.
+    if (compositor() != Compositor::Mutter) EXPECT_EQ(secret.text_requests(), 0);
+  }
+  const int before = reports.load();
+  X11Offer open("not secret", "public");
+  ASSERT_TRUE(open.owning());
   EXPECT_TRUE(reported_and_read("not secret", before));
 }
 
