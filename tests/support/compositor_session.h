@@ -79,6 +79,10 @@ class CompositorSession {
   GDBusConnection* remote_desktop_bus() const { return remote_desktop_bus_; }
   const std::string& remote_desktop_session() const { return remote_desktop_session_; }
 
+  // The compositor's process (the leader of its group) and XWayland's.
+  pid_t compositor_process() const { return compositor_process_; }
+  pid_t xwayland_process() const { return xwayland_; }
+
   // What the compositor has written so far (its log file).
   std::string log() const;
 
