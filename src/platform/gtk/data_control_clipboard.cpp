@@ -144,7 +144,10 @@ struct DataControlClipboard::State {
     }
     introduced.clear();
     selection.reset();
-    if (display == nullptr) return;
+    if (display == nullptr) {
+      *connected = false;
+      return;
+    }
     if (!broken) {
       if (source != nullptr) destroy(source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
       if (device != nullptr) destroy(device, EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
@@ -383,8 +386,10 @@ Outcome<std::optional<std::string>> DataControlClipboard::read_text() {
       return;
     }
     // A password manager's copy: its hint first, and a secret is left alone.
+    // The connection may be gone by the time the hint is in.
     fetch(state, offer, kPasswordManagerHint, kHintLimits,
-          [this, offer, type = *type, done = std::move(done)](Outcome<std::string> hint) mutable {
+          [state = &state, connected = state.connected, offer, type = *type,
+           done = std::move(done)](Outcome<std::string> hint) mutable {
             if (!hint) {
               done(std::unexpected(hint.error()));
               return;
@@ -393,11 +398,15 @@ Outcome<std::optional<std::string>> DataControlClipboard::read_text() {
             while (!value.empty() && (value.back() == '\0' || value.back() == '\n')) {
               value.pop_back();
             }
-            if (value == "secret" || state_->broken) {
+            if (value == "secret") {
               done(std::optional<std::string>());
               return;
             }
-            read_text_of(*state_, offer, type, std::move(done));
+            if (!*connected || state->broken) {
+              done(failure("the compositor closed the clipboard connection"));
+              return;
+            }
+            read_text_of(*state, offer, type, std::move(done));
           });
   });
 }
