@@ -6,21 +6,33 @@
 //   commands one after another, each announcing one event; how many streams
 //   got every event and how long each command took.
 // - half-sent: --connections connections that send part of a request head
-//   and hold it for --hold seconds (one that the host closes is opened
-//   again at once); "get_tasks" timed twice a second meanwhile.
+//   and hold it for --hold seconds; "get_tasks" timed twice a second
+//   meanwhile. Then again with every connection the host closes opened
+//   again at once, so the crowd never thins.
 // - burst: --connections "get_tasks" requests sent at once; how many were
 //   answered 200 and when the last answer was in.
 // - unauthenticated streams: --connections event-stream requests without
 //   the token, held open; then one stream with the token and a command.
 //
-// Every request gives up after 10 s (counted as "no answer").
+// Every request gives up after 10 s (counted as "no answer"). The host runs
+// under --descriptors descriptors (soft RLIMIT_NOFILE; 1024 is the usual
+// default of a desktop session).
 //
 // usage: node bench/host_connections.mjs [--binary build/vyn] [--streams 200] [--commands 20]
-//          [--connections 1000] [--hold 30]
+//          [--connections 1000] [--hold 30] [--descriptors 1024]
+import { readFileSync } from "node:fs";
 import net from "node:net";
 import { readOptions, startHost } from "./host_process.mjs";
 
-const options = readOptions({ binary: "build/vyn", streams: 200, commands: 20, connections: 1000, hold: 30 });
+const options = readOptions({
+  binary: "build/vyn",
+  streams: 200,
+  commands: 20,
+  connections: 1000,
+  hold: 30,
+  descriptors: 1024,
+});
+const start = () => startHost(options.binary, "vyn-connections-", { descriptorLimit: options.descriptors });
 const kPatienceMs = 10_000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -96,7 +108,7 @@ const summary = (values) => {
 };
 
 async function streamsAttack() {
-  const host = await startHost(options.binary, "vyn-connections-");
+  const host = await start();
   const streams = Array.from({ length: options.streams }, () => openStream(host, "quick_note:opened"));
   await waitUntil(() => streams.every((stream) => stream.subscribed || stream.closed), kPatienceMs);
   const subscribed = streams.filter((stream) => stream.subscribed).length;
@@ -122,50 +134,66 @@ async function streamsAttack() {
   return result;
 }
 
-async function halfSentAttack() {
-  const host = await startHost(options.binary, "vyn-connections-");
+/** CPU seconds the process has used (user + system). */
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
+async function halfSentAttack({ reopen }) {
+  const host = await start();
   let holding = true;
   let closedByHost = 0;
+  const held = new Set();
   const hold = () => {
     const socket = net.connect(host.port, "127.0.0.1", () => {
       socket.write(`POST /invoke/get_tasks HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nContent-Le`);
     });
     socket.on("error", () => {});
     socket.on("close", () => {
+      held.delete(socket);
       if (!holding) return;
       closedByHost += 1;
-      hold();
+      if (reopen) hold();
     });
     socket.resume();
-    return socket;
+    held.add(socket);
   };
-  const held = new Set();
-  for (let index = 0; index < options.connections; index += 1) held.add(hold());
+  const residentBefore = host.residentMiB();
+  const cpuBefore = cpuSeconds(host.host.pid);
+  for (let index = 0; index < options.connections; index += 1) hold();
   await sleep(500);
+  let residentPeak = host.residentMiB();
   const latencies = [];
   const failures = [];
-  const deadline = Date.now() + options.hold * 1000;
+  const started = Date.now();
+  const deadline = started + options.hold * 1000;
   while (Date.now() < deadline) {
     const reply = await request(host, "POST", "/invoke/get_tasks", { body: "{}" });
     if (reply.status === 200) latencies.push(reply.ms);
     else failures.push(reply.status);
+    residentPeak = Math.max(residentPeak, host.residentMiB());
     await sleep(500);
   }
+  const cpu = cpuSeconds(host.host.pid) - cpuBefore;
   holding = false;
   for (const socket of held) socket.destroy();
   await host.stop();
   return {
     connections: options.connections,
+    reopenedWhenClosed: reopen,
     holdSeconds: options.hold,
     getTasks: latencies.length,
     getTasksFailed: failures.length,
     getTasksMs: summary(latencies),
     heldConnectionsClosedByHost: closedByHost,
+    hostCpuPercent: (100 * cpu) / ((Date.now() - started + 500) / 1000),
+    residentMiB: { before: residentBefore, peakWhileHeld: residentPeak },
   };
 }
 
 async function burstAttack() {
-  const host = await startHost(options.binary, "vyn-connections-");
+  const host = await start();
   const started = process.hrtime.bigint();
   const replies = await Promise.all(
     Array.from({ length: options.connections }, () => request(host, "POST", "/invoke/get_tasks", { body: "{}" })),
@@ -183,7 +211,7 @@ async function burstAttack() {
 }
 
 async function unauthenticatedStreamsAttack() {
-  const host = await startHost(options.binary, "vyn-connections-");
+  const host = await start();
   const foreign = Array.from({ length: options.connections }, () => openStream(host, "quick_note:opened", ""));
   await waitUntil(() => foreign.every((stream) => stream.status || stream.closed), kPatienceMs);
   const statuses = {};
@@ -206,7 +234,8 @@ async function unauthenticatedStreamsAttack() {
 
 const report = {
   streams: await streamsAttack(),
-  halfSent: await halfSentAttack(),
+  halfSent: await halfSentAttack({ reopen: false }),
+  halfSentReopened: await halfSentAttack({ reopen: true }),
   burst: await burstAttack(),
   unauthenticatedStreams: await unauthenticatedStreamsAttack(),
 };

@@ -165,13 +165,10 @@ void ConnectionListener::look_again_after(std::chrono::milliseconds delay) {
 void ConnectionListener::accept_pending() {
   if (closed_ || accepting_) return;
   accepting_ = true;
-  // A batch at a time: the main loop reads what came on the connections
-  // taken so far before it takes more.
+  // Called with the socket watched. A batch at a time: the main loop reads
+  // what came on the connections taken so far before it takes more.
   for (size_t taken = 0; taken < kAcceptBatch && !closed_; ++taken) {
-    if (connections_.size() >= connection_budget_) {
-      wait_for_room();
-      break;
-    }
+    if (connections_.size() >= connection_budget_ && !room_for_one_more()) break;
     GError* error = nullptr;
     GSocket* accepted = g_socket_accept(socket_, nullptr, &error);
     if (accepted == nullptr) {
@@ -196,18 +193,19 @@ void ConnectionListener::accept_pending() {
   accepting_ = false;
 }
 
-void ConnectionListener::wait_for_room() {
-  // Nobody is waiting: hear of the next one.
-  if (g_socket_condition_check(socket_, G_IO_IN) == 0) {
-    start_watching();
-    return;
-  }
-  // A connection is waiting; the socket stays readable until it is taken.
-  // Resumed as soon as a connection goes (on_stream_finalized), and looked
-  // at again soon, as connections that have just come may give way later.
-  stop_watching();
+bool ConnectionListener::room_for_one_more() {
+  // Nobody is waiting: the watch tells of the next one.
+  if (g_socket_condition_check(socket_, G_IO_IN) == 0) return false;
   if (leaving_ < kAcceptBatch) make_room(kAcceptBatch - leaving_);
+  // An answered connection closes at once.
+  if (connections_.size() < connection_budget_) return true;
+  // The others go once the server notices (on_stream_finalized resumes
+  // accepting then); meanwhile the socket stays readable, and watching it
+  // would spin. Connections that have just come may give way a moment
+  // later.
+  stop_watching();
   look_again_after(std::max(limits_.give_way_after / 5, std::chrono::milliseconds(10)));
+  return false;
 }
 
 bool ConnectionListener::may_give_way(const Connection& connection, gint64 now) const {

@@ -126,9 +126,9 @@ class ConnectionListener {
 
   void accept_pending();
   void adopt(GSocket* accepted);
-  // The budget is spent: makes room if someone is waiting to be accepted,
-  // and looks again when that may have changed.
-  void wait_for_room();
+  // The budget is spent: makes room if someone is waiting to be accepted.
+  // False when there is no room yet (accepting then resumes by itself).
+  bool room_for_one_more();
   // Closes up to `count` of the oldest connections that have not shown the
   // token and may give way; how many it closed.
   size_t make_room(size_t count);
