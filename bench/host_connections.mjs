@@ -12,7 +12,8 @@
 // - burst: --connections "get_tasks" requests sent at once; how many were
 //   answered 200 and when the last answer was in.
 // - unauthenticated streams: --connections event-stream requests without
-//   the token, held open; then one stream with the token and a command.
+//   the token, held open; meanwhile one stream with the token subscribes
+//   and a command is timed.
 //
 // Every request gives up after 10 s (counted as "no answer"). The host runs
 // under --descriptors descriptors (soft RLIMIT_NOFILE; 1024 is the usual
@@ -213,17 +214,22 @@ async function burstAttack() {
 async function unauthenticatedStreamsAttack() {
   const host = await start();
   const foreign = Array.from({ length: options.connections }, () => openStream(host, "quick_note:opened", ""));
+  await sleep(200);
+  // While the crowd is still being answered.
+  const started = process.hrtime.bigint();
+  const own = openStream(host, "quick_note:opened");
+  await waitUntil(() => own.subscribed || own.closed, kPatienceMs);
+  const subscribedMs = Number(process.hrtime.bigint() - started) / 1e6;
+  const reply = await request(host, "POST", "/invoke/open_quick_note_window", { body: "{}" });
+  await waitUntil(() => own.count >= 1, 2000);
   await waitUntil(() => foreign.every((stream) => stream.status || stream.closed), kPatienceMs);
   const statuses = {};
   for (const stream of foreign) statuses[stream.status] = (statuses[stream.status] ?? 0) + 1;
-  const own = openStream(host, "quick_note:opened");
-  await waitUntil(() => own.subscribed, kPatienceMs);
-  const reply = await request(host, "POST", "/invoke/open_quick_note_window", { body: "{}" });
-  await waitUntil(() => own.count >= 1, 2000);
   const result = {
     attempts: options.connections,
     statuses,
     ownStreamSubscribed: own.subscribed,
+    ownStreamSubscribedMs: subscribedMs,
     ownStreamEvents: own.count,
     command: reply,
   };

@@ -238,6 +238,11 @@ void ConnectionListener::let_go(Connection& connection) {
   ++leaving_;
   if (connection.deadline_source != 0) g_source_remove(connection.deadline_source);
   connection.deadline_source = 0;
+  // Nothing more is said on it: closing it resets it, so it leaves no
+  // TIME_WAIT behind (a crowd that is let go and reconnects at once left
+  // thousands a second, each held by the kernel for a minute).
+  const linger reset{1, 0};
+  ::setsockopt(g_socket_get_fd(connection.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   if (connection.closing != nullptr) {
     // Ours alone: closed now, which may end `connection` too.
     finish_closing(connection.closing);

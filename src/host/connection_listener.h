@@ -36,8 +36,9 @@ class ConnectionListener {
  public:
   struct Limits {
     // Connections open at once, fewer when the process may open few
-    // descriptors: a part of the soft RLIMIT_NOFILE is always left to the
-    // rest of the program (data files, the notes folder's watch).
+    // descriptors: a part of the soft RLIMIT_NOFILE, as it is when listening
+    // starts, is always left to the rest of the program (data files, the
+    // notes folder's watch).
     size_t max_connections = 1024;
     // Event streams open at once, at most half the connections; a stream
     // beyond them is answered 503.
@@ -66,9 +67,6 @@ class ConnectionListener {
 
   uint16_t port() const { return port_; }
   size_t open_connections() const { return connections_.size(); }
-  // How many connections may be open at once, and how many of them streams.
-  size_t connection_budget() const { return connection_budget_; }
-  size_t stream_budget() const { return stream_budget_; }
 
   // The head of `message` carried the right token: its connection never
   // gives way to make room.
