@@ -81,8 +81,9 @@ class LimitedHost : public ::testing::Test {
     });
     run_main_loop_until(done, 60s);
     thread.join();
-    (*host)->shutdown();
+    // As `vyn --serve` ends: the streams while their connections still stand.
     events.close();
+    (*host)->shutdown();
   }
 
   std::string head(int port, const std::string& method, const std::string& target,
