@@ -12,8 +12,8 @@
 // - burst: --connections "get_tasks" requests sent at once; how many were
 //   answered 200 and when the last answer was in.
 // - unauthenticated streams: --connections event-stream requests without
-//   the token, held open; meanwhile one stream with the token subscribes
-//   and a command is timed.
+//   the token, held open after their refusal; meanwhile one stream with
+//   the token subscribes and a command is timed.
 //
 // Every request gives up after 10 s (counted as "no answer"). The host runs
 // under --descriptors descriptors (soft RLIMIT_NOFILE; 1024 is the usual
@@ -68,10 +68,14 @@ function request(host, method, path, { token = host.token, body = "" } = {}) {
   });
 }
 
-/** An event stream that counts the events named `name` it receives. */
+/**
+ * An event stream that counts the events named `name` it receives. Without
+ * a token it is refused, and the connection is still held open: the host's
+ * end of it is not closed from here.
+ */
 function openStream(host, name, token = host.token) {
   const stream = { subscribed: false, closed: false, count: 0, status: 0, socket: null };
-  const socket = net.connect(host.port, "127.0.0.1", () => {
+  const socket = net.connect({ host: "127.0.0.1", port: host.port, allowHalfOpen: !token }, () => {
     const query = token ? `?token=${token}` : "";
     socket.write(`GET /events${query} HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n\r\n`);
   });

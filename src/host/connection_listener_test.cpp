@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,8 +211,12 @@ TEST_F(CrowdedHost, AThousandRequestsAtOnceAreAllAnswered) {
   EXPECT_EQ(answered, 1000);
   // Before, the host stopped taking connections at its cap, the kernel's
   // queue behind it overflowed, and the openings it dropped were sent again
-  // a second later (or given up on by the client).
-  EXPECT_EQ(crowd.retransmissions(), 0u);
+  // a second later (or given up on by the client). The kernel holds the
+  // queue to net.core.somaxconn (4096 since Linux 5.4, 128 before).
+  std::ifstream somaxconn("/proc/sys/net/core/somaxconn");
+  int queue = 0;
+  somaxconn >> queue;
+  if (queue >= 1000) EXPECT_EQ(crowd.retransmissions(), 0u);
 }
 
 // What a crowd of connections that never send a whole request sends.
