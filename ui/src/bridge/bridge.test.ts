@@ -46,8 +46,9 @@ describe("invoke", () => {
     useTransport(fakeTransport({ err: { TaskNotFound: "x" } }));
     await expect(invoke("delete_task", { id: "x" })).rejects.toEqual({ TaskNotFound: "x" });
     useTransport(fakeTransport({ err: "TimerAlreadyRunning" }));
-    await expect(invoke("start_timer")).rejects.toBe("TimerAlreadyRunning");
+    await expect(invoke("start_timer", { input: { taskId: "a" } })).rejects.toBe("TimerAlreadyRunning");
     useTransport(fakeTransport({ bridgeError: "unknown command" }));
+    // @ts-expect-error a name the core does not know, sent all the same
     await expect(invoke("nope")).rejects.toThrow("unknown command");
   });
 });

@@ -41,7 +41,7 @@ export class ClipboardHistory {
     } catch (error) {
       console.error("Failed to register clipboard:captured listener:", error);
     }
-    invoke<unknown>("get_clipboard_history", { query: null, category: null }).then(
+    invoke("get_clipboard_history", { query: null, category: null }).then(
       (answer) => {
         if (!Array.isArray(answer)) return;
         let items = answer.filter(isClipboardItem);

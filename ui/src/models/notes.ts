@@ -149,7 +149,7 @@ export class NotesModel {
     await this.retryUnsaved();
     if (choice !== this.choice) return;
     try {
-      const note = await invoke<Note>("read_note", { id });
+      const note = await invoke("read_note", { id });
       // A slower answer for a note the user has already left is dropped.
       if (choice !== this.choice) return;
       this.loaded(note);
@@ -170,7 +170,7 @@ export class NotesModel {
     const choice = ++this.choice;
     await this.flush();
     try {
-      const note = await invoke<Note>("create_note", {
+      const note = await invoke("create_note", {
         input: { title: title || "Untitled Note", content: content || "" },
       });
       await this.refresh();
@@ -207,7 +207,7 @@ export class NotesModel {
     if (title.trim() === "") return;
     this.busy++;
     try {
-      const note = await invoke<Note>("rename_note", { input: { id, newTitle: title } });
+      const note = await invoke("rename_note", { input: { id, newTitle: title } });
       // A save still waiting would put the old title back.
       if (this.pending?.id === id) this.pending.title = note.title;
       if (this.activeNoteId.value === id) {
@@ -245,7 +245,7 @@ export class NotesModel {
     if (!edit) return;
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
       // Edits typed while this save travelled are newer and stay pending.
       if (this.pending === edit) this.pending = null;
     } catch (error) {
@@ -275,7 +275,7 @@ export class NotesModel {
     this.dropPending();
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
     } catch (error) {
       console.error("Failed to flush note save:", error);
       this.failedToSave(edit);
@@ -310,7 +310,7 @@ export class NotesModel {
     for (const edit of edits) {
       this.busy++;
       try {
-        await invoke<Note>("update_note", { input: edit });
+        await invoke("update_note", { input: edit });
         this.retryDelay = retryDelayMs;
       } catch (error) {
         console.error("Failed to save note again:", error);
@@ -354,7 +354,7 @@ export class NotesModel {
     if (!entry || entry.updatedAt === known.updatedAt) return;
     if (this.pending?.id === note.id) return;
     const id = note.id;
-    void invoke<Note>("read_note", { id })
+    void invoke("read_note", { id })
       .then((fresh) => {
         // Typing started, another note opened or a save left meanwhile:
         // the text on screen stays as it is.

@@ -58,7 +58,7 @@ export class SettingsModel {
   async refresh(): Promise<void> {
     const asked = this.version;
     try {
-      const answer = await invoke<unknown>("get_settings");
+      const answer = await invoke("get_settings");
       if (asked === this.version) this.take(answer);
     } catch (error) {
       console.error("Failed to get settings:", error);
@@ -68,7 +68,7 @@ export class SettingsModel {
   /** Changes the named switches; rejects with the core's error, changing nothing. */
   async update(change: Partial<Settings>): Promise<void> {
     const asked = this.version;
-    const answer = await invoke<unknown>("update_settings", { input: change });
+    const answer = await invoke("update_settings", { input: change });
     // An event that came meanwhile is at least as new (events arrive in order).
     if (asked === this.version) this.take(answer);
   }

@@ -27,7 +27,7 @@ export class SkippedCaptures {
     } catch (error) {
       console.error("Failed to register clipboard:skipped listener:", error);
     }
-    invoke<unknown>("get_skipped_captures").then(take, (error) =>
+    invoke("get_skipped_captures").then(take, (error) =>
       console.error("Failed to get skipped captures:", error),
     );
     return release;

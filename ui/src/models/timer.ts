@@ -33,23 +33,24 @@ export class TimerModel {
   }
 
   start(input: StartTimerInput): Promise<TimerState> {
-    return this.run("start_timer", { input });
+    return this.follow(invoke("start_timer", { input }));
   }
 
   pause(): Promise<TimerState> {
-    return this.run("pause_timer");
+    return this.follow(invoke("pause_timer"));
   }
 
   resume(): Promise<TimerState> {
-    return this.run("resume_timer");
+    return this.follow(invoke("resume_timer"));
   }
 
   stop(): Promise<TimerState> {
-    return this.run("stop_timer");
+    return this.follow(invoke("stop_timer"));
   }
 
-  private async run(command: string, args: object = {}): Promise<TimerState> {
-    const state = await invoke<TimerState>(command, args);
+  /** Takes the state a timer command answers, and hands it on. */
+  private async follow(answer: Promise<TimerState>): Promise<TimerState> {
+    const state = await answer;
     this.take(state);
     return state;
   }

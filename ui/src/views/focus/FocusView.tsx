@@ -37,7 +37,7 @@ function useFocusSessions(today: string): FocusSession[] {
     let alive = true;
     const from = everything ? null : dayStartMs(shiftDateKey(today, -(firstWindowDays - 1)));
     const load = () =>
-      invoke<FocusSession[]>("get_focus_history", { from, to: null }).then(
+      invoke("get_focus_history", { from, to: null }).then(
         (list) => {
           if (!alive || !Array.isArray(list)) return;
           setSessions(list);

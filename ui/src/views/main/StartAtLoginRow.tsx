@@ -13,7 +13,7 @@ export function StartAtLoginRow() {
 
   useEffect(() => {
     let live = true;
-    invoke<boolean>("get_start_at_login")
+    invoke("get_start_at_login")
       .then((on) => live && setEnabled(on))
       .catch((error: unknown) => console.error("Failed to read start at login:", error));
     return () => {
@@ -24,12 +24,12 @@ export function StartAtLoginRow() {
   const change = async (wanted: boolean) => {
     setBusy(true);
     try {
-      setEnabled(await invoke<boolean>("set_start_at_login", { enabled: wanted }));
+      setEnabled(await invoke("set_start_at_login", { enabled: wanted }));
     } catch (error) {
       console.error("Failed to change start at login:", error);
       // Whatever happened, show what is there now.
       try {
-        setEnabled(await invoke<boolean>("get_start_at_login"));
+        setEnabled(await invoke("get_start_at_login"));
       } catch {
         // The read failure was logged above.
       }
