@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { labelFromQuery, tokenFromFragment } from "./browser";
-import { invoke, listen, useTransport } from "./index";
+import { invoke, listen, listenOrLog, useTransport } from "./index";
 import { EventFanOut, type Envelope, type Transport } from "./transport";
 
 describe("browser address", () => {
@@ -68,6 +68,30 @@ describe("listen", () => {
     releaseSecond();
     transport.fanOut.deliver("tasks:changed", 4);
     expect(seen).toEqual([1, 1, 3]);
+  });
+
+  it("logs a subscription that fails and answers a release that does nothing", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const transport = fakeTransport({ ok: null });
+    useTransport({
+      ...transport,
+      subscribe: () => {
+        throw new Error("no event stream");
+      },
+    });
+    const release = listenOrLog("tasks:changed", () => {});
+    expect(error).toHaveBeenCalledWith("Failed to register tasks:changed listener:", new Error("no event stream"));
+    expect(release).not.toThrow();
+
+    useTransport(transport);
+    const seen: unknown[] = [];
+    const releaseWorking = listenOrLog("tasks:changed", (payload) => seen.push(payload));
+    transport.fanOut.deliver("tasks:changed", 1);
+    releaseWorking();
+    transport.fanOut.deliver("tasks:changed", 2);
+    expect(seen).toEqual([1]);
+    expect(error).toHaveBeenCalledOnce();
+    error.mockRestore();
   });
 
   it("keeps delivering to the others when one listener throws", () => {

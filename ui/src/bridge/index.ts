@@ -53,6 +53,19 @@ export function listen<T = unknown>(name: string, handler: (payload: T) => void)
   return current().subscribe(name, handler as EventHandler);
 }
 
+/**
+ * As `listen`, for a window that goes on without the event when it cannot
+ * subscribe: the failure is logged and the release does nothing.
+ */
+export function listenOrLog<T = unknown>(name: string, handler: (payload: T) => void): () => void {
+  try {
+    return listen(name, handler);
+  } catch (error) {
+    console.error(`Failed to register ${name} listener:`, error);
+    return () => {};
+  }
+}
+
 /** Sends an event to every window, this one included. */
 export function emit(name: string, payload: unknown): Promise<void> {
   return current().emit(name, payload);

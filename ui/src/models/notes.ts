@@ -10,7 +10,7 @@
 // it was typed on ("baseUpdatedAt"), so the core keeps the other text as a
 // note of its own instead of writing over it.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 
 export interface NoteMetadata {
   id: string;
@@ -95,7 +95,6 @@ export class NotesModel {
    */
   start(): () => void {
     let alive = true;
-    let release: (() => void) | null = null;
     const firstChoice = this.choice;
     void this.refresh()
       .then(async (list) => {
@@ -104,16 +103,10 @@ export class NotesModel {
         if (alive && list.length > 0 && this.choice === firstChoice) await this.openNote(list[0].id);
       })
       .catch((error) => console.error("refreshNotes initial error:", error));
-    try {
-      const subscription = listen<unknown>("notes:changed", (payload) => {
-        this.notes.value = asList<NoteMetadata>(payload);
-        this.followChangesElsewhere();
-      });
-      if (alive) release = subscription;
-      else subscription();
-    } catch (error) {
-      console.warn("onNotesChanged listener registration failed:", error);
-    }
+    const release = listenOrLog<unknown>("notes:changed", (payload) => {
+      this.notes.value = asList<NoteMetadata>(payload);
+      this.followChangesElsewhere();
+    });
     // A window that is hidden or closed within the save delay still saves.
     const saveNow = () => void this.flush();
     const saveWhenHidden = () => document.visibilityState === "hidden" && saveNow();
@@ -123,7 +116,7 @@ export class NotesModel {
       alive = false;
       window.removeEventListener("pagehide", saveNow);
       document.removeEventListener("visibilitychange", saveWhenHidden);
-      release?.();
+      release();
       if (this.searchTimer !== null) clearTimeout(this.searchTimer);
       this.searchTimer = null;
     };

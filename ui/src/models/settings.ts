@@ -4,7 +4,7 @@
 // in all of them at once. Nothing is changed here before the core answers:
 // what the switches show is what the core does.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 
 export interface Settings {
   /** Copied text is recorded in the clipboard history. */
@@ -37,17 +37,12 @@ export class SettingsModel {
 
   /** Fetches now and on focus, follows "settings:changed"; returns release. */
   connect(): () => void {
-    const releases: Array<() => void> = [];
-    try {
-      releases.push(
-        listen<unknown>(settingsChangedEvent, (payload) => {
-          this.version += 1;
-          this.take(payload);
-        }),
-      );
-    } catch (error) {
-      console.error("Failed to register settings:changed listener:", error);
-    }
+    const releases = [
+      listenOrLog<unknown>(settingsChangedEvent, (payload) => {
+        this.version += 1;
+        this.take(payload);
+      }),
+    ];
     const refresh = () => void this.refresh();
     refresh();
     window.addEventListener("focus", refresh);

@@ -1,7 +1,7 @@
 // The window's copy of the focus timer. The last arrival wins: the first
 // fetch, the answers of this window's timer commands and the timer events.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
 
 const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
@@ -17,14 +17,7 @@ export class TimerModel {
 
   /** Fetches the state once and follows the timer events; returns release. */
   connect(): () => void {
-    const releases: Array<() => void> = [];
-    for (const name of timerEvents) {
-      try {
-        releases.push(listen<unknown>(name, (payload) => this.take(payload)));
-      } catch (error) {
-        console.error(`Failed to register ${name} listener:`, error);
-      }
-    }
+    const releases = timerEvents.map((name) => listenOrLog<unknown>(name, (payload) => this.take(payload)));
     invoke("get_timer_state").then(
       (state) => this.take(state),
       (error) => console.error("Failed to get timer state:", error),

@@ -4,7 +4,7 @@
 // asked for again whenever the timer changes state (every session ends with a
 // "timer:state_changed") and when the day changes.
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { invoke, listen } from "../../bridge";
+import { invoke, listenOrLog } from "../../bridge";
 import { dayModel, tasksModel } from "../../models/app";
 import { localDateKey, parseDateKey, shiftDateKey } from "../../models/day";
 import { longDay, earlierCompleted } from "../today/todayFilter";
@@ -50,12 +50,7 @@ function useFocusSessions(today: string): FocusSession[] {
         (error) => console.error("Failed to get focus history:", error),
       );
     void load();
-    let release = () => {};
-    try {
-      release = listen("timer:state_changed", () => void load());
-    } catch (error) {
-      console.error("Failed to register timer:state_changed listener:", error);
-    }
+    const release = listenOrLog("timer:state_changed", () => void load());
     return () => {
       alive = false;
       release();
