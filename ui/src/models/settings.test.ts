@@ -2,39 +2,20 @@
 // answers the test releases, with events delivered in between.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { defaultSettings, parseSettings, SettingsModel } from "./settings";
 import { sensitiveSkips, SkippedCaptures } from "./skippedCaptures";
-
-class HeldCore implements Partial<Transport> {
-  readonly label = "main";
-  readonly fanOut = new EventFanOut();
-  readonly calls: Array<[string, object]> = [];
-  private readonly pending: Array<(envelope: Envelope) => void> = [];
-
-  invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args]);
-    return new Promise((resolve) => this.pending.push(resolve));
-  }
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.fanOut.add(name, handler).release;
-  }
-  /** Answers the oldest command still waiting. */
-  answer(envelope: Envelope) {
-    this.pending.shift()!(envelope);
-  }
-}
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const off = { history: false, sensitiveContent: true, announceMinutes: true };
 const bothOff = { history: false, sensitiveContent: false, announceMinutes: true };
 
-let core: HeldCore;
+let core: ScriptedCore;
 let windowTarget: EventTarget;
 
 beforeEach(() => {
-  core = new HeldCore();
-  useTransport(core as unknown as Transport);
+  core = new ScriptedCore("main", "held");
+  useTransport(core);
   windowTarget = new EventTarget();
   vi.stubGlobal("window", windowTarget);
 });
