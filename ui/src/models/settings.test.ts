@@ -130,6 +130,55 @@ describe("SettingsModel", () => {
   });
 });
 
+describe("SettingsModel start at login", () => {
+  it("is unknown until the core answers, each time it is read", async () => {
+    const model = new SettingsModel();
+    const read = model.readStartAtLogin();
+    expect(model.startAtLogin.value).toBeNull();
+    core.answer({ ok: true });
+    await read;
+    expect(model.startAtLogin.value).toBe(true);
+
+    const again = model.readStartAtLogin();
+    expect(model.startAtLogin.value).toBeNull();
+    core.answer({ ok: false });
+    await again;
+    expect(model.startAtLogin.value).toBe(false);
+    expect(core.calls).toEqual([
+      ["get_start_at_login", {}],
+      ["get_start_at_login", {}],
+    ]);
+  });
+
+  it("shows the core's answer to a change, and after a failed change what is there", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const model = new SettingsModel();
+    const changed = model.setStartAtLogin(true);
+    expect(model.startAtLoginBusy.value).toBe(true);
+    core.answer({ ok: true });
+    await changed;
+    expect(model.startAtLogin.value).toBe(true);
+    expect(model.startAtLoginBusy.value).toBe(false);
+
+    const failed = model.setStartAtLogin(false);
+    core.answer({ err: { StorageError: "Failed to write the autostart entry: read-only" } });
+    await flush();
+    expect(model.startAtLoginBusy.value).toBe(true);
+    core.answer({ ok: true });
+    await failed;
+    expect(model.startAtLogin.value).toBe(true);
+    expect(model.startAtLoginBusy.value).toBe(false);
+    expect(core.calls).toEqual([
+      ["set_start_at_login", { enabled: true }],
+      ["set_start_at_login", { enabled: false }],
+      ["get_start_at_login", {}],
+    ]);
+    expect(log).toHaveBeenCalledWith("Failed to change start at login:", {
+      StorageError: "Failed to write the autostart entry: read-only",
+    });
+  });
+});
+
 describe("SkippedCaptures", () => {
   it("reads the count only, and never goes back to a smaller one", async () => {
     expect(sensitiveSkips({ sensitive: 2 })).toBe(2);
