@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
 import type { Envelope } from "../bridge/transport";
 import { type Handler, ScriptedCore } from "../testSupport/scriptedCore";
-import { NotesModel, type Note, type NoteMetadata } from "./notes";
+import { fileNote, NotesModel, type Note, type NoteMetadata } from "./notes";
 
 const note = (id: string, content = "", title = id): Note => ({
   id,
@@ -92,6 +92,17 @@ describe("NotesModel", () => {
     await model.openNote("b");
     expect(core.named("update_note")[1]).toEqual({ input: { id: "new", title: "new", content: "typed in new", baseUpdatedAt: 1 } });
     expect(model.activeNote.value?.id).toBe("b");
+  });
+
+  it("files a note without opening it, and rejects with the core's error", async () => {
+    core.handlers.set("create_note", (args) => ({ ok: note("quick", (args.input as { content: string }).content) }));
+    model.start();
+    await settle();
+    await expect(fileNote("Groceries", "- milk")).resolves.toMatchObject({ id: "quick", content: "- milk" });
+    expect(core.named("create_note")).toEqual([{ input: { title: "Groceries", content: "- milk" } }]);
+    expect(model.activeNote.value?.id).toBe("a");
+    core.handlers.set("create_note", () => ({ err: { StorageError: "disk full" } }));
+    await expect(fileNote("Later", "text")).rejects.toEqual({ StorageError: "disk full" });
   });
 
   it("keeps an edit typed while the previous save was on its way", async () => {

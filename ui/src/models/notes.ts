@@ -54,6 +54,14 @@ export const searchDelayMs = 150;
 
 const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
+/**
+ * Creates a note in the core, without opening it anywhere (the quick-note
+ * window files its notes this way). Rejects with the core's error.
+ */
+export function fileNote(title: string, content: string): Promise<Note> {
+  return invoke("create_note", { input: { title, content } });
+}
+
 export class NotesModel {
   readonly notes = signal<NoteMetadata[]>([]);
   readonly activeNoteId = signal<string | null>(null);
@@ -163,9 +171,7 @@ export class NotesModel {
     const choice = ++this.choice;
     await this.flush();
     try {
-      const note = await invoke("create_note", {
-        input: { title: title || "Untitled Note", content: content || "" },
-      });
+      const note = await fileNote(title || "Untitled Note", content || "");
       await this.refresh();
       // Another note asked for meanwhile opens instead; this one is in the list.
       if (choice !== this.choice) return;

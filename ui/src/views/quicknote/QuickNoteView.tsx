@@ -3,6 +3,7 @@
 // it over with an empty region.
 import { useCallback, useEffect, useRef } from "preact/hooks";
 import { invoke, listenOrLog } from "../../bridge";
+import { fileNote } from "../../models/notes";
 import { pasteClean } from "../notes/editorActions";
 import { htmlToMarkdown } from "../../markdown/noteDocument";
 import { ChevronLeftIcon, UploadIcon } from "../notes/noteIcons";
@@ -49,7 +50,7 @@ export function QuickNoteView() {
     }
     saving.current = true;
     try {
-      await invoke("create_note", { input: { title: quickNoteTitle(markdown), content: markdown } });
+      await fileNote(quickNoteTitle(markdown), markdown);
       await close();
     } catch (error) {
       console.error("Failed to save quick note:", error);
