@@ -17,6 +17,8 @@ import {
   weekStart,
   weekTotal,
 } from "./focusStats";
+// The header and the completed list are the Today planner's.
+import "../today/today.css";
 import "./focus.css";
 
 const chartDays = 14;
