@@ -2,7 +2,6 @@
 // editable region with its selection toolbar and slash menu. The region is
 // filled from Markdown once per note and from then on belongs to the user;
 // every change goes out as Markdown through the change callback.
-import type { ComponentChildren } from "preact";
 import { useCallback, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Note } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
@@ -28,18 +27,8 @@ import {
 import { sourceBlockClass } from "../../markdown/fromEditorHtml";
 import { isSafeLinkAddress } from "../../markdown/html";
 import { openMarkdown, saveMarkdown, type OpenedNote } from "../../markdown/noteDocument";
-import {
-  BoldIcon,
-  CheckListIcon,
-  CodeIcon,
-  ItalicIcon,
-  LinkIcon,
-  ListIcon,
-  QuoteIcon,
-  SidebarIcon,
-  StrikeIcon,
-} from "./noteIcons";
-import { FormatButton } from "./FormatButton";
+import { SidebarIcon } from "./noteIcons";
+import { NoteToolbar } from "./NoteToolbar";
 import { nameCheckboxes } from "./checkboxNames";
 import { openLink } from "../common/openLink";
 import { SelectionToolbar } from "./SelectionToolbar";
@@ -75,17 +64,6 @@ function isRegionEmpty(region: HTMLElement): boolean {
 // Markdown source is edited as text: a "/" or a marker there is typed as it is.
 function inMarkdownSource(node: Node): boolean {
   return !!node.parentElement?.closest(`pre.${sourceBlockClass}`);
-}
-
-function ToolButton(props: {
-  label: string;
-  name?: string;
-  action: EditorAction;
-  onAction: (action: EditorAction) => void;
-  class?: string;
-  children: ComponentChildren;
-}) {
-  return <FormatButton {...props} class={`tool-button ${props.class ?? ""}`} />;
 }
 
 export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggleSidebar }: Props) {
@@ -319,41 +297,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
             onInput={onTitleInput}
             onKeyDown={onTitleKeyDown}
           />
-          <div class="note-toolbar" role="toolbar" aria-label="Formatting">
-            <ToolButton label="Heading 1" name="H1, Heading 1" action="heading1" onAction={act} class="tool-text">
-              H1
-            </ToolButton>
-            <ToolButton label="Heading 2" name="H2, Heading 2" action="heading2" onAction={act} class="tool-text">
-              H2
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Bold (Ctrl+B)" action="bold" onAction={act}>
-              <BoldIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Italic (Ctrl+I)" action="italic" onAction={act}>
-              <ItalicIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Strikethrough (Ctrl+Shift+X)" action="strike" onAction={act}>
-              <StrikeIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Inline Code (Ctrl+E)" action="inlineCode" onAction={act}>
-              <CodeIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Add Link (Ctrl+K)" action="link" onAction={act}>
-              <LinkIcon size={15} />
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Interactive To-do Checklist" action="checklist" onAction={act} class="tool-todo">
-              <CheckListIcon size={14} /> To-do
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Bullet list" action="bullet" onAction={act}>
-              <ListIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Quote" action="quote" onAction={act}>
-              <QuoteIcon size={15} />
-            </ToolButton>
-          </div>
+          <NoteToolbar onAction={act} />
           <div class="note-region-frame">
             <div
               ref={region}
