@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { labelFromQuery, tokenFromFragment } from "./browser";
-import { invoke, listen, useTransport } from "./index";
-import { EventFanOut, type Envelope, type Transport } from "./transport";
+import { invoke, listen, listenOrLog, useTransport } from "./index";
+import { ScriptedCore } from "../testSupport/scriptedCore";
+import { EventFanOut } from "./transport";
 
 describe("browser address", () => {
   it.each([
@@ -24,37 +25,27 @@ describe("browser address", () => {
   });
 });
 
-function fakeTransport(answer: Envelope): Transport & { fanOut: EventFanOut } {
-  const fanOut = new EventFanOut();
-  return {
-    fanOut,
-    label: "main",
-    invoke: async () => answer,
-    emit: async () => {},
-    subscribe: (name, handler) => fanOut.add(name, handler).release,
-    windowOp: async () => answer,
-    onResized: () => () => {},
-  };
-}
-
 describe("invoke", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it("resolves with the result and rejects with the core's error value", async () => {
-    useTransport(fakeTransport({ ok: [1, 2] }));
+    const core = new ScriptedCore();
+    core.answers.set("get_tasks", { ok: [1, 2] });
+    core.answers.set("delete_task", { err: { TaskNotFound: "x" } });
+    core.answers.set("start_timer", { err: "TimerAlreadyRunning" });
+    core.answers.set("nope", { bridgeError: "unknown command" });
+    useTransport(core);
     await expect(invoke("get_tasks")).resolves.toEqual([1, 2]);
-    useTransport(fakeTransport({ err: { TaskNotFound: "x" } }));
     await expect(invoke("delete_task", { id: "x" })).rejects.toEqual({ TaskNotFound: "x" });
-    useTransport(fakeTransport({ err: "TimerAlreadyRunning" }));
-    await expect(invoke("start_timer")).rejects.toBe("TimerAlreadyRunning");
-    useTransport(fakeTransport({ bridgeError: "unknown command" }));
+    await expect(invoke("start_timer", { input: { taskId: "a" } })).rejects.toBe("TimerAlreadyRunning");
+    // @ts-expect-error a name the core does not know, sent all the same
     await expect(invoke("nope")).rejects.toThrow("unknown command");
   });
 });
 
 describe("listen", () => {
   it("delivers by name until released, each registration on its own", () => {
-    const transport = fakeTransport({ ok: null });
+    const transport = new ScriptedCore();
     useTransport(transport);
     const seen: unknown[] = [];
     const handler = (payload: unknown) => seen.push(payload);
@@ -67,6 +58,29 @@ describe("listen", () => {
     releaseSecond();
     transport.fanOut.deliver("tasks:changed", 4);
     expect(seen).toEqual([1, 1, 3]);
+  });
+
+  it("logs a subscription that fails and answers a release that does nothing", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const broken = new ScriptedCore();
+    broken.subscribe = () => {
+      throw new Error("no event stream");
+    };
+    useTransport(broken);
+    const release = listenOrLog("tasks:changed", () => {});
+    expect(error).toHaveBeenCalledWith("Failed to register tasks:changed listener:", new Error("no event stream"));
+    expect(release).not.toThrow();
+
+    const transport = new ScriptedCore();
+    useTransport(transport);
+    const seen: unknown[] = [];
+    const releaseWorking = listenOrLog("tasks:changed", (payload) => seen.push(payload));
+    transport.fanOut.deliver("tasks:changed", 1);
+    releaseWorking();
+    transport.fanOut.deliver("tasks:changed", 2);
+    expect(seen).toEqual([1]);
+    expect(error).toHaveBeenCalledOnce();
+    error.mockRestore();
   });
 
   it("keeps delivering to the others when one listener throws", () => {

@@ -2,7 +2,7 @@
 // kept current by captures and by this window's own deletions and clearing.
 // Each view decides how to report a failed command, so actions reject.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 
 export interface ClipboardItem {
   id: string;
@@ -29,19 +29,14 @@ export class ClipboardHistory {
 
   /** Fetches the whole history and follows captures; returns release. */
   connect(): () => void {
-    let release = () => {};
     // Captures that arrive before the first answer may be missing from it.
     let early: ClipboardItem[] | null = [];
-    try {
-      release = listen<unknown>("clipboard:captured", (payload) => {
-        if (!isClipboardItem(payload)) return;
-        early?.push(payload);
-        this.items.value = mergeCaptured(this.items.value, payload);
-      });
-    } catch (error) {
-      console.error("Failed to register clipboard:captured listener:", error);
-    }
-    invoke<unknown>("get_clipboard_history", { query: null, category: null }).then(
+    const release = listenOrLog<unknown>("clipboard:captured", (payload) => {
+      if (!isClipboardItem(payload)) return;
+      early?.push(payload);
+      this.items.value = mergeCaptured(this.items.value, payload);
+    });
+    invoke("get_clipboard_history", { query: null, category: null }).then(
       (answer) => {
         if (!Array.isArray(answer)) return;
         let items = answer.filter(isClipboardItem);

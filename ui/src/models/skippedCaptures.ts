@@ -2,7 +2,7 @@
 // count ever comes here, never anything of the text. Fetched when connected,
 // then followed through "clipboard:skipped".
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 
 /** The running count in a "clipboard:skipped" payload or a "get_skipped_captures" answer. */
 export function sensitiveSkips(value: unknown): number | null {
@@ -21,13 +21,8 @@ export class SkippedCaptures {
       const count = sensitiveSkips(value);
       if (count !== null) this.sensitive.value = Math.max(this.sensitive.value, count);
     };
-    let release = () => {};
-    try {
-      release = listen<unknown>("clipboard:skipped", take);
-    } catch (error) {
-      console.error("Failed to register clipboard:skipped listener:", error);
-    }
-    invoke<unknown>("get_skipped_captures").then(take, (error) =>
+    const release = listenOrLog<unknown>("clipboard:skipped", take);
+    invoke("get_skipped_captures").then(take, (error) =>
       console.error("Failed to get skipped captures:", error),
     );
     return release;

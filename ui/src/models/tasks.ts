@@ -1,7 +1,7 @@
 // The window's copy of the task list. It changes only through "tasks:changed"
 // and refreshes, never through the answers of the task commands.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 import type { CreateTaskInput, Task } from "./types";
 
 export class TasksModel {
@@ -18,11 +18,7 @@ export class TasksModel {
     document.addEventListener("visibilitychange", refresh);
     releases.push(() => window.removeEventListener("focus", refresh));
     releases.push(() => document.removeEventListener("visibilitychange", refresh));
-    try {
-      releases.push(listen<unknown>("tasks:changed", (payload) => this.take(payload)));
-    } catch (error) {
-      console.error("Failed to register tasks:changed listener:", error);
-    }
+    releases.push(listenOrLog<unknown>("tasks:changed", (payload) => this.take(payload)));
     return () => releases.forEach((release) => release());
   }
 

@@ -1,7 +1,7 @@
 // The window's copy of the focus timer. The last arrival wins: the first
 // fetch, the answers of this window's timer commands and the timer events.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog } from "../bridge";
 import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
 
 const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
@@ -17,14 +17,7 @@ export class TimerModel {
 
   /** Fetches the state once and follows the timer events; returns release. */
   connect(): () => void {
-    const releases: Array<() => void> = [];
-    for (const name of timerEvents) {
-      try {
-        releases.push(listen<unknown>(name, (payload) => this.take(payload)));
-      } catch (error) {
-        console.error(`Failed to register ${name} listener:`, error);
-      }
-    }
+    const releases = timerEvents.map((name) => listenOrLog<unknown>(name, (payload) => this.take(payload)));
     invoke("get_timer_state").then(
       (state) => this.take(state),
       (error) => console.error("Failed to get timer state:", error),
@@ -33,23 +26,24 @@ export class TimerModel {
   }
 
   start(input: StartTimerInput): Promise<TimerState> {
-    return this.run("start_timer", { input });
+    return this.follow(invoke("start_timer", { input }));
   }
 
   pause(): Promise<TimerState> {
-    return this.run("pause_timer");
+    return this.follow(invoke("pause_timer"));
   }
 
   resume(): Promise<TimerState> {
-    return this.run("resume_timer");
+    return this.follow(invoke("resume_timer"));
   }
 
   stop(): Promise<TimerState> {
-    return this.run("stop_timer");
+    return this.follow(invoke("stop_timer"));
   }
 
-  private async run(command: string, args: object = {}): Promise<TimerState> {
-    const state = await invoke<TimerState>(command, args);
+  /** Takes the state a timer command answers, and hands it on. */
+  private async follow(answer: Promise<TimerState>): Promise<TimerState> {
+    const state = await answer;
     this.take(state);
     return state;
   }

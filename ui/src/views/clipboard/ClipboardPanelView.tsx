@@ -32,7 +32,7 @@ import {
 } from "./clipboardText";
 import { useNow } from "./useNow";
 import { panelKeyAction } from "./panelKeys";
-import "../../styles/clipboard.css";
+import "./clipboard.css";
 
 /** How long typing must pause before the number of results is announced. */
 const countDelayMs = 500;

@@ -2,7 +2,8 @@
 // files it as a new note with Ctrl+Enter. Every "quick_note:opened" starts
 // it over with an empty region.
 import { useCallback, useEffect, useRef } from "preact/hooks";
-import { invoke, listen } from "../../bridge";
+import { invoke, listenOrLog } from "../../bridge";
+import { fileNote } from "../../models/notes";
 import { pasteClean } from "../notes/editorActions";
 import { htmlToMarkdown } from "../../markdown/noteDocument";
 import { ChevronLeftIcon, UploadIcon } from "../notes/noteIcons";
@@ -49,7 +50,7 @@ export function QuickNoteView() {
     }
     saving.current = true;
     try {
-      await invoke("create_note", { input: { title: quickNoteTitle(markdown), content: markdown } });
+      await fileNote(quickNoteTitle(markdown), markdown);
       await close();
     } catch (error) {
       console.error("Failed to save quick note:", error);
@@ -61,15 +62,10 @@ export function QuickNoteView() {
   useEffect(() => {
     markEmpty();
     focusSoon();
-    let release: (() => void) | null = null;
-    try {
-      release = listen("quick_note:opened", () => {
-        clear();
-        focusSoon();
-      });
-    } catch (error) {
-      console.error("Failed to register quick_note:opened listener:", error);
-    }
+    const release = listenOrLog("quick_note:opened", () => {
+      clear();
+      focusSoon();
+    });
     const onKeyDown = (event: KeyboardEvent) => {
       const withControl = (event.ctrlKey || event.metaKey) && !event.altKey;
       const key = event.key.toLowerCase();
@@ -86,7 +82,7 @@ export function QuickNoteView() {
     };
     window.addEventListener("keydown", onKeyDown);
     return () => {
-      release?.();
+      release();
       window.removeEventListener("keydown", onKeyDown);
     };
   }, [clear, close, focusSoon, save]);
