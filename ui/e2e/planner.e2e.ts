@@ -63,6 +63,29 @@ plannerSuite("planning", () => {
     expect(await page.getByText("0 of 1 completed").isVisible()).toBe(true);
   });
 
+  it("shows a task added before the page's event stream reached the core", async () => {
+    // The stream is held back until the task is in the core, as on a slow
+    // machine where the person types faster than the stream connects.
+    let releaseStream = () => {};
+    const streamHeld = new Promise<void>((resolve) => (releaseStream = resolve));
+    const page = await harness.session().newPage(harness.core().url(), {
+      beforeLoad: async (p) => {
+        await p.route(/\/events\?/, async (route) => {
+          await streamHeld;
+          await route.continue();
+        });
+      },
+    });
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await page.clock.runFor(1_000); // past the second fetch at start
+    await page.getByPlaceholder("Add a task or thought...").fill("Typed at once");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await harness.core().invoke<Task[]>("get_tasks")).length).toBe(1);
+
+    releaseStream();
+    await row(page, "Typed at once").waitFor({ timeout: 10_000 });
+  });
+
   it("works with the keyboard alone", async () => {
     const page = await openMain();
     const input = page.getByPlaceholder("Add a task or thought...");

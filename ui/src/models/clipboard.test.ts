@@ -8,6 +8,7 @@ class HeldCore implements Partial<Transport> {
   readonly label = "clipboard_panel";
   readonly fanOut = new EventFanOut();
   readonly calls: Array<[string, object]> = [];
+  readonly connected = new Set<() => void>();
   private readonly pending: Array<(envelope: Envelope) => void> = [];
 
   invoke(name: string, args: object): Promise<Envelope> {
@@ -16,6 +17,14 @@ class HeldCore implements Partial<Transport> {
   }
   subscribe(name: string, handler: (payload: unknown) => void) {
     return this.fanOut.add(name, handler).release;
+  }
+  onConnected(listener: () => void) {
+    this.connected.add(listener);
+    return () => this.connected.delete(listener);
+  }
+  /** The event stream (re)connects. */
+  connect() {
+    for (const listener of this.connected) listener();
   }
   /** Answers the oldest command still waiting. */
   answer(envelope: Envelope) {
@@ -67,6 +76,25 @@ describe("ClipboardHistory", () => {
     core.answer({ ok: [item("newest"), item("old")] });
     await flush();
     expect(ids(again)).toEqual(["newest", "old"]);
+  });
+
+  it("loads again when the event stream connects, keeping captures the new answer lacks", async () => {
+    const history = new ClipboardHistory();
+    const release = history.connect();
+    core.answer({ ok: [item("a")] });
+    await flush();
+
+    // Captured while the stream was away: only the new load brings it.
+    core.connect();
+    expect(core.calls).toHaveLength(2);
+    core.fanOut.deliver("clipboard:captured", item("during"));
+    core.answer({ ok: [item("missed"), item("a")] });
+    await flush();
+    expect(ids(history)).toEqual(["during", "missed", "a"]);
+
+    release();
+    core.connect();
+    expect(core.calls).toHaveLength(2);
   });
 
   it("logs a failed load and keeps the list", async () => {

@@ -12,6 +12,7 @@ class FakeCore implements Transport {
   readonly fanOut = new EventFanOut();
   readonly calls: Array<[string, object]> = [];
   readonly emitted: Array<[string, unknown]> = [];
+  readonly connected = new Set<() => void>();
   answers = new Map<string, Envelope>();
 
   async invoke(name: string, args: object): Promise<Envelope> {
@@ -29,6 +30,16 @@ class FakeCore implements Transport {
   }
   onResized() {
     return () => {};
+  }
+  onConnected(listener: () => void) {
+    this.connected.add(listener);
+    return () => {
+      this.connected.delete(listener);
+    };
+  }
+  /** The event stream (re)connects. */
+  connect() {
+    for (const listener of this.connected) listener();
   }
 }
 
@@ -110,6 +121,20 @@ describe("TasksModel", () => {
     expect(model.tasks.value).toEqual([]);
   });
 
+  it("fetches again when the event stream connects, which may have missed a change", async () => {
+    core.answers.set("get_tasks", { ok: [] });
+    const model = new TasksModel();
+    const release = model.connect();
+    await flush();
+    // A task added before the stream reached the core: its "tasks:changed" never came.
+    core.answers.set("get_tasks", { ok: [{ id: "added early" }] });
+    core.connect();
+    await flush();
+    expect(model.tasks.value).toEqual([{ id: "added early" }]);
+    release();
+    expect(core.connected.size).toBe(0);
+  });
+
   it("logs a failed fetch and keeps the list", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     core.answers.set("get_tasks", { err: { StorageError: "disk" } });
@@ -153,6 +178,12 @@ describe("TimerModel", () => {
     core.answers.set("stop_timer", { ok: initialTimerState });
     await expect(model.stop()).resolves.toEqual(initialTimerState);
     expect(model.timerState.value.status).toBe("idle");
+
+    // A session started elsewhere while the event stream was away.
+    core.answers.set("get_timer_state", { ok: { ...initialTimerState, status: "running", remainingSecs: 60 } });
+    core.connect();
+    await flush();
+    expect(model.timerState.value.status).toBe("running");
   });
 
   it("passes command failures to the caller and keeps its state", async () => {

@@ -4,7 +4,7 @@
 // in all of them at once. Nothing is changed here before the core answers:
 // what the switches show is what the core does.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listen, onConnected } from "../bridge";
 
 export interface Settings {
   /** Copied text is recorded in the clipboard history. */
@@ -31,7 +31,7 @@ export class SettingsModel {
   /** Bumped by every event, so a fetch that an event overtook is dropped. */
   private version = 0;
 
-  /** Fetches now and on focus, follows "settings:changed"; returns release. */
+  /** Fetches now, on focus and when the event stream connects, follows "settings:changed"; returns release. */
   connect(): () => void {
     const releases: Array<() => void> = [];
     try {
@@ -48,6 +48,7 @@ export class SettingsModel {
     refresh();
     window.addEventListener("focus", refresh);
     releases.push(() => window.removeEventListener("focus", refresh));
+    releases.push(onConnected(refresh));
     return () => releases.forEach((release) => release());
   }
 

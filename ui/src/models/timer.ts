@@ -1,7 +1,9 @@
 // The window's copy of the focus timer. The last arrival wins: the first
-// fetch, the answers of this window's timer commands and the timer events.
+// fetch, the answers of this window's timer commands and the timer events. It
+// is fetched again whenever the event stream connects, which may have missed
+// events.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listen, onConnected } from "../bridge";
 import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
 
 const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
@@ -13,9 +15,14 @@ function isTimerState(value: unknown): value is TimerState {
 export class TimerModel {
   readonly timerState = signal<TimerState>(initialTimerState);
 
-  /** Fetches the state once and follows the timer events; returns release. */
+  /** Fetches the state, follows the timer events and fetches again on each connection; returns release. */
   connect(): () => void {
     const releases: Array<() => void> = [];
+    const fetch = () =>
+      invoke("get_timer_state").then(
+        (state) => this.take(state),
+        (error) => console.error("Failed to get timer state:", error),
+      );
     for (const name of timerEvents) {
       try {
         releases.push(listen<unknown>(name, (payload) => this.take(payload)));
@@ -23,10 +30,8 @@ export class TimerModel {
         console.error(`Failed to register ${name} listener:`, error);
       }
     }
-    invoke("get_timer_state").then(
-      (state) => this.take(state),
-      (error) => console.error("Failed to get timer state:", error),
-    );
+    void fetch();
+    releases.push(onConnected(() => void fetch()));
     return () => releases.forEach((release) => release());
   }
 

@@ -4,7 +4,7 @@
 // asked for again whenever the timer changes state (every session ends with a
 // "timer:state_changed") and when the day changes.
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { invoke, listen } from "../../bridge";
+import { invoke, listen, onConnected } from "../../bridge";
 import { dayModel, tasksModel } from "../../models/app";
 import { localDateKey, parseDateKey, shiftDateKey } from "../../models/day";
 import { longDay, earlierCompleted } from "../today/todayFilter";
@@ -56,9 +56,12 @@ function useFocusSessions(today: string): FocusSession[] {
     } catch (error) {
       console.error("Failed to register timer:state_changed listener:", error);
     }
+    // A session may have ended while the event stream was not connected.
+    const releaseConnected = onConnected(() => void load());
     return () => {
       alive = false;
       release();
+      releaseConnected();
     };
   }, [today, everything]);
 
