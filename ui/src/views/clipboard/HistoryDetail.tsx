@@ -1,6 +1,6 @@
 // The history workspace's detail list: one filter's entries as cards that
 // can be searched, copied back to the system clipboard and deleted.
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
 import type { ClipboardItem } from "../../models/clipboard";
 import { IconButton } from "../common/IconButton";
@@ -27,7 +27,9 @@ export function HistoryDetail(props: Props) {
   const searchField = useRef<HTMLInputElement>(null);
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
-  useEffect(focusSearch, []);
+  // Focused in the commit that shows the list, not a frame later: letters
+  // typed as soon as it shows all reach the field.
+  useLayoutEffect(focusSearch, []);
 
   return (
     <div class="history-detail">

@@ -2,7 +2,7 @@
 // core keeps in its settings (every window's switches follow them), the
 // storage place and the keyboard shortcuts. Escape, the backdrop, the close
 // button and "Done" close it.
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { settingsModel, themeController } from "../../models/app";
 import type { Settings } from "../../models/settings";
 import type { ThemePreference } from "../../models/theme";
@@ -33,7 +33,9 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const card = useRef<HTMLDivElement>(null);
   const preference = themeController.themePreference.value;
 
-  useEffect(() => {
+  // From the commit that shows the dialog, so Escape or Tab pressed as soon
+  // as it opens is not lost.
+  useLayoutEffect(() => {
     const previousFocus = document.activeElement as HTMLElement | null;
     card.current?.focus({ preventScroll: true });
     const onKeyDown = (event: KeyboardEvent) => {

@@ -1,7 +1,7 @@
 // The popover under the title bar's menu button: the workspaces, the
 // secondary windows and the settings. Every entry closes the menu.
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { invoke } from "../../bridge";
 import {
   CalendarIcon,
@@ -53,7 +53,9 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
   const menu = useRef<HTMLDivElement>(null);
   useOutsidePress(true, [anchor], onClose);
 
-  useEffect(() => {
+  // Focused and listening from the commit that shows the menu, so a key
+  // pressed as soon as it opens is not lost.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         onClose();
