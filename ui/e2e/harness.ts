@@ -177,11 +177,6 @@ export interface PageOptions {
   colorScheme?: "light" | "dark";
   /** The page's local time zone; `zone` when absent. */
   timezoneId?: string;
-  /**
-   * The instant the page's clock starts at, running at normal speed; when
-   * absent, the time of the core whose address the page opens.
-   */
-  clockAt?: number;
   /** Runs before the page loads (after its clock is installed). */
   beforeLoad?: (page: Page) => Promise<void>;
 }
@@ -238,9 +233,11 @@ export async function launchBrowser(): Promise<Session> {
       page.on("console", (message) => {
         if (message.type() === "error") problems.push(`console: ${message.text()}`);
       });
-      const clockAt = options.clockAt ?? coreServing(url)?.now();
-      if (clockAt === undefined) throw new Error(`no clock for a page at ${url}: no core serves it`);
-      await page.clock.install({ time: clockAt });
+      // The page's clock starts at the time of the core it opens and runs at
+      // normal speed; a test can still move it (runFor, pauseAt).
+      const core = coreServing(url);
+      if (!core) throw new Error(`no core serves ${url}, so the page has no clock to follow`);
+      await page.clock.install({ time: core.now() });
       if (options.beforeLoad) await options.beforeLoad(page);
       await page.goto(url);
       return page;

@@ -11,13 +11,12 @@ import { openNotes } from "./notesSupport";
 
 const harness = useCoreAndBrowser();
 
-/** Stops the clock of a shown page: no frame, timer or effect after paint runs from here. */
-async function stopTime(page: Page): Promise<void> {
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
-}
-
-/** Stops the clock of a page before it loads. */
-const startStopped = (page: Page) => page.clock.pauseAt(harness.core().now());
+/**
+ * Stops the page's clock (a few seconds on, so the moment to stop at is
+ * still ahead however slowly this call travels): no frame, timer or effect
+ * after paint runs from here. The page's clock follows the core's.
+ */
+const stopTime = (page: Page) => page.clock.pauseAt(harness.core().now() + 10_000);
 
 describe("typing at once", () => {
   it("reaches the history's search field as soon as a category's list shows", async () => {
@@ -35,7 +34,7 @@ describe("typing at once", () => {
   });
 
   it("reaches the clipboard panel's search field as soon as the panel starts", async () => {
-    const page = await harness.session().newPage(harness.core().url("clipboard_panel"), { beforeLoad: startStopped });
+    const page = await harness.session().newPage(harness.core().url("clipboard_panel"), { beforeLoad: stopTime });
     await page.getByPlaceholder("Search clipboard stream...").waitFor();
     await page.keyboard.type("git");
     expect(await page.getByPlaceholder("Search clipboard stream...").inputValue()).toBe("git");
@@ -56,7 +55,7 @@ describe("typing at once", () => {
   });
 
   it("reaches the quick note as soon as its window starts", async () => {
-    const page = await harness.session().newPage(harness.core().url("quick_note"), { beforeLoad: startStopped });
+    const page = await harness.session().newPage(harness.core().url("quick_note"), { beforeLoad: stopTime });
     await page.locator(".quick-note-editor").waitFor();
     await page.keyboard.type("Call the plumber");
     expect(await page.locator(".quick-note-editor").innerText()).toBe("Call the plumber");
