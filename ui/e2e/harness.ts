@@ -229,6 +229,7 @@ export async function launchBrowser(): Promise<Session> {
       contexts.push(context);
       context.on("request", (request) => requests.push(request.url()));
       const page = await context.newPage();
+      retryRefusedCaptures(page);
       page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
       page.on("console", (message) => {
         if (message.type() === "error") problems.push(`console: ${message.text()}`);
@@ -246,6 +247,26 @@ export async function launchBrowser(): Promise<Session> {
       for (const context of contexts) await context.close().catch(() => {});
       await browser.close();
     },
+  };
+}
+
+/**
+ * Chromium now and then refuses a capture on a loaded machine ("Unable to
+ * capture screenshot", at once, not after a wait) and takes the same picture
+ * when asked again a moment later: such a refusal is asked again, twice.
+ */
+function retryRefusedCaptures(page: Page): void {
+  const capture = page.screenshot.bind(page);
+  page.screenshot = async (options?: Parameters<Page["screenshot"]>[0]) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await capture(options);
+      } catch (error) {
+        if (attempt >= 3 || !String(error).includes("Unable to capture screenshot")) throw error;
+        console.warn(`Chromium refused screenshot ${options?.path ?? ""} (attempt ${attempt}); asking again`);
+        await new Promise((resolve) => setTimeout(resolve, 250));
+      }
+    }
   };
 }
 
