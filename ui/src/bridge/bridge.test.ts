@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { labelFromQuery, tokenFromFragment } from "./browser";
-import { invoke, listen, listenOrLog, useTransport } from "./index";
+import { createBrowserTransport, labelFromQuery, tokenFromFragment } from "./browser";
+import { invoke, listen, listenOrLog, onConnected, useTransport } from "./index";
 import { ScriptedCore } from "../testSupport/scriptedCore";
 import { EventFanOut } from "./transport";
 
@@ -22,6 +22,63 @@ describe("browser address", () => {
     ["", "main"],
   ])("query %j names window %j", (search, label) => {
     expect(labelFromQuery(search)).toBe(label);
+  });
+});
+
+/** The browser's EventSource, opened by the test. */
+class FakeEventSource extends EventTarget {
+  static made: FakeEventSource[] = [];
+  constructor(readonly url: string) {
+    super();
+    FakeEventSource.made.push(this);
+  }
+  /** The stream reaches the core (again). */
+  open() {
+    this.dispatchEvent(new Event("open"));
+  }
+}
+
+describe("browser event stream", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+    FakeEventSource.made = [];
+  });
+
+  it("announces each opening of the stream, reconnections included, until released", () => {
+    vi.stubGlobal("EventSource", FakeEventSource);
+    const transport = createBrowserTransport({ hash: "#token=abc", search: "" } as Location);
+    useTransport(transport);
+    const seen: string[] = [];
+    const releaseFirst = onConnected(() => seen.push("first"));
+    onConnected(() => seen.push("second"));
+    listen("tasks:changed", () => {});
+    expect(FakeEventSource.made.map((source) => source.url)).toEqual(["/events?token=abc"]);
+    const [stream] = FakeEventSource.made;
+    stream.open();
+    expect(seen).toEqual(["first", "second"]);
+    releaseFirst();
+    stream.open();
+    expect(seen).toEqual(["first", "second", "second"]);
+  });
+
+  it("keeps announcing to the others when one listener throws", () => {
+    vi.stubGlobal("EventSource", FakeEventSource);
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    useTransport(createBrowserTransport({ hash: "#token=abc", search: "" } as Location));
+    let calls = 0;
+    onConnected(() => {
+      throw new Error("boom");
+    });
+    onConnected(() => calls++);
+    FakeEventSource.made[0].open();
+    expect(calls).toBe(1);
+    expect(error).toHaveBeenCalledTimes(1);
+  });
+
+  it("announces nothing for a transport whose events cannot be missed", () => {
+    useTransport(new ScriptedCore());
+    expect(() => onConnected(() => {})()).not.toThrow();
   });
 });
 

@@ -66,6 +66,15 @@ export function listenOrLog<T = unknown>(name: string, handler: (payload: T) => 
   }
 }
 
+/**
+ * Calls `listener` each time this window's event stream is established (the
+ * first time included) when events sent before that may have been missed, as
+ * in a browser; returns release. A model fetches what it shows again then.
+ */
+export function onConnected(listener: () => void): () => void {
+  return current().onConnected?.(listener) ?? (() => {});
+}
+
 /** Sends an event to every window, this one included. */
 export function emit(name: string, payload: unknown): Promise<void> {
   return current().emit(name, payload);

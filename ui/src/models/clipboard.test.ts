@@ -50,6 +50,25 @@ describe("ClipboardHistory", () => {
     expect(ids(again)).toEqual(["newest", "old"]);
   });
 
+  it("loads again when the event stream connects, keeping captures the new answer lacks", async () => {
+    const history = new ClipboardHistory();
+    const release = history.connect();
+    core.answer({ ok: [item("a")] });
+    await flush();
+
+    // Captured while the stream was away: only the new load brings it.
+    core.connect();
+    expect(core.calls).toHaveLength(2);
+    core.fanOut.deliver("clipboard:captured", item("during"));
+    core.answer({ ok: [item("missed"), item("a")] });
+    await flush();
+    expect(ids(history)).toEqual(["during", "missed", "a"]);
+
+    release();
+    core.connect();
+    expect(core.calls).toHaveLength(2);
+  });
+
   it("logs a failed load and keeps the list", async () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     const history = new ClipboardHistory();

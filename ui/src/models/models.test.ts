@@ -85,6 +85,20 @@ describe("TasksModel", () => {
     expect(model.tasks.value).toEqual([]);
   });
 
+  it("fetches again when the event stream connects, which may have missed a change", async () => {
+    core.answers.set("get_tasks", { ok: [] });
+    const model = new TasksModel();
+    const release = model.connect();
+    await flush();
+    // A task added before the stream reached the core: its "tasks:changed" never came.
+    core.answers.set("get_tasks", { ok: [{ id: "added early" }] });
+    core.connect();
+    await flush();
+    expect(model.tasks.value).toEqual([{ id: "added early" }]);
+    release();
+    expect(core.connected.size).toBe(0);
+  });
+
   it("logs a failed fetch and keeps the list", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     core.answers.set("get_tasks", { err: { StorageError: "disk" } });
@@ -128,6 +142,12 @@ describe("TimerModel", () => {
     core.answers.set("stop_timer", { ok: initialTimerState });
     await expect(model.stop()).resolves.toEqual(initialTimerState);
     expect(model.timerState.value.status).toBe("idle");
+
+    // A session started elsewhere while the event stream was away.
+    core.answers.set("get_timer_state", { ok: { ...initialTimerState, status: "running", remainingSecs: 60 } });
+    core.connect();
+    await flush();
+    expect(model.timerState.value.status).toBe("running");
   });
 
   it("passes command failures to the caller and keeps its state", async () => {

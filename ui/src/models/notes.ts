@@ -10,7 +10,7 @@
 // it was typed on ("baseUpdatedAt"), so the core keeps the other text as a
 // note of its own instead of writing over it.
 import { signal } from "@preact/signals";
-import { invoke, listenOrLog } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface NoteMetadata {
   id: string;
@@ -115,6 +115,8 @@ export class NotesModel {
       this.notes.value = asList<NoteMetadata>(payload);
       this.followChangesElsewhere();
     });
+    // A list the event stream missed while it was not connected.
+    const releaseConnected = onConnected(() => void this.refresh().then(() => this.followChangesElsewhere()));
     // A window that is hidden or closed within the save delay still saves.
     const saveNow = () => void this.flush();
     const saveWhenHidden = () => document.visibilityState === "hidden" && saveNow();
@@ -125,6 +127,7 @@ export class NotesModel {
       window.removeEventListener("pagehide", saveNow);
       document.removeEventListener("visibilitychange", saveWhenHidden);
       release();
+      releaseConnected();
       if (this.searchTimer !== null) clearTimeout(this.searchTimer);
       this.searchTimer = null;
     };

@@ -8,7 +8,7 @@
 // entry says it, so it is asked for each time the dialog shows it, and not
 // known until the core has answered.
 import { signal } from "@preact/signals";
-import { invoke, listenOrLog } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface Settings {
   /** Copied text is recorded in the clipboard history. */
@@ -43,7 +43,7 @@ export class SettingsModel {
   /** Bumped by every event, so a fetch that an event overtook is dropped. */
   private version = 0;
 
-  /** Fetches now and on focus, follows "settings:changed"; returns release. */
+  /** Fetches now, on focus and when the event stream connects, follows "settings:changed"; returns release. */
   connect(): () => void {
     const releases = [
       listenOrLog<unknown>(settingsChangedEvent, (payload) => {
@@ -55,6 +55,7 @@ export class SettingsModel {
     refresh();
     window.addEventListener("focus", refresh);
     releases.push(() => window.removeEventListener("focus", refresh));
+    releases.push(onConnected(refresh));
     return () => releases.forEach((release) => release());
   }
 

@@ -1,8 +1,9 @@
 // How many copies the core refused as secrets since it started. Only the
-// count ever comes here, never anything of the text. Fetched when connected,
-// then followed through "clipboard:skipped".
+// count ever comes here, never anything of the text. Fetched when connected
+// (and again when the event stream connects), then followed through
+// "clipboard:skipped".
 import { signal } from "@preact/signals";
-import { invoke, listenOrLog } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 /** The running count in a "clipboard:skipped" payload or a "get_skipped_captures" answer. */
 export function sensitiveSkips(value: unknown): number | null {
@@ -22,9 +23,15 @@ export class SkippedCaptures {
       if (count !== null) this.sensitive.value = Math.max(this.sensitive.value, count);
     };
     const release = listenOrLog<unknown>("clipboard:skipped", take);
-    invoke("get_skipped_captures").then(take, (error) =>
-      console.error("Failed to get skipped captures:", error),
-    );
-    return release;
+    const fetch = () =>
+      invoke("get_skipped_captures").then(take, (error) =>
+        console.error("Failed to get skipped captures:", error),
+      );
+    void fetch();
+    const releaseConnected = onConnected(() => void fetch());
+    return () => {
+      release();
+      releaseConnected();
+    };
   }
 }

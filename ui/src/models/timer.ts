@@ -1,7 +1,9 @@
 // The window's copy of the focus timer. The last arrival wins: the first
-// fetch, the answers of this window's timer commands and the timer events.
+// fetch, the answers of this window's timer commands and the timer events. It
+// is fetched again whenever the event stream connects, which may have missed
+// events.
 import { signal } from "@preact/signals";
-import { invoke, listenOrLog } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
 
 const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
@@ -15,13 +17,16 @@ export class TimerModel {
   /** A state has arrived from the core (until then `timerState` is the placeholder). */
   readonly loaded = signal(false);
 
-  /** Fetches the state once and follows the timer events; returns release. */
+  /** Fetches the state, follows the timer events and fetches again on each connection; returns release. */
   connect(): () => void {
     const releases = timerEvents.map((name) => listenOrLog<unknown>(name, (payload) => this.take(payload)));
-    invoke("get_timer_state").then(
-      (state) => this.take(state),
-      (error) => console.error("Failed to get timer state:", error),
-    );
+    const fetch = () =>
+      invoke("get_timer_state").then(
+        (state) => this.take(state),
+        (error) => console.error("Failed to get timer state:", error),
+      );
+    void fetch();
+    releases.push(onConnected(() => void fetch()));
     return () => releases.forEach((release) => release());
   }
 

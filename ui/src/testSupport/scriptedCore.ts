@@ -64,4 +64,17 @@ export class ScriptedCore implements Transport {
   onResized(): () => void {
     return () => {};
   }
+
+  /** Who listens for the event stream's (re)connections. */
+  readonly connected = new Set<() => void>();
+
+  onConnected(listener: () => void): () => void {
+    this.connected.add(listener);
+    return () => this.connected.delete(listener);
+  }
+
+  /** The event stream (re)connects, as a browser page's does. */
+  connect(): void {
+    for (const listener of this.connected) listener();
+  }
 }

@@ -1,7 +1,7 @@
 // The quick-note window: a small card in which the user jots text down and
 // files it as a new note with Ctrl+Enter. Every "quick_note:opened" starts
 // it over with an empty region.
-import { useCallback, useEffect, useRef } from "preact/hooks";
+import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import { invoke, listenOrLog } from "../../bridge";
 import { fileNote } from "../../models/notes";
 import { pasteClean } from "../notes/editorActions";
@@ -27,7 +27,11 @@ export function QuickNoteView() {
     markEmpty();
   }, []);
 
+  // At once, so letters typed as soon as the window shows are not lost, and
+  // again a moment later for a web view that takes the focus only after its
+  // window is shown.
   const focusSoon = useCallback(() => {
+    region.current?.focus();
     setTimeout(() => region.current?.focus(), focusDelayMs);
   }, []);
 
@@ -59,7 +63,7 @@ export function QuickNoteView() {
     }
   }, [close]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     markEmpty();
     focusSoon();
     const release = listenOrLog("quick_note:opened", () => {
