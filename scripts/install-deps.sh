@@ -13,7 +13,7 @@ PACKAGES=(
   libwayland-dev libxkbcommon-dev libxi-dev
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   at-spi2-core python3-pyatspi
-  sway mutter kwin-wayland xwayland wl-clipboard x11-xserver-utils
+  sway mutter kwin-wayland xwayland wl-clipboard x11-xserver-utils stress-ng
   dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
   syncthing

@@ -30,7 +30,8 @@ void request_text(GtkClipboard* clipboard, Done* done) {
 
 }  // namespace
 
-DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
+DesktopClipboard::DesktopClipboard(MainThread& main)
+    : main_(main), x11_reads_(std::make_shared<WaitingReads>()) {
   data_control_ = DataControlClipboard::connect(main);
   display_ = gdk_display_get_default();
   if (display_ != nullptr && !GDK_IS_X11_DISPLAY(display_)) {
@@ -67,6 +68,7 @@ DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
 }
 
 DesktopClipboard::~DesktopClipboard() {
+  end_waiting_reads();
   if (owner_handler_ != 0) g_signal_handler_disconnect(gtk_clipboard(), owner_handler_);
   data_control_.reset();
   if (xwayland_display_ != nullptr) gdk_display_close(xwayland_display_);
@@ -77,10 +79,20 @@ GtkClipboard* DesktopClipboard::gtk_clipboard() const {
   return gtk_clipboard_get_for_display(display_, GDK_SELECTION_CLIPBOARD);
 }
 
-void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent*, gpointer self) {
+void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent* event, gpointer self) {
   auto* clipboard = static_cast<DesktopClipboard*>(self);
   clipboard->newest_ = Side::X11;
   clipboard->report_change();
+  // The owner went away (its window or its connection): a read sent to it
+  // gets no answer, so it ends now and the report above reads again. So
+  // does a read through data control: the compositor may have passed the
+  // owner's copy on to Wayland, and then waits for the owner in turn.
+  if (event->owner_change.reason != GDK_OWNER_CHANGE_NEW_OWNER) clipboard->end_waiting_reads();
+}
+
+void DesktopClipboard::end_waiting_reads() {
+  x11_reads_->end_all(kOwnerWentAway);
+  if (data_control_) data_control_->end_reads();
 }
 
 void DesktopClipboard::report_change() {
@@ -108,6 +120,7 @@ TextAnswer DesktopClipboard::read_text() {
       done(failure("no clipboard on this display"));
       return;
     }
+    done = x11_reads_->enter(std::move(done));
     // First the offered targets: a secret from a password manager is left
     // alone, and a clipboard without text needs no second round trip.
     gtk_clipboard_request_targets(

@@ -33,6 +33,7 @@
 
 #include "platform/gtk/data_control_clipboard.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/waiting_reads.h"
 #include "platform/system_clipboard.h"
 
 namespace vyn::gtk {
@@ -72,6 +73,8 @@ class DesktopClipboard final : public SystemClipboard {
  private:
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
   void report_change();
+  // Ends every read still waiting for an answer: an X11 owner went away.
+  void end_waiting_reads();
   GtkClipboard* gtk_clipboard() const;
 
   enum class Side { Wayland, X11 };
@@ -80,6 +83,8 @@ class DesktopClipboard final : public SystemClipboard {
   Reader reader_ = Reader::FocusedWindow;
   std::atomic<Side> newest_ = Side::Wayland;  // which side reported the newest copy
   std::unique_ptr<DataControlClipboard> data_control_;
+  // The X11 reads waiting for an owner's answer (event-loop thread only).
+  std::shared_ptr<WaitingReads> x11_reads_;
   GdkDisplay* display_ = nullptr;           // the display GTK's clipboard is used on
   GdkDisplay* xwayland_display_ = nullptr;  // opened here, closed with this object
   bool wrote_ = false;                      // event-loop thread only
