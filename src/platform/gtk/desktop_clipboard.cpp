@@ -131,7 +131,7 @@ DesktopClipboard::DesktopClipboard(MainThread& main)
 }
 
 DesktopClipboard::~DesktopClipboard() {
-  x11_reads_->end_all(kOwnerWentAway);
+  end_waiting_reads();
   if (owner_handler_ != 0) g_signal_handler_disconnect(gtk_clipboard(), owner_handler_);
   data_control_.reset();
   if (xwayland_display_ != nullptr) gdk_display_close(xwayland_display_);
@@ -148,9 +148,15 @@ void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent* event, gpointer se
   clipboard->report_change();
   // The owner went away (its window or its connection): a read sent to it
   // gets no answer, so it ends now and the report above reads again.
-  if (event->owner_change.reason != GDK_OWNER_CHANGE_NEW_OWNER) {
-    clipboard->x11_reads_->end_all(kOwnerWentAway);
-  }
+  if (event->owner_change.reason != GDK_OWNER_CHANGE_NEW_OWNER) clipboard->end_waiting_reads();
+}
+
+void DesktopClipboard::end_waiting_reads() {
+  x11_reads_->end_all(kOwnerWentAway);
+  // sway and kwin pass an X11 copy on to Wayland while an X11 window has
+  // the focus; reading it there, they ask the X11 owner in turn and keep
+  // the pipe open when it exits without answering.
+  if (data_control_) data_control_->end_reads();
 }
 
 void DesktopClipboard::report_change() {

@@ -78,6 +78,8 @@ class DesktopClipboard final : public SystemClipboard {
  private:
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
   void report_change();
+  // Ends every read still waiting for an answer: an X11 owner went away.
+  void end_waiting_reads();
   // Whether an X11 window has the focus and the X11 side's copy is a
   // password manager's secret: where sway passes an X11 program's copy on to
   // Wayland, it drops the types it cannot name as MIME types, the hint

@@ -19,6 +19,7 @@
 #include "support/test_support.h"
 #include "support/wayland_offer.h"
 // Xlib last: it names macros after common words.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #undef Status
 
@@ -208,8 +209,9 @@ TEST_F(WaylandClipboardTest, AnX11PasswordManagersSecretIsNeverRead) {
   EXPECT_TRUE(reported_and_read("not secret", before));
 }
 
-// An X11 program that takes the clipboard and then answers no request for
-// it, as one that is busy or about to exit, on an X11 connection of its own.
+// An X11 program that takes the clipboard, tells what types it offers and
+// then answers no request for the text, as one that is busy or about to exit,
+// on an X11 connection of its own. It serves while serve() is called.
 class SilentX11Owner {
  public:
   SilentX11Owner() {
@@ -225,16 +227,43 @@ class SilentX11Owner {
   SilentX11Owner& operator=(const SilentX11Owner&) = delete;
 
   bool owning() const { return owning_; }
-  // Whether GTK (in this test program) has asked for the clipboard; the
-  // compositor asks too, into a property of another name.
-  bool asked_by_gtk() {
-    if (display_ == nullptr) return false;
+
+  // Answers what has asked for the types; counts the requests for the text,
+  // those from GTK (in this test program) apart: a compositor's bridge asks
+  // into a property of another name.
+  void serve() {
+    if (display_ == nullptr) return;
+    const Atom targets = XInternAtom(display_, "TARGETS", False);
     const Atom gtk_property = XInternAtom(display_, "GDK_SELECTION", False);
     XEvent event;
     while (XCheckTypedWindowEvent(display_, window_, SelectionRequest, &event)) {
-      asked_by_gtk_ = asked_by_gtk_ || event.xselectionrequest.property == gtk_property;
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      if (request.target != targets) {
+        ++text_requests_;
+        if (request.property == gtk_property) ++text_requests_from_gtk_;
+        continue;
+      }
+      const Atom offered[] = {targets, XInternAtom(display_, "UTF8_STRING", False)};
+      XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 2);
+      XEvent answer{};
+      answer.xselection.type = SelectionNotify;
+      answer.xselection.requestor = request.requestor;
+      answer.xselection.selection = request.selection;
+      answer.xselection.target = request.target;
+      answer.xselection.property = request.property;
+      answer.xselection.time = request.time;
+      XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
     }
-    return asked_by_gtk_;
+    XFlush(display_);
+  }
+  int text_requests() {
+    serve();
+    return text_requests_;
+  }
+  int text_requests_from_gtk() {
+    serve();
+    return text_requests_from_gtk_;
   }
   // The program exits without having answered.
   void exit() {
@@ -246,7 +275,8 @@ class SilentX11Owner {
   Display* display_ = nullptr;
   Window window_ = 0;
   bool owning_ = false;
-  bool asked_by_gtk_ = false;
+  int text_requests_ = 0;
+  int text_requests_from_gtk_ = 0;
 };
 
 // Reads on another thread, as the watcher does, while the test turns the loop.
@@ -273,23 +303,34 @@ class ReadInFlight {
 };
 
 // The watcher reads nothing else while a read waits, so a read sent to an
-// owner that exits without answering must end when it exits: GTK gives up
-// on an X11 owner only after 30 s.
+// owner that exits without answering must end when it exits, not when a
+// limit runs out: GTK gives up on an X11 owner only after 30 s, a read
+// through data control after 5 s.
 TEST_F(WaylandClipboardTest, AReadWaitingOnAnOwnerThatExitsEndsWithIt) {
   FocusedWindow window;
   pump_for(0.5);
+  // sway and kwin pass an X11 copy on to Wayland while an X11 window has the
+  // focus: there the read goes through data control to the compositor's
+  // bridge, which waits on the X11 owner with the pipe open.
+  const bool bridged = compositor() != Compositor::Mutter && gtk_on_x11();
   {
     SilentX11Owner owner;
     ASSERT_TRUE(owner.owning());
-    // Reported: the next read asks the X11 side.
     const int before = reports.load();
-    ASSERT_TRUE(pump_until([&] { return reports.load() > before; }));
+    ASSERT_TRUE(pump_until([&] {
+      owner.serve();
+      return reports.load() >= before + (bridged ? 2 : 1);
+    }));
     ReadInFlight reading([&] { return clipboard.read_text(); });
-    ASSERT_TRUE(pump_until([&] { return owner.asked_by_gtk() || reading.done(); }));
+    ASSERT_TRUE(pump_until([&] {
+      return owner.text_requests_from_gtk() > 0 || (bridged && owner.text_requests() > 0) ||
+             reading.done();
+    }));
     ASSERT_FALSE(reading.done()) << "the read ended before it reached the owner";
     owner.exit();
     ASSERT_TRUE(pump_until([&] { return reading.done(); }));
-    EXPECT_EQ(reading.answer(), Text(failure(gtk::kOwnerWentAway)));
+    ASSERT_FALSE(reading.answer().has_value());
+    EXPECT_EQ(reading.answer().error(), gtk::kOwnerWentAway);
   }
   // And the next copy is read as usual.
   const int before = reports.load();

@@ -1,11 +1,13 @@
 // WaitingReads: the clipboard reads that wait for an owner's answer, so that
 // they end at once when that owner is known to have gone.
 //
-// An owner that exits before it answers never does, and GTK gives up on an
-// X11 owner only 30 s later. Until the read ends the watcher reads nothing
-// else, so every copy made meanwhile but the last would be lost, and that
-// one recorded late. Ended reads answer with a failure; the report of the
-// owner's going wakes the watcher, which reads again.
+// An owner that exits before it answers never does: GTK gives up on an X11
+// owner only 30 s later, and a compositor that passes an X11 copy on to
+// Wayland keeps the pipe open while it waits for the X11 owner in turn
+// (until the read's own limit, 5 s). Until the read ends the watcher reads
+// nothing else, so every copy made meanwhile but the last would be lost,
+// and that one recorded late. Ended reads answer with a failure; the report
+// of the owner's going wakes the watcher, which reads again.
 //
 // Event-loop thread only. Made with std::make_shared (the reads' callbacks
 // keep it alive).
