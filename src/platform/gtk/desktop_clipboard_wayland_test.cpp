@@ -50,11 +50,23 @@ auto off_main(Request request) {
   return std::move(*result);
 }
 
+// What each test finds on the clipboard: this program's own copy.
+constexpr const char* kBetweenTests = "between tests";
+
 class WaylandClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(CompositorEnvironment::session(), nullptr);
     clipboard.set_change_handler([this] { ++reports; });
+    // A program an earlier test ended may still be taken over by mutter (it
+    // keeps the text of an owner that exits) a moment later, over a copy
+    // made meanwhile. Once a Wayland program pastes this program's own copy,
+    // mutter has taken that in, and no older owner's exit replaces it.
+    ASSERT_TRUE(pump_until([&] {
+      if (!off_main([&] { return clipboard.write_text(kBetweenTests); })) return false;
+      SessionProgram paste({"wl-paste", "--no-newline"});
+      return paste.finish() == std::optional<std::string>(kBetweenTests);
+    }));
   }
   void TearDown() override { clipboard.set_change_handler(nullptr); }
 
@@ -178,9 +190,6 @@ class X11Offer {
 
 TEST_F(WaylandClipboardTest, AnX11PasswordManagersSecretIsNeverRead) {
   FocusedWindow window;
-  // An X11 owner an earlier test ended is taken over by mutter a moment
-  // later: that has happened before the offer below.
-  pump_for(0.5);
   {
     const int before = reports.load();
     X11Offer secret("hunter2", "secret");
@@ -308,7 +317,6 @@ class ReadInFlight {
 // through data control after 5 s.
 TEST_F(WaylandClipboardTest, AReadWaitingOnAnOwnerThatExitsEndsWithIt) {
   FocusedWindow window;
-  pump_for(0.5);
   // sway and kwin pass an X11 copy on to Wayland while an X11 window has the
   // focus: there the read goes through data control to the compositor's
   // bridge, which waits on the X11 owner with the pipe open.
@@ -360,6 +368,7 @@ class WaylandHistoryTest : public WaylandClipboardTest {
  protected:
   void SetUp() override {
     WaylandClipboardTest::SetUp();
+    if (HasFatalFailure()) return;
     clipboard.set_change_handler(nullptr);
     os.set_application_data_folder(home.path() / "data");
     auto started = Application::start(platform, errors, BackgroundLoops::Run);
@@ -392,8 +401,9 @@ class WaylandHistoryTest : public WaylandClipboardTest {
 TEST_F(WaylandHistoryTest, EveryCopyIsRecordedOnce) {
   FocusedWindow window;
   using History = std::vector<std::string>;
-  // Whatever an earlier test left on the clipboard is recorded at start.
-  pump_for(0.5);
+  // What is on the clipboard is recorded at start.
+  ASSERT_TRUE(pump_until([&] { return history() == History{kBetweenTests}; }))
+      << ::testing::PrintToString(history());
   const History before = history();
   auto added = [&] {
     const History now = history();
