@@ -7,7 +7,7 @@
 # show up here.
 #
 # Needs a built tree (bash scripts/build.sh). Not part of scripts/test.sh
-# (about 15 s per run).
+# (a few seconds per run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -35,7 +35,9 @@ bool gtk_on_x11() {
 }
 
 // Runs `request` on another thread, as the core's watcher does, while the
-// loop turns.
+// loop turns: longer than any request can wait (GTK gives up on an X11
+// owner after 30 s, on the loop), so the join never waits on a loop nobody
+// turns.
 template <typename Request>
 auto off_main(Request request) {
   using Result = decltype(request());
@@ -45,7 +47,7 @@ auto off_main(Request request) {
     result.emplace(request());
     done = true;
   });
-  pump_until([&] { return done.load(); }, 20);
+  pump_until([&] { return done.load(); }, 40);
   worker.join();
   return std::move(*result);
 }
