@@ -15,6 +15,7 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
       ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
   if (!clipboard) return std::unexpected(clipboard.error());
   SettingsService settings = SettingsService::open(data_folder / "settings.json", platform.events);
+  ReminderService reminders = ReminderService::open(data_folder / ReminderService::kFileName);
 
   auto focus_history = FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock);
 
@@ -23,7 +24,8 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
                                              platform.clock, focus_history);
   return std::make_unique<AppState>(store, std::move(tasks), std::move(timer), std::move(*notes),
                                     std::move(*clipboard), std::move(settings),
-                                    stored.floating_window_position, std::move(focus_history));
+                                    std::move(reminders), stored.floating_window_position,
+                                    std::move(focus_history));
 }
 
 }  // namespace vyn

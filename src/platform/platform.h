@@ -9,6 +9,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/notifier.h"
+#include "platform/program_runner.h"
 #include "platform/system_clipboard.h"
 #include "platform/tray.h"
 #include "platform/window_shell.h"
@@ -25,6 +26,9 @@ struct Platform {
   AppShell& shell;
   Clock& clock;
   FolderWatcher& folders;
+  // Where other programs can be started; null where they cannot (then the
+  // session-end command is reported as not available).
+  ProgramRunner* programs = nullptr;
 };
 
 }  // namespace vyn

@@ -10,6 +10,11 @@ namespace {
 using vyn::testing::HeadlessApp;
 using vyn::testing::read_file;
 
+// The answer for these two switches with every other setting at its default.
+Json with_switches(bool history, bool sensitive_content) {
+  return to_json(Settings{.history = history, .sensitive_content = sensitive_content});
+}
+
 std::vector<Json> settings_events(HeadlessPlatform& os) {
   std::vector<Json> payloads;
   for (const auto& event : os.events()) {
@@ -20,23 +25,20 @@ std::vector<Json> settings_events(HeadlessPlatform& os) {
 
 TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrBothAtATime) {
   HeadlessApp app;
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", true}, {"sensitiveContent", true}}));
+  EXPECT_EQ(app.ok("get_settings"), with_switches(true, true));
 
   EXPECT_EQ(app.ok("update_settings", {{"input", {{"history", false}}}}),
-            (Json{{"history", false}, {"sensitiveContent", true}}));
+            with_switches(false, true));
   EXPECT_EQ(
       app.ok("update_settings", {{"input", {{"sensitiveContent", false}, {"history", nullptr}}}}),
-      (Json{{"history", false}, {"sensitiveContent", false}}));
-  EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}),
-            (Json{{"history", false}, {"sensitiveContent", false}}));
+      with_switches(false, false));
+  EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}), with_switches(false, false));
   EXPECT_EQ(settings_events(*app.os),
-            (std::vector<Json>{{{"history", false}, {"sensitiveContent", true}},
-                               {{"history", false}, {"sensitiveContent", false}}}));
-  EXPECT_EQ(read_file(app.data_folder() / "settings.json"),
-            "{\n  \"history\": false,\n  \"sensitiveContent\": false\n}");
+            (std::vector<Json>{with_switches(false, true), with_switches(false, false)}));
+  EXPECT_EQ(read_file(app.data_folder() / "settings.json"), with_switches(false, false).dump(2));
 
   app.restart();
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", false}, {"sensitiveContent", false}}));
+  EXPECT_EQ(app.ok("get_settings"), with_switches(false, false));
 }
 
 TEST(SettingsCommandsTest, TheBridgeRejectsWrongArgumentsBeforeAnythingChanges) {
@@ -55,8 +57,35 @@ TEST(SettingsCommandsTest, AFailedSaveAnswersTheStorageErrorAndChangesNothing) {
   const Json error = app.err("update_settings", {{"input", {{"history", false}}}});
   ASSERT_TRUE(error.contains("StorageError")) << error;
   EXPECT_TRUE(error["StorageError"].get<std::string>().starts_with("Failed to write settings: "));
-  EXPECT_EQ(app.ok("get_settings"), (Json{{"history", true}, {"sensitiveContent", true}}));
+  EXPECT_EQ(app.ok("get_settings"), with_switches(true, true));
   EXPECT_TRUE(settings_events(*app.os).empty());
+}
+
+TEST(SettingsCommandsTest, RemindersLeadTimeAndSessionEndCommandAreKeptAndChecked) {
+  HeadlessApp app;
+  const Json changed = app.ok("update_settings", {{"input",
+                                                   {{"reminders", false},
+                                                    {"reminderLeadMinutes", 10},
+                                                    {"sessionEndCommand", "notify-send 'Done'"}}}});
+  EXPECT_EQ(changed["reminders"], false);
+  EXPECT_EQ(changed["reminderLeadMinutes"], 10);
+  EXPECT_EQ(changed["sessionEndCommand"], "notify-send 'Done'");
+  app.restart();
+  EXPECT_EQ(app.ok("get_settings"), changed);
+
+  // Values no window offers, refused before anything changes.
+  EXPECT_EQ(app.err("update_settings", {{"input", {{"reminderLeadMinutes", 7}}}}),
+            (Json{{"InvalidInput", "Reminder lead time must be 0, 5, 10 or 15 minutes"}}));
+  EXPECT_EQ(app.err("update_settings", {{"input", {{"sessionEndCommand", "say \"hi"}}}}),
+            (Json{{"InvalidInput",
+                   "the session-end command cannot be read: the double quote at character 5 is "
+                   "not closed"}}));
+  EXPECT_EQ(app.err("update_settings",
+                    {{"input", {{"sessionEndCommand", std::string(5000, 'a')}}}})["InvalidInput"],
+            "the session-end command is longer than 4096 bytes");
+  EXPECT_EQ(app.invoke("update_settings", {{"input", {{"reminderLeadMinutes", -5}}}}).kind,
+            DispatchOutcome::Kind::BridgeError);
+  EXPECT_EQ(app.ok("get_settings"), changed);
 }
 
 TEST(SettingsCommandsTest, AnUnusableLockFailsBothCommands) {
