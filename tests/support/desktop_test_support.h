@@ -335,6 +335,7 @@ class DesktopFixture : public ::testing::Test {
     options.assets = assets;
     options.open_externally = [this](GtkWindow*, const std::string& uri) { opened.push_back(uri); };
     options.on_exit = [this](int status) { exit_status = status; };
+    options.clock = clock;
     auto created = gtk::DesktopSession::create(std::move(options), errors);
     ASSERT_TRUE(created.has_value()) << created.error();
     session = std::move(*created);
@@ -355,6 +356,8 @@ class DesktopFixture : public ::testing::Test {
   // A fixture whose test needs the clipboard watcher and the timer running
   // sets this before SetUp.
   BackgroundLoops loops = BackgroundLoops::Manual;
+  // The core's clock: the system's, unless a fixture sets one before SetUp.
+  Clock* clock = nullptr;
   // The documents the views show: a small test page, unless a fixture sets
   // an empty source (the interface built into the program) before SetUp.
   gtk::AssetSource assets = test_assets;

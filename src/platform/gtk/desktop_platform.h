@@ -34,6 +34,8 @@ class DesktopPlatform final : public AppShell {
     // Called on the event-loop thread when the core asks to exit.
     std::function<void(int status)> on_exit;
     MainWindowAtStart main_window = MainWindowAtStart::Shown;
+    // The core's clock; null: the system's (tests pass one they move).
+    Clock* clock = nullptr;
   };
 
   static std::expected<std::unique_ptr<DesktopPlatform>, std::string> create(Options options);
