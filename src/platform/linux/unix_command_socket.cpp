@@ -120,7 +120,10 @@ Outcome<std::filesystem::path> command_socket_path(const std::filesystem::path& 
     return failure("XDG_RUNTIME_DIR (" + folder.string() +
                    ") is not a folder of this user's closed to others");
   }
-  const auto digest = sha256(std::filesystem::absolute(data_folder).lexically_normal().string());
+  // One name however the folder is spelled ("a/./b/" is "a/b").
+  std::filesystem::path normal = std::filesystem::absolute(data_folder).lexically_normal();
+  if (normal.filename().empty()) normal = normal.parent_path();
+  const auto digest = sha256(normal.string());
   return folder / ("vyn-" + hex(digest.data(), 8) + ".socket");
 }
 
