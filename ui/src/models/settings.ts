@@ -11,7 +11,16 @@ export interface Settings {
   history: boolean;
   /** Copied text that looks like a secret is not recorded. */
   sensitiveContent: boolean;
+  /** A task with a time gets a notice at that time (on when the core does not say). */
+  reminders?: boolean;
+  /** How many minutes before the task's time the notice comes: 0, 5, 10 or 15. */
+  reminderLeadMinutes?: number;
+  /** The program (and its arguments) run when a focus session ends; "" for none. */
+  sessionEndCommand?: string;
 }
+
+/** The lead times the core accepts, in minutes. */
+export const reminderLeadChoices = [0, 5, 10, 15] as const;
 
 export const defaultSettings: Settings = { history: true, sensitiveContent: true };
 
@@ -19,9 +28,18 @@ export const settingsChangedEvent = "settings:changed";
 
 export function parseSettings(value: unknown): Settings | null {
   if (!value || typeof value !== "object") return null;
-  const { history, sensitiveContent } = value as Record<string, unknown>;
+  const { history, sensitiveContent, reminders, reminderLeadMinutes, sessionEndCommand } = value as Record<
+    string,
+    unknown
+  >;
   if (typeof history !== "boolean" || typeof sensitiveContent !== "boolean") return null;
-  return { history, sensitiveContent };
+  const settings: Settings = { history, sensitiveContent };
+  if (typeof reminders === "boolean") settings.reminders = reminders;
+  if (typeof reminderLeadMinutes === "number" && (reminderLeadChoices as readonly number[]).includes(reminderLeadMinutes)) {
+    settings.reminderLeadMinutes = reminderLeadMinutes;
+  }
+  if (typeof sessionEndCommand === "string") settings.sessionEndCommand = sessionEndCommand;
+  return settings;
 }
 
 export class SettingsModel {

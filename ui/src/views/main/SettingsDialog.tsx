@@ -9,6 +9,7 @@ import type { ThemePreference } from "../../models/theme";
 import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { Row, Switch } from "./settingsControls";
+import { DayPlanSettings } from "./DayPlanSettings";
 import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
@@ -104,6 +105,7 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
             <h3>Startup</h3>
             <StartAtLoginRow />
           </section>
+          <DayPlanSettings />
           <section>
             <h3>Clipboard &amp; Workspace</h3>
             <Row label="History" help="Store clipboard & task history locally">
