@@ -92,6 +92,12 @@ class DesktopEnvironment final : public ::testing::Environment {
     ASSERT_GT(bus_pid, 0);
     ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
     bus_ = bus_pid;
+    // The runtime folder a session gives each user, private to the run.
+    runtime_ = std::filesystem::temp_directory_path() /
+               ("vyn-test-runtime-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
@@ -108,6 +114,7 @@ class DesktopEnvironment final : public ::testing::Environment {
     }
     std::error_code ignored;
     std::filesystem::remove(config_, ignored);
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
   }
 
  private:
@@ -126,6 +133,7 @@ class DesktopEnvironment final : public ::testing::Environment {
 </busconfig>
 )";
   std::filesystem::path config_;
+  std::filesystem::path runtime_;
   pid_t x_server_ = -1;
   pid_t bus_ = -1;
 };

@@ -211,6 +211,7 @@ class RunningCopyCommandLineTest : public DesktopFixture {
     runtime = home.path() / "run";
     std::filesystem::create_directories(runtime);
     ::chmod(runtime.c_str(), 0700);
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_runtime = old;
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     DesktopFixture::SetUp();
     auto socket = command_socket_path(session->application()->data_folder());
@@ -227,7 +228,7 @@ class RunningCopyCommandLineTest : public DesktopFixture {
     session->desktop().main_thread().close();
     server.reset();
     DesktopFixture::TearDown();
-    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", old_runtime.c_str(), 1);
   }
   Ran vyn(std::vector<std::string> args) {
     args.insert(args.begin(), VYN_BINARY);
@@ -235,6 +236,7 @@ class RunningCopyCommandLineTest : public DesktopFixture {
   }
 
   std::filesystem::path runtime;
+  std::string old_runtime;
   std::unique_ptr<UnixCommandServer> server;
 };
 
