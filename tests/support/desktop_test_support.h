@@ -93,8 +93,8 @@ class DesktopEnvironment final : public ::testing::Environment {
     ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
     bus_ = bus_pid;
     // The runtime folder a session gives each user, private to the run.
-    runtime_ = std::filesystem::temp_directory_path() /
-               ("vyn-test-runtime-" + std::to_string(getpid()));
+    runtime_ =
+        std::filesystem::temp_directory_path() / ("vyn-test-runtime-" + std::to_string(getpid()));
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);

@@ -151,9 +151,8 @@ TEST(Win32ProgramRunnerTest, HowTheProgramEndedComesBack) {
   ASSERT_FALSE(three);
   EXPECT_EQ(three.error(), "exited with status 3");
   // The run's variables reach the program's environment.
-  EXPECT_TRUE(
-      ended_with({"cmd.exe", "/c", "if %VYN_OUTCOME%==completed (exit 0) else (exit 5)"},
-                 {{"VYN_OUTCOME", "completed"}}));
+  EXPECT_TRUE(ended_with({"cmd.exe", "/c", "if %VYN_OUTCOME%==completed (exit 0) else (exit 5)"},
+                         {{"VYN_OUTCOME", "completed"}}));
   EXPECT_FALSE(runner.start({{"no-such-program-anywhere.exe"}, {}}, [](Status) {}));
 }
 
