@@ -9,15 +9,19 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   // start from the default record and the file stays as it is.
   StorageData stored = store->load().value_or(StorageData{});
 
-  auto notes = NoteService::open(data_folder, platform.events, platform.clock);
+  FileSystem& files = platform.files;
+  auto notes = NoteService::open(data_folder, platform.events, platform.clock, files);
   if (!notes) return std::unexpected(notes.error());
-  auto clipboard =
-      ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
+  auto clipboard = ClipboardService::open(data_folder / "clipboard.json", platform.events,
+                                          platform.clock, std::cerr, files);
   if (!clipboard) return std::unexpected(clipboard.error());
-  SettingsService settings = SettingsService::open(data_folder / "settings.json", platform.events);
-  ReminderService reminders = ReminderService::open(data_folder / ReminderService::kFileName);
+  SettingsService settings =
+      SettingsService::open(data_folder / "settings.json", platform.events, std::cerr, files);
+  ReminderService reminders =
+      ReminderService::open(data_folder / ReminderService::kFileName, std::cerr, files);
 
-  auto focus_history = FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock);
+  auto focus_history =
+      FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock, std::cerr, files);
 
   TaskService tasks(std::move(stored.tasks), store, platform.events, platform.clock);
   TimerService timer = TimerService::restore(std::move(stored.timer_state), store, platform.events,

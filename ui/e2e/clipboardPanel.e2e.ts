@@ -153,7 +153,7 @@ describe("clipboard panel", () => {
     ]);
     expect(await selectedText(page)).toContain("second entry");
 
-    await page.locator("[role='option'][aria-selected='true']").getByRole("button", { name: "Delete" }).click();
+    await page.locator(".panel-row-selected").getByTitle("Delete").click();
     await expect.poll(() => rows(page).count()).toBe(2);
     expect((await shellState(harness.core())).clipboard).toBe("first entry");
     const history = await harness.core().invoke<Array<{ content: string }>>("get_clipboard_history");

@@ -55,7 +55,7 @@ describe("screenshots", () => {
       await main.setViewportSize({ width: 1000, height: 720 });
       await main.locator("button.history-card", { hasText: "Recent Activity" }).click();
       await main.getByRole("heading", { name: "Complete Stream" }).waitFor();
-      await main.locator("article.history-entry").nth(1).hover();
+      await main.locator(".history-entry").nth(1).hover();
       await main.screenshot({ path: `${folder}history-detail-${scheme}.png` });
     }
   });

@@ -15,7 +15,7 @@ async function openHistory(): Promise<Page> {
   return page;
 }
 
-const entries = (page: Page) => page.locator("article.history-entry");
+const entries = (page: Page) => page.locator(".history-entry");
 const entryBodies = (page: Page) =>
   entries(page).evaluateAll((nodes) => nodes.map((node) => node.querySelector(".history-selectable")?.textContent ?? ""));
 const clipboard = async () => (await shellState(harness.core())).clipboard;

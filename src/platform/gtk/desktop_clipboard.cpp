@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <cstdlib>
 // Xlib names a macro after a common word; the platform type is meant below.
 #undef Status
 
@@ -11,13 +13,9 @@ namespace {
 using TextAnswer = Outcome<std::optional<std::string>>;
 using Done = std::function<void(TextAnswer)>;
 
-GtkClipboard* system_clipboard() {
-  return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
-}
-
-void request_text(Done* done) {
+void request_text(GtkClipboard* clipboard, Done* done) {
   gtk_clipboard_request_text(
-      system_clipboard(),
+      clipboard,
       [](GtkClipboard*, const gchar* text, gpointer data) {
         auto* finish = static_cast<Done*>(data);
         if (text == nullptr) {
@@ -33,23 +31,56 @@ void request_text(Done* done) {
 }  // namespace
 
 DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
-  // Only X11 tells every client of every new owner; a Wayland compositor
-  // tells only the focused one, so there every read asks.
-  GdkDisplay* display = gdk_display_get_default();
-  if (display != nullptr && GDK_IS_X11_DISPLAY(display) &&
-      gdk_display_supports_selection_notification(display)) {
-    owner_handler_ = g_signal_connect(system_clipboard(), "owner-change",
+  data_control_ = DataControlClipboard::connect(main);
+  display_ = gdk_display_get_default();
+  if (display_ != nullptr && !GDK_IS_X11_DISPLAY(display_)) {
+    // GTK's Wayland clipboard hears of copies only while a window of the
+    // program has the focus. XWayland's X11 display hears of every X11 copy,
+    // and of every Wayland copy too where the compositor passes them on.
+    const char* x11_name = std::getenv("DISPLAY");
+    if (x11_name != nullptr && *x11_name != '\0') {
+      xwayland_display_ = gdk_display_open(x11_name);
+      if (xwayland_display_ != nullptr && GDK_IS_X11_DISPLAY(xwayland_display_)) {
+        display_ = xwayland_display_;
+      }
+    }
+  }
+  // X11 tells every client of every new owner.
+  if (display_ != nullptr && GDK_IS_X11_DISPLAY(display_) &&
+      gdk_display_supports_selection_notification(display_)) {
+    owner_handler_ = g_signal_connect(gtk_clipboard(), "owner-change",
                                       G_CALLBACK(&DesktopClipboard::owner_changed), this);
     follows_owner_ = true;
+    reader_ = display_ == xwayland_display_ ? Reader::XWayland : Reader::X11;
+  }
+  if (data_control_) {
+    // Data control hears of every Wayland copy; the compositors that offer it
+    // (wlroots, kwin) pass an X11 copy on to Wayland only while an X11
+    // window has the focus, so the X11 side above still reports those.
+    reader_ = Reader::DataControl;
+    follows_owner_ = true;
+    data_control_->set_change_handler([this] {
+      newest_ = Side::Wayland;
+      report_change();
+    });
   }
 }
 
 DesktopClipboard::~DesktopClipboard() {
-  if (owner_handler_ != 0) g_signal_handler_disconnect(system_clipboard(), owner_handler_);
+  if (owner_handler_ != 0) g_signal_handler_disconnect(gtk_clipboard(), owner_handler_);
+  data_control_.reset();
+  if (xwayland_display_ != nullptr) gdk_display_close(xwayland_display_);
+}
+
+GtkClipboard* DesktopClipboard::gtk_clipboard() const {
+  if (display_ == nullptr) return nullptr;
+  return gtk_clipboard_get_for_display(display_, GDK_SELECTION_CLIPBOARD);
 }
 
 void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent*, gpointer self) {
-  static_cast<DesktopClipboard*>(self)->report_change();
+  auto* clipboard = static_cast<DesktopClipboard*>(self);
+  clipboard->newest_ = Side::X11;
+  clipboard->report_change();
 }
 
 void DesktopClipboard::report_change() {
@@ -67,12 +98,21 @@ void DesktopClipboard::set_change_handler(std::function<void()> changed) {
 }
 
 TextAnswer DesktopClipboard::read_text() {
-  return main_.call_async<std::optional<std::string>>([](Done done) {
+  // The side that announced the newest copy has it.
+  if (data_control_ && (owner_handler_ == 0 || newest_ == Side::Wayland)) {
+    return data_control_->read_text();
+  }
+  return main_.call_async<std::optional<std::string>>([this](Done done) {
+    GtkClipboard* clipboard = gtk_clipboard();
+    if (clipboard == nullptr) {
+      done(failure("no clipboard on this display"));
+      return;
+    }
     // First the offered targets: a secret from a password manager is left
     // alone, and a clipboard without text needs no second round trip.
     gtk_clipboard_request_targets(
-        system_clipboard(),
-        [](GtkClipboard*, GdkAtom* targets, gint count, gpointer data) {
+        clipboard,
+        [](GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer data) {
           auto* finish = static_cast<Done*>(data);
           bool has_text = targets != nullptr && gtk_targets_include_text(targets, count);
           bool has_hint = false;
@@ -84,12 +124,12 @@ TextAnswer DesktopClipboard::read_text() {
             return;
           }
           if (!has_hint) {
-            request_text(finish);
+            request_text(clipboard, finish);
             return;
           }
           gtk_clipboard_request_contents(
-              system_clipboard(), hint,
-              [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+              clipboard, hint,
+              [](GtkClipboard* clipboard, GtkSelectionData* selection, gpointer data) {
                 auto* finish = static_cast<Done*>(data);
                 const guchar* bytes = gtk_selection_data_get_data(selection);
                 const gint length = gtk_selection_data_get_length(selection);
@@ -105,7 +145,7 @@ TextAnswer DesktopClipboard::read_text() {
                   delete finish;
                   return;
                 }
-                request_text(finish);
+                request_text(clipboard, finish);
               },
               finish);
         },
@@ -114,9 +154,11 @@ TextAnswer DesktopClipboard::read_text() {
 }
 
 Status DesktopClipboard::write_text(std::string_view text) {
+  // The compositor announces the new selection, which reports the copy.
+  if (data_control_) return data_control_->write_text(text);
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() -> Status {
-    GtkClipboard* clipboard = system_clipboard();
+    GtkClipboard* clipboard = gtk_clipboard();
     if (clipboard == nullptr) return failure("no clipboard on this display");
     gtk_clipboard_set_text(clipboard, copy.data(), static_cast<gint>(copy.size()));
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
@@ -130,7 +172,7 @@ Status DesktopClipboard::write_text(std::string_view text) {
 
 void DesktopClipboard::store_for_exit() {
   if (!wrote_) return;
-  GtkClipboard* clipboard = system_clipboard();
+  GtkClipboard* clipboard = gtk_clipboard();
   if (clipboard != nullptr && gtk_clipboard_get_owner(clipboard) != nullptr) {
     gtk_clipboard_store(clipboard);
   }

@@ -45,7 +45,7 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
                desktop->hot_keys_, *desktop->tray_, *desktop,
                desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
-               desktop->folders_, &desktop->programs_});
+               desktop->folders_, FileSystem::real(), &desktop->programs_});
   return desktop;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/startup.h"
+#include "common/files.h"
 #include "embedded/assets.h"
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
@@ -144,8 +145,8 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
-  Platform platform{*windows, **views, tray,  clipboard, hot_keys,
-                    tray,     shell,   clock, folders,   &programs};
+  Platform platform{*windows, **views, tray,    clipboard,          hot_keys, tray,
+                    shell,    clock,   folders, FileSystem::real(), &programs};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {
@@ -222,8 +223,9 @@ int run_desktop(MainWindowAtStart main_window) {
     std::cerr << "vyn: " << data_folder.error() << '\n' << std::flush;
     return 1;
   }
-  std::error_code error;
-  std::filesystem::create_directories(*data_folder, error);
+  // Made the way start-up makes it, since this is the first to make it; a
+  // failure is start-up's to report.
+  (void)create_folders(FileSystem::real(), *data_folder);
   // Every warning line, from the core and from the backend, goes to the
   // console (when started from one) and to the log.
   WarningLog log(*data_folder / "vyn.log", console ? stderr : nullptr);

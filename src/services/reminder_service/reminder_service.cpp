@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <system_error>
 
 #include "common/files.h"
 #include "common/strict_json.h"
@@ -59,22 +58,23 @@ Notice missed_summary_notice(const std::vector<std::pair<int, std::string>>& tim
   return notice;
 }
 
-ReminderService ReminderService::open(const std::filesystem::path& file, std::ostream& errors) {
+ReminderService ReminderService::open(const std::filesystem::path& file, std::ostream& errors,
+                                      FileSystem& files) {
   auto text = read_file_if_present(file);
   if (!text) {
     errors << "[vyn Reminder Warning] Could not read " << file.filename().string() << ": "
            << text.error() << '\n'
            << std::flush;
-    return ReminderService(file, true, errors);
+    return ReminderService(file, true, errors, files);
   }
-  ReminderService service(file, false, errors);
+  ReminderService service(file, false, errors, files);
   if (!*text) return service;
   auto json = parse_strict_json(**text);
   const auto damaged = [&] {
     errors << "[vyn Reminder Warning] " << file.filename().string()
            << " cannot be read; reminders already shown today may be shown again\n"
            << std::flush;
-    return ReminderService(file, true, errors);
+    return ReminderService(file, true, errors, files);
   };
   if (!json || !json->is_object()) return damaged();
   try {
@@ -204,10 +204,9 @@ void ReminderService::save() {
   json[kHandledKey] = std::move(handled);
   json[kSnoozedKey] = std::move(snoozed);
 
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
+  (void)create_folders(*files_, file_.parent_path());
   if (file_damaged_) {
-    if (auto aside = preserve_aside(file_); !aside) {
+    if (auto aside = preserve_aside(*files_, file_); !aside) {
       auto still_there = read_file_if_present(file_);
       if (!still_there || *still_there) {
         *errors_ << "[vyn Reminder Warning] Could not keep the unreadable "
@@ -218,7 +217,7 @@ void ReminderService::save() {
     }
     file_damaged_ = false;
   }
-  if (auto written = replace_file(file_, json.dump(2)); !written) {
+  if (auto written = replace_file(*files_, file_, json.dump(2)); !written) {
     *errors_ << "[vyn Reminder Warning] Could not save the reminders shown: " << written.error()
              << '\n'
              << std::flush;

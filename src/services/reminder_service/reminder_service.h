@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "platform/notifier.h"
 #include "storage/task_list_text.h"
 
@@ -50,8 +51,10 @@ class ReminderService {
 
   // Reads the memory; a missing file is an empty memory. A file that cannot be
   // read or parsed is reported as one line on `errors`, copied aside before
-  // the first save, and read as empty. Never fails.
-  static ReminderService open(const std::filesystem::path& file, std::ostream& errors = std::cerr);
+  // the first save, and read as empty. Every save goes through `files`.
+  // Never fails.
+  static ReminderService open(const std::filesystem::path& file, std::ostream& errors = std::cerr,
+                              FileSystem& files = FileSystem::real());
 
   // What a check looks at, gathered by the caller under the other services'
   // locks.
@@ -86,8 +89,9 @@ class ReminderService {
     uint64_t until = 0;
   };
 
-  ReminderService(std::filesystem::path file, bool file_damaged, std::ostream& errors)
-      : file_(std::move(file)), file_damaged_(file_damaged), errors_(&errors) {}
+  ReminderService(std::filesystem::path file, bool file_damaged, std::ostream& errors,
+                  FileSystem& files)
+      : file_(std::move(file)), file_damaged_(file_damaged), errors_(&errors), files_(&files) {}
 
   bool handled(const std::string& task_id, const std::string& day) const;
   void save();
@@ -100,6 +104,7 @@ class ReminderService {
   std::optional<uint64_t> swept_until_;
   bool file_damaged_;
   std::ostream* errors_;
+  FileSystem* files_;
 };
 
 // The notice for a reminder of `task` planned at `starts` (ms), shown at

@@ -25,6 +25,7 @@ CommandResult update_settings(AppContext& context, const Json& args) {
   const SettingsChange change{
       .history = optional_value<bool>(input, "history"),
       .sensitive_content = optional_value<bool>(input, "sensitiveContent"),
+      .announce_minutes = optional_value<bool>(input, "announceMinutes"),
       .reminders = optional_value<bool>(input, "reminders"),
       .reminder_lead_minutes = optional_value<uint64_t>(input, "reminderLeadMinutes"),
       .session_end_command = optional_value<std::string>(input, "sessionEndCommand"),

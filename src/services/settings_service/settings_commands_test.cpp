@@ -10,11 +10,6 @@ namespace {
 using vyn::testing::HeadlessApp;
 using vyn::testing::read_file;
 
-// The answer for these two switches with every other setting at its default.
-Json with_switches(bool history, bool sensitive_content) {
-  return to_json(Settings{.history = history, .sensitive_content = sensitive_content});
-}
-
 std::vector<Json> settings_events(HeadlessPlatform& os) {
   std::vector<Json> payloads;
   for (const auto& event : os.events()) {
@@ -23,28 +18,41 @@ std::vector<Json> settings_events(HeadlessPlatform& os) {
   return payloads;
 }
 
-TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrBothAtATime) {
+// The settings as the commands answer them, the day plan's at their defaults.
+Json settings_json(bool history, bool sensitive_content, bool announce_minutes) {
+  return to_json(Settings{.history = history,
+                          .sensitive_content = sensitive_content,
+                          .announce_minutes = announce_minutes});
+}
+
+TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrSeveralAtATime) {
   HeadlessApp app;
-  EXPECT_EQ(app.ok("get_settings"), with_switches(true, true));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(true, true, true));
 
   EXPECT_EQ(app.ok("update_settings", {{"input", {{"history", false}}}}),
-            with_switches(false, true));
+            settings_json(false, true, true));
   EXPECT_EQ(
       app.ok("update_settings", {{"input", {{"sensitiveContent", false}, {"history", nullptr}}}}),
-      with_switches(false, false));
-  EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}), with_switches(false, false));
+      settings_json(false, false, true));
+  EXPECT_EQ(app.ok("update_settings", {{"input", Json::object()}}),
+            settings_json(false, false, true));
+  EXPECT_EQ(app.ok("update_settings", {{"input", {{"announceMinutes", false}}}}),
+            settings_json(false, false, false));
   EXPECT_EQ(settings_events(*app.os),
-            (std::vector<Json>{with_switches(false, true), with_switches(false, false)}));
-  EXPECT_EQ(read_file(app.data_folder() / "settings.json"), with_switches(false, false).dump(2));
+            (std::vector<Json>{settings_json(false, true, true), settings_json(false, false, true),
+                               settings_json(false, false, false)}));
+  EXPECT_EQ(read_file(app.data_folder() / "settings.json"),
+            settings_json(false, false, false).dump(2));
 
   app.restart();
-  EXPECT_EQ(app.ok("get_settings"), with_switches(false, false));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(false, false, false));
 }
 
 TEST(SettingsCommandsTest, TheBridgeRejectsWrongArgumentsBeforeAnythingChanges) {
   HeadlessApp app;
   for (const Json& args : {Json::object(), Json{{"input", {{"history", "off"}}}},
-                           Json{{"input", {{"sensitiveContent", 0}}}}, Json{{"input", true}}}) {
+                           Json{{"input", {{"sensitiveContent", 0}}}},
+                           Json{{"input", {{"announceMinutes", "no"}}}}, Json{{"input", true}}}) {
     EXPECT_EQ(app.invoke("update_settings", args).kind, DispatchOutcome::Kind::BridgeError) << args;
   }
   EXPECT_TRUE(settings_events(*app.os).empty());
@@ -57,7 +65,7 @@ TEST(SettingsCommandsTest, AFailedSaveAnswersTheStorageErrorAndChangesNothing) {
   const Json error = app.err("update_settings", {{"input", {{"history", false}}}});
   ASSERT_TRUE(error.contains("StorageError")) << error;
   EXPECT_TRUE(error["StorageError"].get<std::string>().starts_with("Failed to write settings: "));
-  EXPECT_EQ(app.ok("get_settings"), with_switches(true, true));
+  EXPECT_EQ(app.ok("get_settings"), settings_json(true, true, true));
   EXPECT_TRUE(settings_events(*app.os).empty());
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kHistoryKey = "history";
 constexpr const char* kSensitiveContentKey = "sensitiveContent";
+constexpr const char* kAnnounceMinutesKey = "announceMinutes";
 constexpr const char* kRemindersKey = "reminders";
 constexpr const char* kReminderLeadKey = "reminderLeadMinutes";
 constexpr const char* kSessionEndCommandKey = "sessionEndCommand";
@@ -47,6 +48,7 @@ Json to_json(const Settings& settings) {
   Json json = Json::object();
   json[kHistoryKey] = settings.history;
   json[kSensitiveContentKey] = settings.sensitive_content;
+  json[kAnnounceMinutesKey] = settings.announce_minutes;
   json[kRemindersKey] = settings.reminders;
   json[kReminderLeadKey] = settings.reminder_lead_minutes;
   json[kSessionEndCommandKey] = settings.session_end_command;
@@ -58,6 +60,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
   Settings settings;
   for (auto [key, field] : {std::pair{kHistoryKey, &Settings::history},
                             std::pair{kSensitiveContentKey, &Settings::sensitive_content},
+                            std::pair{kAnnounceMinutesKey, &Settings::announce_minutes},
                             std::pair{kRemindersKey, &Settings::reminders}}) {
     const auto found = json.find(key);
     if (found == json.end()) continue;
@@ -86,7 +89,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
 }
 
 SettingsService SettingsService::open(const std::filesystem::path& file, EventSink& events,
-                                      std::ostream& errors) {
+                                      std::ostream& errors, FileSystem& files) {
   auto text = read_file_if_present(file);
   std::expected<Settings, std::string> settings = Settings{};
   if (!text) {
@@ -95,14 +98,14 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
     // An empty file holds nothing worth keeping: it counts as missing.
     settings = parse_settings(**text);
   }
-  if (settings) return SettingsService(file, *settings, false, events);
+  if (settings) return SettingsService(file, *settings, false, events, files);
 
   // Damaged: kept aside, then the defaults are written in its place so the
   // next start does not find (and copy) the same damage again.
   errors << "[SettingsService] Failed to read settings: " << settings.error()
          << "; the default settings apply\n"
          << std::flush;
-  SettingsService service(file, Settings{}, true, events);
+  SettingsService service(file, Settings{}, true, events, files);
   if (auto saved = service.save(service.settings_); !saved) {
     errors << "[SettingsService] " << saved.error().text() << '\n' << std::flush;
   }
@@ -110,8 +113,12 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
 }
 
 SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
-                                 EventSink& events)
-    : file_(std::move(file)), settings_(settings), file_damaged_(file_damaged), events_(&events) {}
+                                 EventSink& events, FileSystem& files)
+    : file_(std::move(file)),
+      settings_(settings),
+      file_damaged_(file_damaged),
+      events_(&events),
+      files_(&files) {}
 
 std::expected<Settings, AppError> SettingsService::update(const SettingsChange& change) {
   if (change.reminder_lead_minutes && !is_lead_choice(*change.reminder_lead_minutes)) {
@@ -126,6 +133,7 @@ std::expected<Settings, AppError> SettingsService::update(const SettingsChange& 
   Settings next = settings_;
   if (change.history) next.history = *change.history;
   if (change.sensitive_content) next.sensitive_content = *change.sensitive_content;
+  if (change.announce_minutes) next.announce_minutes = *change.announce_minutes;
   if (change.reminders) next.reminders = *change.reminders;
   if (change.reminder_lead_minutes) next.reminder_lead_minutes = *change.reminder_lead_minutes;
   if (change.session_end_command) next.session_end_command = *change.session_end_command;
@@ -139,10 +147,11 @@ std::expected<Settings, AppError> SettingsService::update(const SettingsChange& 
 }
 
 std::expected<void, AppError> SettingsService::save(const Settings& settings) {
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
+  // A folder that went away meanwhile comes back; if it cannot, the write
+  // below says why.
+  (void)create_folders(*files_, file_.parent_path());
   if (file_damaged_) {
-    if (auto aside = preserve_aside(file_); !aside) {
+    if (auto aside = preserve_aside(*files_, file_); !aside) {
       // A damaged file that went away in the meantime leaves nothing to keep.
       auto still_there = read_file_if_present(file_);
       if (!still_there || *still_there) {
@@ -152,7 +161,7 @@ std::expected<void, AppError> SettingsService::save(const Settings& settings) {
     }
     file_damaged_ = false;
   }
-  if (auto written = replace_file(file_, file_text(settings)); !written) {
+  if (auto written = replace_file(*files_, file_, file_text(settings)); !written) {
     return std::unexpected(AppError::storage("Failed to write settings: " + written.error()));
   }
   return {};

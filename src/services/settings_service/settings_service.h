@@ -2,6 +2,8 @@
 // folder:
 //   "history"              copied text is recorded in the clipboard history (on);
 //   "sensitiveContent"     copied text that looks like a secret is not recorded (on);
+//   "announceMinutes"      while the mini timer shows, screen readers hear the
+//                          minutes left once a minute (on);
 //   "reminders"            a task with a time gets a notice at that time (on);
 //   "reminderLeadMinutes"  how long before the task's time: 0, 5, 10 or 15 (0);
 //   "sessionEndCommand"    a program run when a focus session ends, as its
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_system.h"
 #include "common/json.h"
 #include "error/app_error.h"
 #include "platform/event_sink.h"
@@ -31,6 +34,7 @@ namespace vyn {
 struct Settings {
   bool history = true;
   bool sensitive_content = true;
+  bool announce_minutes = true;
   bool reminders = true;
   uint64_t reminder_lead_minutes = 0;
   std::string session_end_command;
@@ -43,8 +47,9 @@ inline constexpr uint64_t kReminderLeadChoices[] = {0, 5, 10, 15};
 // The longest session-end command kept.
 inline constexpr size_t kMaxSessionEndCommandBytes = 4096;
 
-// {"history", "sensitiveContent", "reminders", "reminderLeadMinutes",
-// "sessionEndCommand"}: the file, the answers and the event.
+// {"history", "sensitiveContent", "announceMinutes", "reminders",
+// "reminderLeadMinutes", "sessionEndCommand"}: the file, the answers and the
+// event.
 Json to_json(const Settings& settings);
 // Reads the object form. Keys it does not hold keep their defaults; other keys
 // are ignored. Fails with a description when `json` is not an object or a
@@ -55,6 +60,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& json);
 struct SettingsChange {
   std::optional<bool> history;
   std::optional<bool> sensitive_content;
+  std::optional<bool> announce_minutes;
   std::optional<bool> reminders;
   std::optional<uint64_t> reminder_lead_minutes;
   std::optional<std::string> session_end_command;
@@ -68,8 +74,10 @@ class SettingsService {
   // cannot be read or parsed is reported as one line on `errors`, copied
   // aside and replaced by the defaults (when the copy cannot be made, the file
   // stays as it is and the first save tries again). Never fails.
+  // Every save goes through `files`.
   static SettingsService open(const std::filesystem::path& file, EventSink& events,
-                              std::ostream& errors = std::cerr);
+                              std::ostream& errors = std::cerr,
+                              FileSystem& files = FileSystem::real());
 
   const std::filesystem::path& file() const { return file_; }
   const Settings& settings() const { return settings_; }
@@ -89,7 +97,7 @@ class SettingsService {
 
  private:
   SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
-                  EventSink& events);
+                  EventSink& events, FileSystem& files);
 
   std::expected<void, AppError> save(const Settings& settings);
 
@@ -99,6 +107,7 @@ class SettingsService {
   // The file on disk could not be read or parsed and is not yet copied aside.
   bool file_damaged_;
   EventSink* events_;
+  FileSystem* files_;
 };
 
 }  // namespace vyn

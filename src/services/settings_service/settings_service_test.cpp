@@ -44,7 +44,8 @@ class SettingsServiceTest : public ::testing::Test {
 
 TEST_F(SettingsServiceTest, AMissingFileGivesBothSwitchesOnAndIsNotWrittenUntilAChange) {
   SettingsService service = open();
-  EXPECT_EQ(service.settings(), (Settings{.history = true, .sensitive_content = true}));
+  EXPECT_EQ(service.settings(),
+            (Settings{.history = true, .sensitive_content = true, .announce_minutes = true}));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(service.history_switches(), 0u);
@@ -73,7 +74,10 @@ TEST_F(SettingsServiceTest, AChangeIsSavedAnnouncedAndReadBackByTheNextStart) {
   EXPECT_EQ(service.history_switches(), 1u);  // only history switches count
   ASSERT_TRUE(service.update({.history = true}));
   EXPECT_EQ(service.history_switches(), 2u);
-  EXPECT_EQ(open().settings(), (Settings{.history = true, .sensitive_content = false}));
+  ASSERT_TRUE(service.update({.announce_minutes = false}));
+  EXPECT_EQ(service.history_switches(), 2u);
+  EXPECT_EQ(open().settings(),
+            (Settings{.history = true, .sensitive_content = false, .announce_minutes = false}));
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -82,6 +86,9 @@ TEST_F(SettingsServiceTest, MissingKeysKeepTheirDefaultsAndUnknownKeysAreIgnored
   EXPECT_EQ(open().settings(), (Settings{.history = false, .sensitive_content = true}));
   write_file(file, R"({"sensitiveContent": false})");
   EXPECT_EQ(open().settings(), (Settings{.history = true, .sensitive_content = false}));
+  // A file from before the minute announcements keeps them on.
+  write_file(file, R"({"history": true, "sensitiveContent": true})");
+  EXPECT_EQ(open().settings().announce_minutes, true);
   // An empty file holds nothing worth keeping.
   write_file(file, " \n");
   EXPECT_EQ(open().settings(), Settings{});
@@ -96,6 +103,7 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
       "{\"history\": \"off\"}",                   // not a boolean
       "{\"history\": false, \"history\": true}",  // a key twice
       "{\"sensitiveContent\": false} trailing",   // more after the value
+      "{\"announceMinutes\": 1}",                 // not a boolean
       std::string("{\"history\": \"\xff\"}"),     // not UTF-8
       "{\"reminderLeadMinutes\": 7}",             // a lead time no window offers
       "{\"sessionEndCommand\": \"say 'hi\"}",     // a quote not closed
@@ -144,8 +152,8 @@ TEST_F(SettingsServiceTest, AChangeThatCannotBeSavedIsNotApplied) {
 
 TEST(SettingsJsonTest, ReadsTheObjectFormStrictlyByType) {
   EXPECT_EQ(to_json(Settings{.history = false, .sensitive_content = true}).dump(),
-            R"({"history":false,"sensitiveContent":true,"reminders":true,"reminderLeadMinutes":0,)"
-            R"("sessionEndCommand":""})");
+            R"({"history":false,"sensitiveContent":true,"announceMinutes":true,"reminders":true,)"
+            R"("reminderLeadMinutes":0,"sessionEndCommand":""})");
   EXPECT_EQ(
       settings_from_json(Json{
           {"reminders", false}, {"reminderLeadMinutes", 15}, {"sessionEndCommand", "hook --end"}}),
@@ -156,6 +164,8 @@ TEST(SettingsJsonTest, ReadsTheObjectFormStrictlyByType) {
             (Settings{.history = false, .sensitive_content = false}));
   EXPECT_FALSE(settings_from_json(Json{{"history", nullptr}}));
   EXPECT_FALSE(settings_from_json(Json{{"sensitiveContent", 0}}));
+  EXPECT_EQ(settings_from_json(Json{{"announceMinutes", false}}),
+            (Settings{.announce_minutes = false}));
   EXPECT_FALSE(settings_from_json(Json("history")));
 }
 

@@ -2,15 +2,23 @@
 // Copying an entry puts it back on the system clipboard and the core hides
 // the panel. The document is never reloaded, so the search text, filter,
 // selection and copied mark live as long as the application.
+//
+// To assistive technology the search field is a combobox over the list box
+// of entries: the focus stays in the field while the arrows move the
+// selection, which the field names as its active descendant, and the number
+// of results is announced after each search or filter change.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { invoke } from "../../bridge";
+import { announcer } from "../../models/app";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
 import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
 import { SkippedCaptures } from "../../models/skippedCaptures";
 import { IconButton } from "../common/IconButton";
+import { LiveRegion } from "../common/LiveRegion";
 import { CaptureStatus } from "./CaptureStatus";
 import { categoryIcon, SearchIcon } from "./clipboardIcons";
 import {
+  categoryOf,
   clampIndex,
   clipboardFilters,
   collapseWhitespace,
@@ -18,11 +26,18 @@ import {
   filterItems,
   linkHostname,
   relativeTimeShort,
+  relativeTimeSpoken,
+  resultCountText,
   wrapIndex,
 } from "./clipboardText";
 import { useNow } from "./useNow";
 import { panelKeyAction } from "./panelKeys";
-import "../../styles/clipboard.css";
+import "./clipboard.css";
+
+/** How long typing must pause before the number of results is announced. */
+const countDelayMs = 500;
+
+const optionId = (item: ClipboardItem) => `clipboard-option-${item.id}`;
 
 function rowText(item: ClipboardItem): string {
   const collapsed = collapseWhitespace(item.content);
@@ -61,6 +76,17 @@ export function ClipboardPanelView() {
     row?.scrollIntoView({ block: "nearest", inline: "nearest", behavior: "instant" });
   }, [selectedIndex, visible]);
 
+  // The result count, once the search or the filter has rested a moment (not
+  // at start, and not when a capture or deletion changes the list).
+  const counted = useRef<{ search: string; filter: string } | null>(null);
+  useEffect(() => {
+    const previous = counted.current;
+    counted.current = { search, filter };
+    if (!previous || (previous.search === search && previous.filter === filter)) return;
+    const timer = window.setTimeout(() => announcer.say(resultCountText(visible.length, filter)), countDelayMs);
+    return () => window.clearTimeout(timer);
+  }, [search, filter, visible.length]);
+
   // On a narrow panel the filter chosen by key may sit past the bar's edge.
   useLayoutEffect(() => {
     const button = filterBar.current?.querySelector<HTMLElement>(".panel-filter-current");
@@ -69,7 +95,9 @@ export function ClipboardPanelView() {
 
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
-  useEffect(() => {
+  // Focused and listening from the commit that shows the panel, not a frame
+  // later: keys pressed as soon as it shows are not lost.
+  useLayoutEffect(() => {
     focusSearch();
     // Shown again by the global key, the panel is ready for typing.
     const onFocus = () => {
@@ -98,7 +126,7 @@ export function ClipboardPanelView() {
   const latest = useRef(current);
   latest.current = current;
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const action = panelKeyAction(event);
       if (!action) return;
@@ -136,14 +164,22 @@ export function ClipboardPanelView() {
   const keepFocus = (event: MouseEvent) => event.preventDefault();
 
   return (
-    <div class="clipboard-panel">
+    <main class="clipboard-panel">
+      <h1 class="visually-hidden">Clipboard History</h1>
       <div class="panel-card theme-transition">
-        <header class="panel-header drag-region">
+        <header class="panel-header drag-region focus-frame">
           <SearchIcon size={15} class="panel-search-icon" />
           <input
             ref={searchField}
-            class="panel-search"
+            class="panel-search framed-field"
             type="text"
+            role="combobox"
+            aria-label="Search clipboard history"
+            aria-expanded={visible.length > 0}
+            aria-controls="clipboard-panel-list"
+            aria-autocomplete="list"
+            aria-activedescendant={selectedItem ? optionId(selectedItem) : undefined}
+            aria-describedby="clipboard-panel-keys"
             placeholder="Search clipboard stream..."
             spellcheck={false}
             autocomplete="off"
@@ -166,8 +202,12 @@ export function ClipboardPanelView() {
               <CloseIcon size={14} />
             </IconButton>
           ) : (
-            <kbd class="keycap">Esc</kbd>
+            <kbd class="keycap" aria-hidden="true">Esc</kbd>
           )}
+          <span id="clipboard-panel-keys" class="visually-hidden">
+            Up and down arrows choose an entry, Enter copies it, Delete removes it, Tab and Shift+Tab change the
+            category, Escape closes.
+          </span>
         </header>
 
         <div
@@ -197,7 +237,14 @@ export function ClipboardPanelView() {
 
         <CaptureStatus class="panel-status" sensitiveSkipped={skipped.sensitive.value} />
 
-        <div class="panel-list" role="listbox" aria-label="Clipboard history" ref={list} onMouseDown={keepFocus}>
+        <div
+          class="panel-list"
+          id="clipboard-panel-list"
+          role={visible.length > 0 ? "listbox" : undefined}
+          aria-label={visible.length > 0 ? "Clipboard history" : undefined}
+          ref={list}
+          onMouseDown={keepFocus}
+        >
           {visible.length === 0 ? (
             <div class="panel-empty">
               <strong>{search ? "No matching items" : "Clipboard is empty"}</strong>
@@ -223,7 +270,7 @@ export function ClipboardPanelView() {
         </div>
 
         <footer class="panel-footer mono">
-          <span class="panel-hints">
+          <span class="panel-hints" aria-hidden="true">
             <span>↑↓ select</span>
             <span>↵ copy</span>
             <span>Tab filter</span>
@@ -231,7 +278,8 @@ export function ClipboardPanelView() {
           <span>{`${visible.length} items`}</span>
         </footer>
       </div>
-    </div>
+      <LiveRegion />
+    </main>
   );
 }
 
@@ -245,44 +293,54 @@ interface RowProps {
   onDelete: () => void;
 }
 
+/**
+ * One entry: the option (category, text and age, as a screen reader says
+ * them) and, on the selected row, the delete button for the mouse beside it,
+ * not inside it. The keyboard deletes with the Delete key, so the button is
+ * kept out of the accessibility tree and the tab order.
+ */
 function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: RowProps) {
   const { Icon, tone } = categoryIcon(item.category);
   const textKind = item.category === "Commands" ? "mono" : item.category === "Links" ? "mono tone-blue" : "";
   return (
     <div
       class={`panel-row ${selected ? "panel-row-selected" : ""}`}
-      role="option"
-      aria-selected={selected}
+      role="none"
       data-index={index}
       data-item-id={item.id}
       onClick={onChoose}
     >
-      <span class={`panel-row-icon ${tone}`}>
-        <Icon size={12} />
-      </span>
-      <span class={`panel-row-text ${textKind}`}>{rowText(item)}</span>
-      {copied ? (
-        <span class="copied-badge">
-          <CheckIcon size={11} />
-          Copied
+      <div class="panel-option" role="option" id={optionId(item)} aria-selected={selected}>
+        <span class={`panel-row-icon ${tone}`} aria-hidden="true">
+          <Icon size={12} />
         </span>
-      ) : (
-        <>
-          <span class="panel-row-time mono">{relativeTimeShort(item.createdAt, now)}</span>
-          {selected && (
-            <IconButton
-              label="Delete"
-              tabIndex={-1}
-              class="panel-row-delete danger-hover"
-              onClick={(event) => {
-                event.stopPropagation();
-                onDelete();
-              }}
-            >
-              <TrashIcon size={12} />
-            </IconButton>
-          )}
-        </>
+        <span class="visually-hidden">{`${categoryOf(item)}: `}</span>
+        <span class={`panel-row-text ${textKind}`}>{rowText(item)}</span>
+        {copied ? (
+          <span class="copied-badge">
+            <CheckIcon size={11} />
+            Copied
+          </span>
+        ) : (
+          <span class="panel-row-time mono">
+            <span aria-hidden="true">{relativeTimeShort(item.createdAt, now)}</span>
+            <span class="visually-hidden">{`, ${relativeTimeSpoken(item.createdAt, now)}`}</span>
+          </span>
+        )}
+      </div>
+      {selected && !copied && (
+        <IconButton
+          label="Delete"
+          tabIndex={-1}
+          aria-hidden="true"
+          class="panel-row-delete danger-hover"
+          onClick={(event) => {
+            event.stopPropagation();
+            onDelete();
+          }}
+        >
+          <TrashIcon size={12} />
+        </IconButton>
       )}
     </div>
   );

@@ -1,11 +1,22 @@
 // The history workspace's detail list: one filter's entries as cards that
-// can be searched, copied back to the system clipboard and deleted.
-import { useEffect, useRef } from "preact/hooks";
+// can be searched, copied back to the system clipboard and deleted. To
+// assistive technology the search field is a combobox over a grid of the
+// cards, one row each; the highlighted card is the field's active descendant,
+// so the arrows are heard while the focus stays in the field.
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
 import type { ClipboardItem } from "../../models/clipboard";
 import { IconButton } from "../common/IconButton";
 import { ArrowLeftIcon, CopyIcon, SearchIcon } from "./clipboardIcons";
-import { contentMeasure, linkHostname, relativeTimeLong, type ClipboardFilter } from "./clipboardText";
+import {
+  contentMeasure,
+  linkHostname,
+  relativeTimeLong,
+  relativeTimeSpoken,
+  type ClipboardFilter,
+} from "./clipboardText";
+
+const cellId = (item: ClipboardItem) => `history-cell-${item.id}`;
 
 interface Props {
   filter: ClipboardFilter;
@@ -27,7 +38,11 @@ export function HistoryDetail(props: Props) {
   const searchField = useRef<HTMLInputElement>(null);
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
-  useEffect(focusSearch, []);
+  // Focused in the commit that shows the list, not a frame later: letters
+  // typed as soon as it shows all reach the field.
+  useLayoutEffect(focusSearch, []);
+  const title = filter === "All" ? "Complete Stream" : filter;
+  const highlighted = items[highlight];
 
   return (
     <div class="history-detail">
@@ -37,13 +52,21 @@ export function HistoryDetail(props: Props) {
           Archive Index
         </button>
         <span class="title-divider" aria-hidden="true" />
-        <h2 class="history-detail-title">{filter === "All" ? "Complete Stream" : filter}</h2>
+        <h2 class="history-detail-title">{title}</h2>
         <span class="history-detail-count mono">{`(${items.length})`}</span>
-        <label class="history-search">
+        <label class="history-search focus-frame">
           <SearchIcon size={14} />
           <input
             ref={searchField}
+            class="framed-field"
             type="text"
+            role="combobox"
+            aria-label={`Search ${filter.toLowerCase()}`}
+            aria-expanded={items.length > 0}
+            aria-haspopup="grid"
+            aria-controls="history-detail-grid"
+            aria-autocomplete="list"
+            aria-activedescendant={highlighted ? cellId(highlighted) : undefined}
             placeholder={`Search ${filter.toLowerCase()}...`}
             spellcheck={false}
             autocomplete="off"
@@ -66,7 +89,12 @@ export function HistoryDetail(props: Props) {
       </header>
 
       <div class="history-detail-scroll">
-        <div class="history-detail-column">
+        <div
+          class="history-detail-column"
+          id="history-detail-grid"
+          role={items.length > 0 ? "grid" : undefined}
+          aria-label={items.length > 0 ? title : undefined}
+        >
           {items.length === 0 ? (
             <div class="history-empty">
               <CopyIcon size={28} class="history-empty-icon" />
@@ -82,6 +110,7 @@ export function HistoryDetail(props: Props) {
                 copied={item.id === copiedId}
                 now={now}
                 onHover={() => props.onHighlight(index)}
+                onFocus={() => props.onHighlight(index)}
                 onCopy={() => props.onCopy(item)}
                 onDelete={() => props.onDelete(item)}
               />
@@ -125,11 +154,13 @@ interface CardProps {
   copied: boolean;
   now: number;
   onHover: () => void;
+  /** The keyboard reached one of the card's buttons. */
+  onFocus: () => void;
   onCopy: () => void;
   onDelete: () => void;
 }
 
-function HistoryCard({ item, highlighted, copied, now, onHover, onCopy, onDelete }: CardProps) {
+function HistoryCard({ item, highlighted, copied, now, onHover, onFocus, onCopy, onDelete }: CardProps) {
   const { characters, lines } = contentMeasure(item.content);
   // A click that ends a text selection inside the card is not a copy.
   const onClick = () => {
@@ -137,18 +168,31 @@ function HistoryCard({ item, highlighted, copied, now, onHover, onCopy, onDelete
     onCopy();
   };
   return (
-    <article
+    <div
       class={`history-entry ${highlighted ? "history-entry-highlighted" : ""}`}
+      role="row"
+      aria-selected={highlighted}
       data-item-id={item.id}
       onMouseEnter={onHover}
+      onFocusIn={onFocus}
       onClick={onClick}
     >
-      <div class="history-entry-head">
-        <span class="history-entry-meta mono">
-          <span class="history-entry-category">{item.category}</span>
-          <span aria-hidden="true">·</span>
-          <span>{relativeTimeLong(item.createdAt, now)}</span>
-        </span>
+      <div class="history-entry-main" role="gridcell" id={cellId(item)}>
+        <div class="history-entry-head">
+          <span class="history-entry-meta mono">
+            <span class="history-entry-category">{item.category}</span>
+            <span aria-hidden="true">·</span>
+            <span aria-hidden="true">{relativeTimeLong(item.createdAt, now)}</span>
+            <span class="visually-hidden">{`, ${relativeTimeSpoken(item.createdAt, now)}:`}</span>
+          </span>
+        </div>
+        <CardBody item={item} />
+        <div class="history-entry-foot mono">
+          <span>{`${characters} characters`}</span>
+          {lines > 1 && <span>{`${lines} lines`}</span>}
+        </div>
+      </div>
+      <div class="history-entry-side" role="gridcell">
         {copied ? (
           <span class="copied-badge">
             <CheckIcon size={11} />
@@ -180,11 +224,6 @@ function HistoryCard({ item, highlighted, copied, now, onHover, onCopy, onDelete
           </span>
         )}
       </div>
-      <CardBody item={item} />
-      <div class="history-entry-foot mono">
-        <span>{`${characters} characters`}</span>
-        {lines > 1 && <span>{`${lines} lines`}</span>}
-      </div>
-    </article>
+    </div>
   );
 }

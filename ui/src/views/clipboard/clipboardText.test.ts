@@ -11,6 +11,8 @@ import {
   overviewGroups,
   relativeTimeLong,
   relativeTimeShort,
+  relativeTimeSpoken,
+  resultCountText,
   wrapIndex,
 } from "./clipboardText";
 
@@ -141,9 +143,23 @@ describe("relative times", () => {
     expect(relativeTimeShort(now - age, now)).toBe(short);
   });
 
+  it.each([
+    [0, "just now"],
+    [50 * second, "less than a minute ago"],
+    [60 * second, "1 minute ago"],
+    [5 * minute, "5 minutes ago"],
+    [hour, "1 hour ago"],
+    [3 * hour, "3 hours ago"],
+    [day, "yesterday"],
+    [4 * day, "4 days ago"],
+  ])("%i ms ago is said %j", (age, spoken) => {
+    expect(relativeTimeSpoken(now - age, now)).toBe(spoken);
+  });
+
   it("gives the date from a week on", () => {
     const createdAt = new Date(2026, 10, 3, 9, 0).getTime();
     expect(relativeTimeLong(createdAt, createdAt + 7 * day)).toBe("Nov 3");
+    expect(relativeTimeSpoken(createdAt, createdAt + 7 * day)).toBe("November 3");
     expect(relativeTimeShort(createdAt, createdAt + 40 * day)).toBe("40d");
   });
 });
@@ -199,5 +215,17 @@ describe("captureStatusLines", () => {
     expect(captureStatusLines(false, 0)).toEqual(["History paused"]);
     expect(captureStatusLines(true, 1)).toEqual(["1 sensitive copy skipped"]);
     expect(captureStatusLines(false, 3)).toEqual(["History paused", "3 sensitive copies skipped"]);
+  });
+});
+
+describe("resultCountText", () => {
+  it.each([
+    [0, "All", "No results"],
+    [1, "All", "1 result"],
+    [12, "All", "12 results"],
+    [3, "Links", "3 results in Links"],
+    [0, "Emails", "No results in Emails"],
+  ])("%i in %s is %j", (count, filter, text) => {
+    expect(resultCountText(count, filter)).toBe(text);
   });
 });

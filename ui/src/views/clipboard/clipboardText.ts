@@ -136,6 +136,28 @@ export function relativeTimeLong(createdAt: number, now: number): string {
   return new Date(createdAt).toLocaleDateString("en-US", { month: "short", day: "numeric" });
 }
 
+/**
+ * The age as a screen reader should say it: "just now", "5 minutes ago",
+ * "3 hours ago", "yesterday", "4 days ago", else "December 3".
+ */
+export function relativeTimeSpoken(createdAt: number, now: number): string {
+  const { seconds, minutes, hours, days } = elapsed(createdAt, now);
+  const ago = (count: number, unit: string) => `${count} ${unit}${count === 1 ? "" : "s"} ago`;
+  if (seconds < 45) return "just now";
+  if (minutes === 0) return "less than a minute ago";
+  if (minutes < 60) return ago(minutes, "minute");
+  if (hours < 24) return ago(hours, "hour");
+  if (days === 1) return "yesterday";
+  if (days < 7) return ago(days, "day");
+  return new Date(createdAt).toLocaleDateString("en-US", { month: "long", day: "numeric" });
+}
+
+/** What the panel says after a search or filter change: "3 results in Links". */
+export function resultCountText(count: number, filter: string): string {
+  const results = count === 0 ? "No results" : count === 1 ? "1 result" : `${count} results`;
+  return filter === "All" ? results : `${results} in ${filter}`;
+}
+
 /** "now", "5m", "3h", "2d". */
 export function relativeTimeShort(createdAt: number, now: number): string {
   const { seconds, minutes, hours, days } = elapsed(createdAt, now);

@@ -1,11 +1,15 @@
 // The floating timer pill: the focus session's remaining time, always on
 // top. A press that moves drags the window; a press released where it began
-// is a click, which brings the main window back and hides the pill.
+// is a click, which brings the main window back and hides the pill. While it
+// shows, its live region says the session's changes and, unless turned off in
+// Settings, the minutes left once a minute.
 import { useComputed } from "@preact/signals";
 import { useRef } from "preact/hooks";
 import { currentWindow, invoke } from "../../bridge";
 import { timerModel } from "../../models/app";
-import { formatCountdown } from "../today/schedule";
+import { LiveRegion } from "../common/LiveRegion";
+import { TimerAnnouncements } from "../common/TimerAnnouncements";
+import { formatCountdown } from "../common/countdown";
 
 /** Pixels the pointer may wander before a press counts as a drag. */
 const dragThreshold = 3;
@@ -40,7 +44,8 @@ export function FloatingTimerView() {
   };
 
   return (
-    <div class="floating-timer">
+    <main class="floating-timer">
+      <h1 class="visually-hidden">Focus timer</h1>
       <button
         type="button"
         class="floating-timer-pill drag-region font-timer"
@@ -51,6 +56,8 @@ export function FloatingTimerView() {
       >
         {countdown}
       </button>
-    </div>
+      <TimerAnnouncements minutes />
+      <LiveRegion />
+    </main>
   );
 }

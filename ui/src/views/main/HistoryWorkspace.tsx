@@ -9,7 +9,7 @@ import { HistoryDetail } from "../clipboard/HistoryDetail";
 import { HistoryOverview } from "../clipboard/HistoryOverview";
 import { clampIndex, filterItems, wrapIndex, type ClipboardFilter } from "../clipboard/clipboardText";
 import { useNow } from "../clipboard/useNow";
-import "../../styles/clipboard.css";
+import "../clipboard/clipboard.css";
 
 /** How long the copied mark stays on an entry after a successful copy. */
 const copiedMarkMs = 1500;
@@ -119,6 +119,7 @@ export function HistoryWorkspace() {
   return (
     <div class="history-workspace">
       <CaptureStatus class="history-status" sensitiveSkipped={skipped.sensitive.value} />
+      {mode === "detail" && <h1 class="visually-hidden">Clipboard History</h1>}
       <div class="history-mode">
         {mode === "overview" ? (
           <HistoryOverview items={items} now={now} onOpen={openCategory} onClear={clearArchive} />

@@ -1,7 +1,9 @@
 // The main window: title bar, the current workspace inside its error guard,
 // and the settings dialog over everything while open.
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { dayModel } from "../../models/app";
+import { LiveRegion } from "../common/LiveRegion";
+import { TimerAnnouncements } from "../common/TimerAnnouncements";
 import { FocusView } from "../focus/FocusView";
 import { TodayView } from "../today/TodayView";
 import { HistoryWorkspace } from "./HistoryWorkspace";
@@ -22,6 +24,7 @@ export function MainWindowView() {
   const [currentView, setCurrentView] = useState<Workspace>("today");
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  const menuButton = useRef<HTMLButtonElement>(null);
   // The planner, the title bar's date and the Focus view follow the day.
   useEffect(() => dayModel.connect(), []);
 
@@ -31,13 +34,16 @@ export function MainWindowView() {
         currentView={currentView}
         onSelectView={setCurrentView}
         onOpenSettings={() => setSettingsOpen(true)}
+        menuButton={menuButton}
       />
       <main class="workspace-area">
         <ViewErrorBoundary title="Workspace Error" key={currentView}>
           <WorkspaceArea view={currentView} />
         </ViewErrorBoundary>
       </main>
-      {settingsOpen && <SettingsDialog onClose={closeSettings} />}
+      {settingsOpen && <SettingsDialog onClose={closeSettings} returnFocus={menuButton} />}
+      <TimerAnnouncements minutes={false} />
+      <LiveRegion />
     </div>
   );
 }

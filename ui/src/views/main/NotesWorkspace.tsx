@@ -1,10 +1,13 @@
 // The notes workspace of the main window: the collapsible list on the left,
 // the editor of the open note (or the empty state) on the right. Its model
 // lives as long as the workspace is shown.
+import type { ComponentChildren } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon } from "../../icons";
+import { announcer } from "../../models/app";
 import { NotesModel } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
+import { useFocusHandOff } from "../common/focusHandOff";
 import { NoteEditor } from "../notes/NoteEditor";
 import { NotesSidebar } from "../notes/NotesSidebar";
 import { SidebarIcon } from "../notes/noteIcons";
@@ -33,13 +36,45 @@ function EmptyState({ model, sidebarOpen, onOpenSidebar }: {
   );
 }
 
+/**
+ * Holds one note's editor. An editor that goes while it has the focus (Ctrl+N
+ * typed in it, the note deleted) hands the focus to the next editor's title
+ * field rather than to the page.
+ */
+function EditorSlot({ children }: { children: ComponentChildren }) {
+  const slot = useRef<HTMLDivElement>(null);
+  useFocusHandOff(slot, () => () => document.querySelector<HTMLElement>(".note-title-input"));
+  return (
+    <div class="note-editor-slot" ref={slot}>
+      {children}
+    </div>
+  );
+}
+
 export function NotesWorkspace() {
   const [model] = useState(() => new NotesModel());
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const searchField = useRef<HTMLInputElement>(null);
   const toggleSidebar = useCallback(() => setSidebarOpen((open) => !open), []);
+  // Ctrl+K presses so far; each puts the focus in the search field.
+  const [searchAsked, setSearchAsked] = useState(0);
 
   useEffect(() => model.start(), [model]);
+
+  // A failed save is said, not only logged: the text on screen is not yet on disk.
+  const failure = model.saveFailure.value;
+  useEffect(() => {
+    if (failure) {
+      const name = `"${failure.title || "Untitled Note"}"`;
+      announcer.say(`Could not save the note ${name}. Your text is kept and will be saved again shortly.`);
+    }
+  }, [failure]);
+
+  // In the commit that opens the sidebar (a closed one cannot take the
+  // focus), so letters typed right after Ctrl+K reach the field.
+  useLayoutEffect(() => {
+    if (searchAsked > 0) searchField.current?.focus();
+  }, [searchAsked]);
 
   // Listening from the commit, not after the next frame: a key pressed as
   // soon as the workspace shows is not lost.
@@ -57,7 +92,7 @@ export function NotesWorkspace() {
         // Inside the editor Ctrl+K makes a link; elsewhere it finds notes.
         event.preventDefault();
         setSidebarOpen(true);
-        setTimeout(() => searchField.current?.focus(), 0);
+        setSearchAsked((count) => count + 1);
       }
     };
     window.addEventListener("keydown", onKeyDown);
@@ -69,19 +104,21 @@ export function NotesWorkspace() {
 
   return (
     <div class="notes-workspace">
+      <h1 class="visually-hidden">Notes</h1>
       <div class={`notes-sidebar-frame ${sidebarOpen ? "" : "notes-sidebar-closed"}`} inert={!sidebarOpen}>
         <NotesSidebar model={model} searchField={searchField} />
       </div>
       <section class="notes-main">
         {note ? (
-          <NoteEditor
-            key={note.id}
-            note={note}
-            revision={model.activeRevision.value}
-            onChange={onChange}
-            sidebarOpen={sidebarOpen}
-            onToggleSidebar={toggleSidebar}
-          />
+          <EditorSlot key={note.id}>
+            <NoteEditor
+              note={note}
+              revision={model.activeRevision.value}
+              onChange={onChange}
+              sidebarOpen={sidebarOpen}
+              onToggleSidebar={toggleSidebar}
+            />
+          </EditorSlot>
         ) : model.isLoading.value || model.activeNoteId.value !== null ? null : (
           <EmptyState model={model} sidebarOpen={sidebarOpen} onOpenSidebar={() => setSidebarOpen(true)} />
         )}

@@ -1,13 +1,15 @@
-// The settings dialog: theme choice, start at login, the two switches the
-// core keeps in its settings (every window's switches follow them), the
-// storage place and the keyboard shortcuts. Escape, the backdrop, the close
-// button and "Done" close it.
-import { useEffect, useRef } from "preact/hooks";
+// The settings dialog: theme choice, start at login, the switches the core
+// keeps in its settings (every window's switches follow them), the storage
+// place and the keyboard shortcuts. Escape, the backdrop, the close button and
+// "Done" close it, and the focus goes back to where it was before it opened
+// (or to `returnFocus` when that is gone, as the menu entry that opened it is).
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { settingsModel, themeController } from "../../models/app";
 import type { Settings } from "../../models/settings";
 import type { ThemePreference } from "../../models/theme";
 import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
+import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
 import { DayPlanSettings } from "./DayPlanSettings";
 import { StartAtLoginRow } from "./StartAtLoginRow";
@@ -26,15 +28,26 @@ const shortcuts: Array<[string, string]> = [
   ["Done / Save Quick Note", "Ctrl + Enter"],
 ];
 
-export function SettingsDialog({ onClose }: { onClose: () => void }) {
-  const { history, sensitiveContent: sensitive } = settingsModel.settings.value;
+interface Props {
+  onClose: () => void;
+  returnFocus?: { current: HTMLElement | null };
+}
+
+/** The controls Tab stops at, in order. */
+const tabStops = "button:not(:disabled):not([tabindex='-1']), input:not(:disabled):not([tabindex='-1'])";
+
+export function SettingsDialog({ onClose, returnFocus }: Props) {
+  const { history, sensitiveContent: sensitive, announceMinutes } = settingsModel.settings.value;
   const setSwitch = (change: Partial<Settings>) => {
     settingsModel.update(change).catch((error) => console.error("Failed to update settings:", error));
   };
   const card = useRef<HTMLDivElement>(null);
   const preference = themeController.themePreference.value;
 
-  useEffect(() => {
+  // In the commit, not after it: the focus moves in as the dialog appears (so
+  // Escape or Tab pressed as soon as it opens is not lost) and back as it
+  // goes, never resting on the page in between.
+  useLayoutEffect(() => {
     const previousFocus = document.activeElement as HTMLElement | null;
     card.current?.focus({ preventScroll: true });
     const onKeyDown = (event: KeyboardEvent) => {
@@ -43,7 +56,7 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
         onClose();
       } else if (event.key === "Tab" && card.current) {
         // Keeps keyboard focus inside the dialog while it is open.
-        const focusable = [...card.current.querySelectorAll<HTMLElement>("button, input")];
+        const focusable = [...card.current.querySelectorAll<HTMLElement>(tabStops)];
         const first = focusable[0];
         const last = focusable[focusable.length - 1];
         const active = document.activeElement;
@@ -59,9 +72,13 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
     document.addEventListener("keydown", onKeyDown);
     return () => {
       document.removeEventListener("keydown", onKeyDown);
-      previousFocus?.focus?.({ preventScroll: true });
+      const back =
+        previousFocus && previousFocus.isConnected && previousFocus !== document.body
+          ? previousFocus
+          : returnFocus?.current;
+      back?.focus?.({ preventScroll: true });
     };
-  }, [onClose]);
+  }, [onClose, returnFocus]);
 
   return (
     <div class="modal-backdrop modal-backdrop-enter" onClick={onClose}>
@@ -85,20 +102,12 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
           <section>
             <h3>Appearance</h3>
             <Row label="Theme" help="Select your preferred color scheme">
-              <div class="segmented" role="radiogroup" aria-label="Theme">
-                {themeChoices.map((choice) => (
-                  <button
-                    key={choice.value}
-                    type="button"
-                    role="radio"
-                    aria-checked={preference === choice.value}
-                    class={`segment ${preference === choice.value ? "segment-current" : ""}`}
-                    onClick={() => themeController.setThemePreference(choice.value)}
-                  >
-                    {choice.label}
-                  </button>
-                ))}
-              </div>
+              <RadioGroup
+                label="Theme"
+                choices={themeChoices}
+                value={preference}
+                onChoose={(choice) => themeController.setThemePreference(choice)}
+              />
             </Row>
           </section>
           <section>
@@ -122,6 +131,16 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
                 label="Sensitive content"
                 checked={sensitive}
                 onChange={(on) => setSwitch({ sensitiveContent: on })}
+              />
+            </Row>
+          </section>
+          <section>
+            <h3>Accessibility</h3>
+            <Row label="Announce minutes left" help="While the mini timer shows, screen readers hear the minutes left">
+              <Switch
+                label="Announce minutes left"
+                checked={announceMinutes}
+                onChange={(on) => setSwitch({ announceMinutes: on })}
               />
             </Row>
           </section>

@@ -13,6 +13,8 @@ interface Props {
   currentView: Workspace;
   onSelectView: (view: Workspace) => void;
   onOpenSettings: () => void;
+  /** Set to the menu button, to which the focus returns from the menu and from what it opened. */
+  menuButton: { current: HTMLButtonElement | null };
 }
 
 function ContextLabel({ view }: { view: Workspace }) {
@@ -42,7 +44,7 @@ function ContextLabel({ view }: { view: Workspace }) {
   return <span class="title-context">{shortDate(new Date())}</span>;
 }
 
-export function TitleBar({ currentView, onSelectView, onOpenSettings }: Props) {
+export function TitleBar({ currentView, onSelectView, onOpenSettings, menuButton }: Props) {
   const [maximized, setMaximized] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuAnchor = useRef<HTMLDivElement>(null);
@@ -72,7 +74,15 @@ export function TitleBar({ currentView, onSelectView, onOpenSettings }: Props) {
     void toggleMaximize();
   };
 
-  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  // Closed from the keyboard or by a choice, the menu gives the focus back to
+  // its button; a press elsewhere leaves the focus where it went.
+  const closeMenu = useCallback(
+    (returnFocus: boolean) => {
+      setMenuOpen(false);
+      if (returnFocus) menuButton.current?.focus({ preventScroll: true });
+    },
+    [menuButton],
+  );
 
   return (
     <header
@@ -91,6 +101,7 @@ export function TitleBar({ currentView, onSelectView, onOpenSettings }: Props) {
         </IconButton>
         <div class="menu-anchor" ref={menuAnchor}>
           <IconButton
+            ref={menuButton}
             label="Menu & Options"
             aria-haspopup="menu"
             aria-expanded={menuOpen}

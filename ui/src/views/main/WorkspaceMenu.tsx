@@ -1,7 +1,7 @@
 // The popover under the title bar's menu button: the workspaces, the
 // secondary windows and the settings. Every entry closes the menu.
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import { invoke } from "../../bridge";
 import {
   CalendarIcon,
@@ -21,7 +21,8 @@ export type Workspace = "today" | "focus" | "notes" | "history";
 interface Props {
   currentView: Workspace;
   anchor: { current: HTMLElement | null };
-  onClose: () => void;
+  /** Closes the menu; `returnFocus` when the keyboard or a choice closed it. */
+  onClose: (returnFocus: boolean) => void;
   onSelectView: (view: Workspace) => void;
   onOpenSettings: () => void;
 }
@@ -51,12 +52,22 @@ function Entry(props: {
 
 export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOpenSettings }: Props) {
   const menu = useRef<HTMLDivElement>(null);
-  useOutsidePress(true, [anchor], onClose);
+  const closeByPress = useCallback(() => onClose(false), [onClose]);
+  useOutsidePress(true, [anchor], closeByPress);
 
-  useEffect(() => {
+  // Focused and listening from the commit that shows the menu, not after the
+  // next frame: the first entry has the focus, and a key pressed as soon as
+  // it opens is not lost.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
-        onClose();
+        event.preventDefault();
+        onClose(true);
+        return;
+      }
+      if (event.key === "Tab") {
+        // Tab leaves the menu as Escape does and goes on from its button.
+        onClose(true);
         return;
       }
       if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
@@ -73,7 +84,7 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
   }, [onClose]);
 
   const choose = (action: () => void) => () => {
-    onClose();
+    onClose(true);
     action();
   };
 

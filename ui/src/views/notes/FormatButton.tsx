@@ -5,20 +5,26 @@ import type { ComponentChildren } from "preact";
 import type { EditorAction } from "./editorLogic";
 
 interface Props {
+  /** The tooltip, and the accessible name unless `name` is given. */
   label: string;
+  /** An accessible name that holds the visible text ("H1, Heading 1"). */
+  name?: string;
   action: EditorAction;
   onAction: (action: EditorAction) => void;
   class: string;
   children: ComponentChildren;
 }
 
-export function FormatButton({ label, action, onAction, class: className, children }: Props) {
+/** A toolbar's own button: a FormatButton whose class the toolbar puts in front. */
+export type ToolbarButtonProps = Omit<Props, "class"> & { class?: string };
+
+export function FormatButton({ label, name, action, onAction, class: className, children }: Props) {
   return (
     <button
       type="button"
       class={className}
       title={label}
-      aria-label={label}
+      aria-label={name ?? label}
       onMouseDown={(event) => {
         event.preventDefault();
         onAction(action);

@@ -1,9 +1,12 @@
 // The list side of the notes workspace: header with the count and "New",
-// the search field, and the entries with rename and delete.
+// the search field, and the entries with rename and delete. An entry is a
+// button that opens the note beside its own rename and delete buttons (never
+// one inside another); a press anywhere on the entry opens it too.
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon, TrashIcon } from "../../icons";
 import type { NoteMetadata, NotesModel, NoteSearchResult } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
+import { firstConnected, useFocusHandOff } from "../common/focusHandOff";
 import { listDate } from "./editorLogic";
 import { PencilIcon, SearchIcon } from "./noteIcons";
 
@@ -14,7 +17,10 @@ interface Props {
 
 type Entry = NoteMetadata | NoteSearchResult;
 
-function RenameField({ title, onDone }: { title: string; onDone: (title: string | null) => void }) {
+/** How a rename ended: by a key (the focus goes back to the entry) or by leaving the field. */
+type RenameEnd = "key" | "blur";
+
+function RenameField({ title, onDone }: { title: string; onDone: (title: string | null, end: RenameEnd) => void }) {
   const [text, setText] = useState(title);
   const field = useRef<HTMLInputElement>(null);
   const finished = useRef(false);
@@ -22,10 +28,10 @@ function RenameField({ title, onDone }: { title: string; onDone: (title: string 
     field.current?.focus();
     field.current?.select();
   }, []);
-  const finish = (value: string | null) => {
+  const finish = (value: string | null, end: RenameEnd) => {
     if (finished.current) return;
     finished.current = true;
-    onDone(value);
+    onDone(value, end);
   };
   return (
     <input
@@ -37,70 +43,87 @@ function RenameField({ title, onDone }: { title: string; onDone: (title: string 
       onClick={(event) => event.stopPropagation()}
       onKeyDown={(event) => {
         event.stopPropagation();
-        if (event.key === "Enter") finish(text);
-        else if (event.key === "Escape") finish(null);
+        if (event.key === "Enter") finish(text, "key");
+        else if (event.key === "Escape") finish(null, "key");
       }}
-      onBlur={() => finish(text)}
+      onBlur={() => finish(text, "blur")}
     />
   );
 }
 
+/** A deleted entry hands the focus to the next entry, else the one before, else "New". */
+function neighbourEntry(item: HTMLElement): () => HTMLElement | null {
+  const entries = [item.nextElementSibling, item.previousElementSibling];
+  return () => {
+    const neighbour = firstConnected(...entries);
+    return firstConnected(neighbour?.querySelector(".note-entry-open-button"), document.querySelector(".notes-new"));
+  };
+}
+
 function NoteEntry({ entry, model, open }: { entry: Entry; model: NotesModel; open: boolean }) {
   const [renaming, setRenaming] = useState(false);
+  const item = useRef<HTMLLIElement>(null);
+  const openButton = useRef<HTMLButtonElement>(null);
+  useFocusHandOff(item, neighbourEntry);
   const snippet = "snippet" in entry ? entry.snippet : null;
   const date = listDate(entry.updatedAt);
+  const detailId = `note-entry-detail-${entry.id}`;
 
-  const onRenamed = (title: string | null) => {
+  const onRenamed = (title: string | null, end: RenameEnd) => {
     setRenaming(false);
+    // The field gives way to the entry's button, which takes the focus back.
+    if (end === "key") setTimeout(() => openButton.current?.focus(), 0);
     if (title !== null && title.trim() !== "") void model.renameNote(entry.id, title.trim());
   };
 
   return (
-    <li>
-      <div
-        class={`note-entry ${open ? "note-entry-open" : ""}`}
-        role="button"
-        tabIndex={0}
-        aria-current={open ? "true" : undefined}
-        onClick={() => !renaming && void model.openNote(entry.id)}
-        onKeyDown={(event) => {
-          if (!renaming && (event.key === "Enter" || event.key === " ") && event.target === event.currentTarget) {
-            event.preventDefault();
-            void model.openNote(entry.id);
-          }
-        }}
-      >
-        <div class="note-entry-top">
-          {renaming ? (
-            <RenameField title={entry.title} onDone={onRenamed} />
-          ) : (
+    <li
+      ref={item}
+      class={`note-entry focus-frame ${open ? "note-entry-open" : ""}`}
+      onClick={() => !renaming && void model.openNote(entry.id)}
+    >
+      <div class="note-entry-top">
+        {renaming ? (
+          <RenameField title={entry.title} onDone={onRenamed} />
+        ) : (
+          <button
+            ref={openButton}
+            type="button"
+            class="note-entry-open-button framed-field"
+            aria-current={open ? "true" : undefined}
+            aria-describedby={snippet !== null || date ? detailId : undefined}
+          >
             <span class="note-entry-title">{entry.title || "Untitled Note"}</span>
-          )}
-          {!renaming && (
-            <span class="note-entry-actions">
-              <IconButton
-                label="Rename Note"
-                class="note-entry-button"
-                onClick={(event: MouseEvent) => {
-                  event.stopPropagation();
-                  setRenaming(true);
-                }}
-              >
-                <PencilIcon size={13} />
-              </IconButton>
-              <IconButton
-                label="Delete Note"
-                class="note-entry-button danger-hover"
-                onClick={(event: MouseEvent) => {
-                  event.stopPropagation();
-                  void model.deleteNote(entry.id);
-                }}
-              >
-                <TrashIcon size={13} />
-              </IconButton>
-            </span>
-          )}
-        </div>
+          </button>
+        )}
+        {!renaming && (
+          <span class="note-entry-actions">
+            <IconButton
+              label="Rename Note"
+              aria-label={`Rename Note: ${entry.title || "Untitled Note"}`}
+              class="note-entry-button"
+              onClick={(event: MouseEvent) => {
+                event.stopPropagation();
+                setRenaming(true);
+              }}
+            >
+              <PencilIcon size={13} />
+            </IconButton>
+            <IconButton
+              label="Delete Note"
+              aria-label={`Delete Note: ${entry.title || "Untitled Note"}`}
+              class="note-entry-button danger-hover"
+              onClick={(event: MouseEvent) => {
+                event.stopPropagation();
+                void model.deleteNote(entry.id);
+              }}
+            >
+              <TrashIcon size={13} />
+            </IconButton>
+          </span>
+        )}
+      </div>
+      <div id={detailId}>
         {snippet !== null && <div class="note-entry-snippet">{snippet}</div>}
         {date && <div class="note-entry-date">{date}</div>}
       </div>

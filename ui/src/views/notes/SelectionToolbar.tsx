@@ -1,21 +1,14 @@
 // The small pill over the editing region while text is selected. Its buttons
 // act on mouse press, so the selection stays where it is.
-import type { ComponentChildren } from "preact";
 import type { EditorAction } from "./editorLogic";
-import { FormatButton } from "./FormatButton";
+import { FormatButton, type ToolbarButtonProps } from "./FormatButton";
 import { CheckListIcon, LinkIcon } from "./noteIcons";
 
 interface Props {
   onAction: (action: EditorAction) => void;
 }
 
-function PressButton(props: {
-  label: string;
-  action: EditorAction;
-  onAction: (action: EditorAction) => void;
-  class?: string;
-  children: ComponentChildren;
-}) {
+function PressButton(props: ToolbarButtonProps) {
   return <FormatButton {...props} class={`selection-button ${props.class ?? ""}`} />;
 }
 
@@ -38,10 +31,10 @@ export function SelectionToolbar({ onAction }: Props) {
         <LinkIcon size={14} />
       </PressButton>
       <span class="toolbar-divider" aria-hidden="true" />
-      <PressButton label="Heading 1" action="heading1" onAction={onAction}>
+      <PressButton label="Heading 1" name="H1, Heading 1" action="heading1" onAction={onAction}>
         H1
       </PressButton>
-      <PressButton label="Heading 2" action="heading2" onAction={onAction}>
+      <PressButton label="Heading 2" name="H2, Heading 2" action="heading2" onAction={onAction}>
         H2
       </PressButton>
       <PressButton label="To-do list" action="checklist" onAction={onAction} class="selection-todo">

@@ -66,10 +66,10 @@ export function TaskComposer() {
   };
 
   return (
-    <div class="composer theme-transition">
+    <div class="composer theme-transition focus-frame">
       <input
         ref={input}
-        class="composer-input"
+        class="composer-input framed-field"
         type="text"
         placeholder="Add a task or thought..."
         aria-label="Task title"
@@ -89,6 +89,7 @@ export function TaskComposer() {
             type="button"
             class={`composer-button ${popover === "duration" ? "composer-button-open" : ""}`}
             title="Change focus duration"
+            aria-label={`Change focus duration, ${minutes}m`}
             aria-haspopup="dialog"
             aria-expanded={popover === "duration"}
             onClick={() => toggle("duration")}
@@ -155,6 +156,7 @@ export function TaskComposer() {
             type="button"
             class={`composer-button ${popover === "time" ? "composer-button-open" : ""}`}
             title="Pick scheduled time"
+            aria-label={`Pick scheduled time, ${time ? formatClock12(time) : "none"}`}
             aria-haspopup="dialog"
             aria-expanded={popover === "time"}
             onClick={() => toggle("time")}

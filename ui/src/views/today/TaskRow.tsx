@@ -1,9 +1,11 @@
 // One task of the schedule: completion check, time, title, duration and the
 // row's actions, which show while the row is hovered or holds the focus.
+import { useRef } from "preact/hooks";
 import { tasksModel, timerModel } from "../../models/app";
 import type { Task } from "../../models/types";
 import { CheckIcon, PlayIcon, RestoreIcon, TrashIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
+import { firstConnected, useFocusHandOff } from "../common/focusHandOff";
 import { formatClock12, formatDurationChip, type TimelineStatus } from "./schedule";
 import { dayTag, longDay } from "./todayFilter";
 
@@ -22,7 +24,24 @@ export function toggleCompletion(task: Task): Promise<unknown> {
     : tasksModel.completeTask(task.id);
 }
 
+/**
+ * Where the focus goes when a row that holds it leaves its list (completed,
+ * restored or deleted): the same control of the next row, else of the row
+ * before, else the composer's title field.
+ */
+function neighbourOf(row: HTMLElement): () => HTMLElement | null {
+  const control = (document.activeElement as HTMLElement | null)?.getAttribute("title");
+  const rows = [row.nextElementSibling, row.previousElementSibling];
+  return () => {
+    const neighbour = firstConnected(...rows);
+    const same = control ? neighbour?.querySelector<HTMLElement>(`[title="${CSS.escape(control)}"]`) : null;
+    return firstConnected(same, neighbour?.querySelector(".task-check"), document.querySelector(".composer-input"));
+  };
+}
+
 export function TaskRow({ task, status, isTimerTask, carriedFrom, now = new Date() }: Props) {
+  const row = useRef<HTMLLIElement>(null);
+  useFocusHandOff(row, neighbourOf);
   const completed = task.status === "completed";
   const rowClass = [
     "task-row",
@@ -30,12 +49,12 @@ export function TaskRow({ task, status, isTimerTask, carriedFrom, now = new Date
     isTimerTask ? "task-row-timer" : "",
   ].join(" ");
   return (
-    <li class={rowClass} data-task-id={task.id}>
+    <li class={rowClass} data-task-id={task.id} ref={row}>
       <button
         type="button"
         class={`task-check ${completed ? "task-check-done" : ""}`}
         title={completed ? "Mark as pending" : "Mark as complete"}
-        aria-label={completed ? "Mark as pending" : "Mark as complete"}
+        aria-label={`${completed ? "Mark as pending" : "Mark as complete"}: ${task.title}`}
         aria-pressed={completed}
         onClick={() => void toggleCompletion(task)}
       >
@@ -68,6 +87,7 @@ export function TaskRow({ task, status, isTimerTask, carriedFrom, now = new Date
         {!completed && (
           <IconButton
             label="Start focus timer on this task"
+            aria-label={`Start focus timer on this task: ${task.title}`}
             class={`row-action ${isTimerTask ? "row-action-pinned" : ""}`}
             onClick={() => void timerModel.start({ taskId: task.id, duration: task.duration || 1500 })}
           >
@@ -75,12 +95,18 @@ export function TaskRow({ task, status, isTimerTask, carriedFrom, now = new Date
           </IconButton>
         )}
         {completed && (
-          <IconButton label="Restore task" class="row-action" onClick={() => void toggleCompletion(task)}>
+          <IconButton
+            label="Restore task"
+            aria-label={`Restore task: ${task.title}`}
+            class="row-action"
+            onClick={() => void toggleCompletion(task)}
+          >
             <RestoreIcon size={14} />
           </IconButton>
         )}
         <IconButton
           label="Delete task"
+          aria-label={`Delete task: ${task.title}`}
           class="row-action danger-hover"
           onClick={() => void tasksModel.deleteTask(task.id)}
         >
