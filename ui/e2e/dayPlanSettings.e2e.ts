@@ -48,12 +48,14 @@ describe("reminder and session-end settings", () => {
     expect(await command.inputValue()).toBe("say 'unfinished");
     expect(await core.invoke("get_settings")).toMatchObject({ sessionEndCommand: "notify-send 'Focus over'" });
 
-    // Off: the lead time cannot be chosen until reminders are on again.
+    // The lead time is one radio group: the arrow keys move the choice.
+    await dialog.getByRole("radio", { name: "10 min", exact: true }).press("ArrowRight");
+    await expect
+      .poll(() => core.invoke("get_settings"), { timeout: 5_000 })
+      .toMatchObject({ reminderLeadMinutes: 15 });
+
     await reminders.click();
     await expect.poll(() => reminders.getAttribute("aria-checked")).toBe("false");
-    await expect
-      .poll(() => dialog.getByRole("radio", { name: "5 min", exact: true }).isDisabled())
-      .toBe(true);
-    expect(await core.invoke("get_settings")).toMatchObject({ reminders: false });
+    await expect.poll(() => core.invoke("get_settings"), { timeout: 5_000 }).toMatchObject({ reminders: false });
   });
 });

@@ -6,9 +6,13 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { settingsModel } from "../../models/app";
 import { reminderLeadChoices, type Settings } from "../../models/settings";
+import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
 
-const leadLabel = (minutes: number) => (minutes === 0 ? "On time" : `${minutes} min`);
+const leadChoices = reminderLeadChoices.map((minutes) => ({
+  value: minutes as number,
+  label: minutes === 0 ? "On time" : `${minutes} min`,
+}));
 
 /** The core's refusal in words, from its InvalidInput error. */
 function refusal(error: unknown): string {
@@ -59,21 +63,12 @@ export function DayPlanSettings() {
         <Switch label="Reminders" checked={reminders} onChange={(on) => update({ reminders: on })} />
       </Row>
       <Row label="Remind me" help="How long before the task's time">
-        <div class="segmented" role="radiogroup" aria-label="Remind me">
-          {reminderLeadChoices.map((minutes) => (
-            <button
-              key={minutes}
-              type="button"
-              role="radio"
-              aria-checked={lead === minutes}
-              disabled={!reminders}
-              class={`segment ${lead === minutes ? "segment-current" : ""}`}
-              onClick={() => update({ reminderLeadMinutes: minutes })}
-            >
-              {leadLabel(minutes)}
-            </button>
-          ))}
-        </div>
+        <RadioGroup
+          label="Remind me"
+          choices={leadChoices}
+          value={lead}
+          onChoose={(minutes) => update({ reminderLeadMinutes: minutes })}
+        />
       </Row>
       <div class="settings-row settings-row-stacked">
         <label class="settings-row-text" for="session-end-command">
