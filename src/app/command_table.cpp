@@ -60,7 +60,10 @@ std::vector<CommandSpec> build_table() {
                                       kRequired,
                                       {{"history", ArgType::Boolean, kOptional},
                                        {"sensitiveContent", ArgType::Boolean, kOptional},
-                                       {"announceMinutes", ArgType::Boolean, kOptional}}};
+                                       {"announceMinutes", ArgType::Boolean, kOptional},
+                                       {"reminders", ArgType::Boolean, kOptional},
+                                       {"reminderLeadMinutes", ArgType::UInt64, kOptional},
+                                       {"sessionEndCommand", ArgType::String, kOptional}}};
   const ArgSpec rename_note_input{
       "input",
       ArgType::Record,

@@ -10,6 +10,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/notifier.h"
+#include "platform/program_runner.h"
 #include "platform/system_clipboard.h"
 #include "platform/tray.h"
 #include "platform/window_shell.h"
@@ -29,6 +30,9 @@ struct Platform {
   // Every change the core makes to its files. The computer's own unless a
   // test stands in between.
   FileSystem& files = FileSystem::real();
+  // Where other programs can be started; null where they cannot (then the
+  // session-end command is reported as not available).
+  ProgramRunner* programs = nullptr;
 };
 
 }  // namespace vyn

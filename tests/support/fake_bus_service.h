@@ -71,6 +71,33 @@ class FakeBusService {
   }
   bool serving() const { return serving_; }
 
+  // Emits `signal` of `interface` from the service's object, as the service
+  // itself would (takes `parameters`' floating reference).
+  void emit(std::string interface, std::string signal, GVariant* parameters) {
+    struct Emission {
+      FakeBusService* service;
+      std::string interface;
+      std::string signal;
+      GVariant* parameters;
+    };
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* emission = static_cast<Emission*>(data);
+          g_dbus_connection_emit_signal(
+              emission->service->connection_, nullptr, emission->service->path_.c_str(),
+              emission->interface.c_str(), emission->signal.c_str(), emission->parameters, nullptr);
+          g_dbus_connection_flush_sync(emission->service->connection_, nullptr, nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        new Emission{this, std::move(interface), std::move(signal), g_variant_ref_sink(parameters)},
+        [](gpointer data) {
+          auto* emission = static_cast<Emission*>(data);
+          g_variant_unref(emission->parameters);
+          delete emission;
+        });
+  }
+
  private:
   void connect() {
     const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -123,6 +150,34 @@ class FakeBusService {
   std::mutex mutex_;
   std::vector<Call> calls_;
 };
+
+// Calls a method on the test's session bus without blocking the calling
+// thread's loop (which may serve the object called): the default main
+// context turns until the answer comes, 10 s at most. Null on failure.
+inline GVariant* call_on_bus(const char* name, const char* path, const char* interface,
+                             const char* method, GVariant* parameters) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return nullptr;
+  struct Reply {
+    bool done = false;
+    GVariant* value = nullptr;
+  } reply;
+  g_dbus_connection_call(
+      bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reply = static_cast<Reply*>(data);
+        reply->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        reply->done = true;
+      },
+      &reply);
+  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!reply.done && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  g_object_unref(bus);
+  return reply.value;
+}
 
 // The top-level entries (id, label) of a dbusmenu "GetLayout" answer.
 inline std::vector<std::pair<int, std::string>> menu_entries(GVariant* layout) {

@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
+#include "platform/linux/unix_command_socket.h"
 #include "shortcuts/shortcut_handler.h"
 
 namespace vyn::gtk {
@@ -22,6 +23,8 @@ struct DesktopApp {
   GtkApplication* application = nullptr;
   MainWindowAtStart main_window = MainWindowAtStart::Shown;
   std::unique_ptr<DesktopSession> session;
+  // Where `vyn <verb>` reaches this copy; none when it could not be opened.
+  std::unique_ptr<UnixCommandServer> command_server;
   int exit_status = 0;
   int lock_file = -1;
   bool started = false;
@@ -109,7 +112,28 @@ gboolean start_core(gpointer data) {
               << kApplicationId << " toggle-quick-note` and `... toggle-clipboard-panel`\n"
               << std::flush;
   }
-  if (auto started = app->session->start(); !started) app->quit(started.error().exit_status);
+  if (auto started = app->session->start(); !started) {
+    app->quit(started.error().exit_status);
+    return G_SOURCE_REMOVE;
+  }
+  // Opened once the core runs, so a command line that waits for the socket
+  // finds the commands ready. The data folder is this copy's (the lock is held).
+  const Dispatcher* dispatcher = &app->session->application()->dispatcher();
+  auto socket = command_socket_path(app->session->application()->data_folder());
+  Outcome<std::unique_ptr<UnixCommandServer>> server = failure(socket ? "" : socket.error());
+  if (socket) {
+    server =
+        UnixCommandServer::open(*socket, [dispatcher](std::string_view name, const Json& args) {
+          return dispatcher->dispatch(name, args);
+        });
+  }
+  if (server) {
+    app->command_server = std::move(*server);
+  } else {
+    std::cerr << "[vyn Command Line Warning] `vyn <verb>` cannot reach this copy: "
+              << server.error() << '\n'
+              << std::flush;
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -184,6 +208,9 @@ int run_desktop(char* program, MainWindowAtStart main_window) {
   // Arguments are vyn's own; GApplication sees only the program name.
   char* arguments[] = {program, nullptr};
   const int status = g_application_run(G_APPLICATION(app.application), 1, arguments);
+  // A command under way that waits for the event loop is released first.
+  if (app.session) app.session->desktop().main_thread().close();
+  app.command_server.reset();
   if (app.session) app.session->shut_down();
   app.session.reset();
   g_object_unref(app.application);

@@ -43,7 +43,9 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
   desktop->platform_ = std::make_unique<Platform>(
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
-               desktop->hot_keys_, *desktop->tray_, *desktop, desktop->clock_, desktop->folders_});
+               desktop->hot_keys_, *desktop->tray_, *desktop,
+               desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
+               desktop->folders_, FileSystem::real(), &desktop->programs_});
   return desktop;
 }
 

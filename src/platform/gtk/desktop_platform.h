@@ -16,11 +16,12 @@
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_notifier.h"
-#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"
 #include "platform/gtk/x11_hot_keys.h"
+#include "platform/linux/glib_program_runner.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/platform.h"
 
 namespace vyn::gtk {
@@ -33,6 +34,8 @@ class DesktopPlatform final : public AppShell {
     // Called on the event-loop thread when the core asks to exit.
     std::function<void(int status)> on_exit;
     MainWindowAtStart main_window = MainWindowAtStart::Shown;
+    // The core's clock; null: the system's (tests pass one they move).
+    Clock* clock = nullptr;
   };
 
   static std::expected<std::unique_ptr<DesktopPlatform>, std::string> create(Options options);
@@ -62,6 +65,7 @@ class DesktopPlatform final : public AppShell {
   X11HotKeys hot_keys_;
   SystemClock clock_;
   InotifyFolderWatcher folders_;
+  GlibProgramRunner programs_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifierTray> tray_;
   std::unique_ptr<Platform> platform_;

@@ -42,6 +42,7 @@ class HeadlessPlatform final : public WindowShell,
                                public SystemClipboard,
                                public HotKeys,
                                public Tray,
+                               public ProgramRunner,
                                public AppShell {
  public:
   static constexpr int kScreenWidth = 1920;
@@ -69,6 +70,11 @@ class HeadlessPlatform final : public WindowShell,
   struct Notification {
     std::string title;
     std::string body;
+    std::vector<NoticeAction> actions;  // none for a plain notice
+  };
+  struct ProgramStart {
+    ProgramRun run;
+    bool ended = false;
   };
 
   // `clock` is used by the core, and every change to its files goes through
@@ -103,6 +109,7 @@ class HeadlessPlatform final : public WindowShell,
 
   // --- Notifier, SystemClipboard ------------------------------------------------
   Status notify(std::string_view title, std::string_view body) override;
+  Status notify_with_actions(const Notice& notice, Answer on_answer) override;
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
 
@@ -115,6 +122,9 @@ class HeadlessPlatform final : public WindowShell,
   void set_handler(Handler handler) override;
   Status register_shortcut(const Shortcut& shortcut) override;
   Status install(TraySpec description) override;
+  void show_status(const TrayStatus& status) override;
+  // --- ProgramRunner: records each start; the test says how it ends ---------------
+  Status start(const ProgramRun& run, Ended ended) override;
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
   Outcome<LoginStart> login_start() override;
@@ -150,6 +160,15 @@ class HeadlessPlatform final : public WindowShell,
   // The user presses or releases a global key combination. Only registered
   // combinations reach the handler.
   void press_shortcut(const Shortcut& shortcut, KeyState state);
+  // The user answers the notice at `index` in notifications() with a
+  // button's key or kNoticeClicked. False when that notice takes no answer
+  // (a plain one, or one answered already).
+  bool answer_notification(size_t index, std::string_view key);
+  // Later program starts fail with `text` (nullopt: they work again).
+  void fail_program_starts(std::optional<std::string> text);
+  // The program started `index`-th (in program_starts()) ends with `outcome`.
+  // False when there is no such start or it ended already.
+  bool end_program(size_t index, Status outcome);
   // The user picks a tray menu item, or clicks the icon. False without a tray.
   bool click_tray_menu(const std::string& item_id);
   bool click_tray_icon(const TrayIconEvent& event);
@@ -175,6 +194,11 @@ class HeadlessPlatform final : public WindowShell,
   uint64_t clipboard_reads();
   std::vector<Shortcut> registered_shortcuts();
   std::optional<TraySpec> tray();
+  // What the icon shows of the focus session (nullopt: never set), and how
+  // many times it was set.
+  std::optional<TrayStatus> tray_status();
+  uint64_t tray_status_updates();
+  std::vector<ProgramStart> program_starts();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
   // clipboard and its read count, shortcuts, tray, exit).
@@ -205,6 +229,12 @@ class HeadlessPlatform final : public WindowShell,
   size_t event_log_limit_ = kDefaultLogLimit;
   uint64_t events_emitted_ = 0;
   std::deque<Notification> notifications_;
+  std::deque<Answer> notification_answers_;  // one per notification; empty once used
+  std::optional<TrayStatus> tray_status_;
+  uint64_t tray_status_updates_ = 0;
+  std::vector<ProgramStart> program_starts_;
+  std::vector<Ended> program_ends_;
+  std::optional<std::string> program_start_failure_;
   std::optional<std::string> notification_failure_;
   std::optional<std::string> clipboard_;
   std::optional<std::string> clipboard_read_failure_;
