@@ -3,6 +3,7 @@
 #include "services/clipboard_service/clipboard_commands.h"
 #include "services/focus_history/focus_history_commands.h"
 #include "services/login_start/login_start_commands.h"
+#include "services/shortcut_setup/shortcut_setup_commands.h"
 #include "services/note_service/note_commands.h"
 #include "services/settings_service/settings_commands.h"
 #include "services/task_service/task_commands.h"
@@ -137,6 +138,10 @@ std::vector<CommandSpec> build_table() {
       {"set_start_at_login",
        {{"enabled", ArgType::Boolean, kRequired}},
        login_start_commands::set_start_at_login},
+      // Settings: the global keys on this desktop.
+      {"get_shortcut_setup", {}, shortcut_setup_commands::get_shortcut_setup},
+      {"add_desktop_shortcuts", {}, shortcut_setup_commands::add_desktop_shortcuts},
+      {"remove_desktop_shortcuts", {}, shortcut_setup_commands::remove_desktop_shortcuts},
   };
 }
 

@@ -6,6 +6,7 @@
 #include "common/file_system.h"
 #include "platform/app_shell.h"
 #include "platform/clock.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/event_sink.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
@@ -29,6 +30,9 @@ struct Platform {
   // Every change the core makes to its files. The computer's own unless a
   // test stands in between.
   FileSystem& files = FileSystem::real();
+  // How the global keys are bound on this desktop; where the system lets
+  // vyn take them, there is nothing to set up.
+  DesktopShortcuts& shortcut_setup = DesktopShortcuts::taken_by_system();
 };
 
 }  // namespace vyn
