@@ -20,9 +20,9 @@
 namespace vyn {
 
 enum class KeyBinding {
-  kTakenBySystem,     // the system lets vyn take the keys (X11, Windows)
-  kDesktopPortal,     // the desktop's global shortcuts portal binds them
-  kDesktopSettings,   // custom shortcuts in the desktop's settings, added by vyn
+  kTakenBySystem,       // the system lets vyn take the keys (X11, Windows)
+  kDesktopPortal,       // the desktop's global shortcuts portal binds them
+  kDesktopSettings,     // custom shortcuts in the desktop's settings, added by vyn
   kConfigurationLines,  // lines to copy into the desktop's configuration
 };
 

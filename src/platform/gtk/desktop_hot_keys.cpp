@@ -23,7 +23,7 @@ DesktopHotKeys::DesktopHotKeys(SessionType session, GDBusConnection* bus,
       bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
       on_portal_state_(std::move(on_portal_state)),
       state_(session == SessionType::kWayland && bus != nullptr ? PortalState::kWaiting
-                                                                    : PortalState::kUnavailable) {
+                                                                : PortalState::kUnavailable) {
   x11_.set_handler([this](const Shortcut& shortcut, KeyState state) {
     // The desktop's own binding of the same keys has them.
     if (portal_ != nullptr && portal_->state() == PortalState::kBound) return;
@@ -66,8 +66,7 @@ void DesktopHotKeys::ask_portal() {
   for (const Shortcut& shortcut : registered_) {
     const DesktopToggle* toggle = find_toggle(shortcut);
     bindings.push_back({toggle != nullptr ? std::string(toggle->portal_id) : shortcut.text_form(),
-                        toggle != nullptr ? std::string(toggle->description)
-                                          : shortcut.text_form(),
+                        toggle != nullptr ? std::string(toggle->description) : shortcut.text_form(),
                         shortcut});
   }
   portal_ = std::make_unique<PortalGlobalShortcuts>(

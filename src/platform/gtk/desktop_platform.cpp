@@ -110,8 +110,8 @@ Status DesktopPlatform::set_login_start(LoginStart start) {
 ShortcutSetup DesktopPlatform::fallback() {
   const bool available = GnomeCustomShortcuts::available();
   const LinuxDesktop desktop = this_desktop();
-  const bool added = desktop == LinuxDesktop::kGnome && available &&
-                     gnome_shortcuts_.added().value_or(false);
+  const bool added =
+      desktop == LinuxDesktop::kGnome && available && gnome_shortcuts_.added().value_or(false);
   return fallback_setup(desktop, available, added);
 }
 
@@ -120,9 +120,10 @@ Outcome<ShortcutSetup> DesktopPlatform::setup() {
   switch (hot_keys_.portal_state(kPortalPatience)) {
     case DesktopHotKeys::PortalState::kBound:
     case DesktopHotKeys::PortalState::kWaiting:
-      return ShortcutSetup{.desktop = desktop_name(this_desktop()),
-                           .binding = KeyBinding::kDesktopPortal,
-                           .set_up = hot_keys_.portal_state() == DesktopHotKeys::PortalState::kBound};
+      return ShortcutSetup{
+          .desktop = desktop_name(this_desktop()),
+          .binding = KeyBinding::kDesktopPortal,
+          .set_up = hot_keys_.portal_state() == DesktopHotKeys::PortalState::kBound};
     case DesktopHotKeys::PortalState::kUnavailable:
       break;
   }

@@ -18,10 +18,10 @@
 #include "platform/gtk/desktop_hot_keys.h"
 #include "platform/gtk/desktop_notifier.h"
 #include "platform/gtk/gnome_custom_shortcuts.h"
-#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/platform.h"
 
 namespace vyn::gtk {

@@ -12,8 +12,10 @@ namespace {
 
 constexpr const char* kListSchema = "org.gnome.settings-daemon.plugins.media-keys";
 constexpr const char* kListKey = "custom-keybindings";
-constexpr const char* kEntrySchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
-constexpr const char* kPathPrefix = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
+constexpr const char* kEntrySchema =
+    "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+constexpr const char* kPathPrefix =
+    "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
 
 GSettingsSchema* lookup(const char* id) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
@@ -54,7 +56,8 @@ GnomeCustomShortcuts::~GnomeCustomShortcuts() {
 bool GnomeCustomShortcuts::available() {
   GSettingsSchema* list = lookup(kListSchema);
   GSettingsSchema* entry = lookup(kEntrySchema);
-  const bool found = list != nullptr && entry != nullptr && g_settings_schema_has_key(list, kListKey);
+  const bool found =
+      list != nullptr && entry != nullptr && g_settings_schema_has_key(list, kListKey);
   if (list != nullptr) g_settings_schema_unref(list);
   if (entry != nullptr) g_settings_schema_unref(entry);
   return found;

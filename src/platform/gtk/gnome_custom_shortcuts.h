@@ -3,7 +3,8 @@
 // before 48 offers programs no other way), each running vyn's application
 // action:
 //   org.gnome.settings-daemon.plugins.media-keys custom-keybindings  (the list of paths)
-//   org.gnome.settings-daemon.plugins.media-keys.custom-keybinding   (name, command, binding at a path)
+//   org.gnome.settings-daemon.plugins.media-keys.custom-keybinding   (name, command, binding at a
+//   path)
 // vyn's entries live at paths of its own (…/custom-keybindings/vyn-quick-note/
 // and …/vyn-clipboard-panel/), so adding them keeps every other entry of the
 // person's and removing takes exactly them, wherever GNOME's Settings moved

@@ -137,7 +137,8 @@ void PortalGlobalShortcuts::start() {
 }
 
 void PortalGlobalShortcuts::listen_to_request(const std::string& path) {
-  if (response_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, response_subscription_);
+  if (response_subscription_ != 0)
+    g_dbus_connection_signal_unsubscribe(bus_, response_subscription_);
   request_path_ = path;
   response_subscription_ = g_dbus_connection_signal_subscribe(
       bus_, kPortal, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
@@ -267,8 +268,8 @@ void PortalGlobalShortcuts::session_created(guint32 code, GVariant* results) {
           if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
           const gchar* id = nullptr;
           g_variant_get_child(parameters, 1, "&s", &id);
-          self->activated(id, std::string_view(signal) == "Activated" ? KeyState::Pressed
-                                                                      : KeyState::Released);
+          self->activated(
+              id, std::string_view(signal) == "Activated" ? KeyState::Pressed : KeyState::Released);
         },
         new Weak(link_), &forget_link);
   };

@@ -54,8 +54,8 @@ class FakePortal {
         service_("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kPortalXml,
                  [this](const std::string&, GVariant* parameters) {
                    // The request object the portal documents for the token.
-                   GVariant* options = g_variant_get_child_value(
-                       parameters, g_variant_n_children(parameters) - 1);
+                   GVariant* options =
+                       g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1);
                    const gchar* token = "none";
                    g_variant_lookup(options, "handle_token", "&s", &token);
                    std::string sender = service_.caller().substr(1);

@@ -107,7 +107,8 @@ std::string shortcut_advice(const ShortcutSetup& setup) {
     case KeyBinding::kConfigurationLines: {
       std::string advice = desktop + " lets no program take global keys: ";
       if (!setup.configuration_file.empty()) {
-        advice += "add these lines to " + setup.configuration_file + " (vyn's Settings shows them to copy):";
+        advice += "add these lines to " + setup.configuration_file +
+                  " (vyn's Settings shows them to copy):";
         for (size_t i = 0; i < setup.lines.size(); ++i) {
           advice += (i == 0 ? " `" : "; `") + setup.lines[i] + "`";
         }
@@ -115,8 +116,7 @@ std::string shortcut_advice(const ShortcutSetup& setup) {
       }
       return advice + "bind Ctrl+Shift+Space to `" +
              (setup.lines.size() > 0 ? setup.lines[0] : "") + "` and Ctrl+Shift+V to `" +
-             (setup.lines.size() > 1 ? setup.lines[1] : "") +
-             "` in its keyboard shortcut settings";
+             (setup.lines.size() > 1 ? setup.lines[1] : "") + "` in its keyboard shortcut settings";
     }
   }
   return {};

@@ -10,10 +10,10 @@ TEST(DesktopKeyBindingsTest, KnowsTheDesktopFromTheSessionsList) {
     const char* current_desktop;
     LinuxDesktop desktop;
   } cases[] = {
-      {"GNOME", LinuxDesktop::kGnome},       {"ubuntu:GNOME", LinuxDesktop::kGnome},
-      {"gnome", LinuxDesktop::kGnome},       {"KDE", LinuxDesktop::kKde},
-      {"sway", LinuxDesktop::kSway},         {"Hyprland", LinuxDesktop::kHyprland},
-      {"X-Cinnamon", LinuxDesktop::kOther},  {"", LinuxDesktop::kOther},
+      {"GNOME", LinuxDesktop::kGnome},         {"ubuntu:GNOME", LinuxDesktop::kGnome},
+      {"gnome", LinuxDesktop::kGnome},         {"KDE", LinuxDesktop::kKde},
+      {"sway", LinuxDesktop::kSway},           {"Hyprland", LinuxDesktop::kHyprland},
+      {"X-Cinnamon", LinuxDesktop::kOther},    {"", LinuxDesktop::kOther},
       {"river:wlroots", LinuxDesktop::kOther},
   };
   for (const auto& each : cases) {
@@ -61,7 +61,8 @@ TEST(DesktopKeyBindingsTest, EachDesktopGetsItsOwnStep) {
   }
   for (const LinuxDesktop desktop : {LinuxDesktop::kGnome, LinuxDesktop::kKde, LinuxDesktop::kSway,
                                      LinuxDesktop::kHyprland, LinuxDesktop::kOther}) {
-    const std::string advice = shortcut_advice(fallback_setup(desktop, desktop == LinuxDesktop::kGnome, false));
+    const std::string advice =
+        shortcut_advice(fallback_setup(desktop, desktop == LinuxDesktop::kGnome, false));
     EXPECT_EQ(advice.find('\n'), std::string::npos) << "one line: " << advice;
   }
 }

@@ -11,17 +11,17 @@ using Kind = DispatchOutcome::Kind;
 
 TEST(ShortcutSetupCommandsTest, WhereTheSystemGivesTheKeysThereIsNothingToSetUp) {
   testing::HeadlessApp app;
-  EXPECT_EQ(app.ok("get_shortcut_setup"),
-            (Json{{"desktop", ""},
-                  {"binding", "takenBySystem"},
-                  {"setUp", false},
-                  {"configurationFile", nullptr},
-                  {"lines", Json::array()}}));
+  EXPECT_EQ(app.ok("get_shortcut_setup"), (Json{{"desktop", ""},
+                                                {"binding", "takenBySystem"},
+                                                {"setUp", false},
+                                                {"configurationFile", nullptr},
+                                                {"lines", Json::array()}}));
   const DispatchOutcome refused = app.invoke("add_desktop_shortcuts");
   EXPECT_EQ(refused.kind, Kind::Error);
   EXPECT_EQ(refused.value.tree(),
-            (Json{{"StorageError", "Failed to add the keyboard shortcuts: there is nothing to set "
-                                   "up on this desktop"}}));
+            (Json{{"StorageError",
+                   "Failed to add the keyboard shortcuts: there is nothing to set "
+                   "up on this desktop"}}));
 }
 
 TEST(ShortcutSetupCommandsTest, OnGnomeTheShortcutsAreAddedAndRemovedOnRequest) {
@@ -35,11 +35,13 @@ TEST(ShortcutSetupCommandsTest, OnGnomeTheShortcutsAreAddedAndRemovedOnRequest) 
 
   app.os->fail_desktop_shortcuts("dconf: Permission denied");
   EXPECT_EQ(app.invoke("add_desktop_shortcuts").value.tree(),
-            (Json{{"StorageError", "Failed to add the keyboard shortcuts: dconf: Permission "
-                                   "denied"}}));
+            (Json{{"StorageError",
+                   "Failed to add the keyboard shortcuts: dconf: Permission "
+                   "denied"}}));
   EXPECT_EQ(app.invoke("get_shortcut_setup").value.tree(),
-            (Json{{"StorageError", "Failed to read the keyboard shortcuts: dconf: Permission "
-                                   "denied"}}));
+            (Json{{"StorageError",
+                   "Failed to read the keyboard shortcuts: dconf: Permission "
+                   "denied"}}));
   app.os->fail_desktop_shortcuts(std::nullopt);
   EXPECT_EQ(app.ok("get_shortcut_setup")["setUp"], false) << "the failed call changed nothing";
   EXPECT_TRUE(app.os->events().empty());
