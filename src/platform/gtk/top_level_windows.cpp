@@ -1,5 +1,9 @@
 #include "platform/gtk/top_level_windows.h"
 
+#include <gdk/gdkwayland.h>
+
+#include "platform/gtk/window_roles.h"
+
 namespace vyn::gtk {
 
 struct TopLevelWindows::Window {
@@ -7,6 +11,7 @@ struct TopLevelWindows::Window {
   const WindowDefinition* definition = nullptr;
   std::string label;
   GtkWidget* widget = nullptr;  // the GtkWindow
+  bool layer = false;           // a layer surface (window_stacking.h)
   bool last_maximized = false;
 };
 
@@ -29,6 +34,17 @@ void fix_size(GtkWindow* window, LogicalSize size) {
 
 int scale_of(GtkWidget* window) { return std::max(1, gtk_widget_get_scale_factor(window)); }
 
+// GTK gives every window of the program the same Wayland app_id; each
+// window says its own once it has a surface (GTK keeps it for the surface's
+// later roles).
+void name_wayland_surface(GtkWidget* widget, gpointer) {
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr || !GDK_IS_WAYLAND_WINDOW(surface)) return;
+  const WindowRole& role =
+      window_role(static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "vyn-label")));
+  gdk_wayland_window_set_application_id(surface, std::string(role.application_id).c_str());
+}
+
 }  // namespace
 
 TopLevelWindows::TopLevelWindows(MainThread& main, Options options)
@@ -37,6 +53,7 @@ TopLevelWindows::TopLevelWindows(MainThread& main, Options options)
 std::expected<std::unique_ptr<TopLevelWindows>, std::string> TopLevelWindows::create(
     MainThread& main, Options options) {
   std::unique_ptr<TopLevelWindows> windows(new TopLevelWindows(main, std::move(options)));
+  windows->stacking_ = window_stacking();
   windows->build();
   return windows;
 }
@@ -67,10 +84,30 @@ std::unique_ptr<TopLevelWindows::Window> TopLevelWindows::make_window(
   window->definition = &definition;
   window->label = std::string(definition.label);
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  surface(*window);
   dress(*window);
   fill(*window);
   connect(*window);
   return window;
+}
+
+void TopLevelWindows::surface(Window& window) {
+  GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+  const WindowRole& role = window_role(window.label);
+  // What a compositor's or window manager's rules match.
+  g_object_set_data_full(G_OBJECT(window.widget), "vyn-label", g_strdup(window.label.c_str()),
+                         g_free);
+  g_signal_connect(window.widget, "realize", G_CALLBACK(&name_wayland_surface), nullptr);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_window_set_wmclass(gtk_window, std::string(role.application_id).c_str(),
+                         std::string(kX11Class).c_str());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_window_set_role(gtk_window, std::string(role.role).c_str());
+  gtk_window_set_type_hint(gtk_window, role.x11_type);
+  if (stacking_ == WindowStacking::kLayerShell && role.layer != WindowRole::Layer::kNone) {
+    make_layer_surface(gtk_window, role);
+    window.layer = true;
+  }
 }
 
 void TopLevelWindows::dress(Window& window) {
@@ -81,6 +118,11 @@ void TopLevelWindows::dress(Window& window) {
   gtk_window_set_icon(gtk_window, options_.icon);
   gtk_window_set_default_size(gtk_window, definition.size.width, definition.size.height);
   if (!definition.resizable) fix_size(gtk_window, definition.size);
+  // A layer surface takes the size its contents ask for, not a default
+  // size (and nobody resizes it by hand).
+  if (window.layer) {
+    gtk_widget_set_size_request(window.widget, definition.size.width, definition.size.height);
+  }
   if (definition.transparent) {
     // What the window's contents leave clear shows what is behind it.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window.widget))) {
@@ -257,7 +299,8 @@ Status TopLevelWindows::focus(std::string_view label) {
 
 Status TopLevelWindows::set_always_on_top(std::string_view label, bool on_top) {
   return on_window<void>(label, [on_top](Window& window) -> Status {
-    gtk_window_set_keep_above(GTK_WINDOW(window.widget), on_top ? TRUE : FALSE);
+    // A layer surface is above every window already.
+    if (!window.layer) gtk_window_set_keep_above(GTK_WINDOW(window.widget), on_top ? TRUE : FALSE);
     return ok_status();
   });
 }
@@ -266,6 +309,7 @@ Status TopLevelWindows::set_size(std::string_view label, LogicalSize size) {
   return on_window<void>(label, [size](Window& window) -> Status {
     if (size.width <= 0 || size.height <= 0) return failure("the size must be positive");
     if (!window.definition->resizable) fix_size(GTK_WINDOW(window.widget), size);
+    if (window.layer) gtk_widget_set_size_request(window.widget, size.width, size.height);
     gtk_window_resize(GTK_WINDOW(window.widget), size.width, size.height);
     return ok_status();
   });
@@ -275,7 +319,11 @@ Status TopLevelWindows::set_position(std::string_view label, PhysicalPosition po
   return on_window<void>(label, [position](Window& window) -> Status {
     // GTK places windows in logical pixels of the screen's scale.
     const int scale = scale_of(window.widget);
-    gtk_window_move(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    if (window.layer) {
+      move_layer_surface(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    } else {
+      gtk_window_move(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    }
     return ok_status();
   });
 }
@@ -283,6 +331,10 @@ Status TopLevelWindows::set_position(std::string_view label, PhysicalPosition po
 Status TopLevelWindows::center(std::string_view label) {
   return on_window<void>(label, [](Window& window) -> Status {
     GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+    if (window.layer) {
+      centre_layer_surface(gtk_window);
+      return ok_status();
+    }
     GdkDisplay* display = gtk_widget_get_display(window.widget);
     GdkWindow* surface = gtk_widget_get_window(window.widget);
     GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
