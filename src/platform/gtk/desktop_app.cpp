@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
+#include "platform/gtk/display_backend.h"
 #include "platform/gtk/desktop_toggles.h"
 #include "shortcuts/shortcut_handler.h"
 
@@ -140,6 +141,8 @@ gboolean on_signal(gpointer data) {
 
 int run_desktop(char* program, MainWindowAtStart main_window) {
   prepare_web_engine();
+  // On GNOME only XWayland keeps the small windows above and in place.
+  choose_display_backend();
   // GTK's own complaint ("cannot open display") tells a newcomer nothing
   // about what to do instead.
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -63,6 +63,14 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
   if (!windows) return std::unexpected(windows.error());
   desktop->windows_ = std::move(*windows);
+  if (desktop->windows_->stacking() == WindowStacking::kNone) {
+    std::ostream& out =
+        desktop->options_.warnings != nullptr ? *desktop->options_.warnings : std::cerr;
+    out << "[vyn Window Warning] This desktop keeps no window of vyn's above the others (Wayland "
+           "without layer-shell): the mini timer may be covered and is placed where the desktop "
+           "puts it; the tray icon's countdown shows the time left\n"
+        << std::flush;
+  }
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
   desktop->platform_ = std::make_unique<Platform>(
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
