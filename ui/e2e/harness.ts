@@ -29,9 +29,13 @@ export type DataFiles = Record<string, string>;
 
 /**
  * Starts `vyn --serve` over a fresh temporary data folder holding `files`, or
- * over `options.dataHome` (a restart), which it then leaves in place.
+ * over `options.dataHome` (a restart), which it then leaves in place;
+ * `options.env` adds to its environment (VYN_SIMULATED_DESKTOP…).
  */
-export async function startCore(files: DataFiles = {}, options: { dataHome?: string } = {}): Promise<Core> {
+export async function startCore(
+  files: DataFiles = {},
+  options: { dataHome?: string; env?: Record<string, string> } = {},
+): Promise<Core> {
   const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
   const ownsData = options.dataHome === undefined;
   const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
@@ -39,7 +43,7 @@ export async function startCore(files: DataFiles = {}, options: { dataHome?: str
   mkdirSync(dataFolder, { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dataFolder, name), text);
   const child = spawn(binary, ["--serve"], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    env: { ...process.env, ...options.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let errorText = "";

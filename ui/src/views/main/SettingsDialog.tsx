@@ -11,6 +11,7 @@ import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
+import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
@@ -141,6 +142,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
             <div class="shortcut-list">
