@@ -2,6 +2,10 @@
 
 #include <gdk/gdkwayland.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "platform/gtk/window_roles.h"
 
 namespace vyn::gtk {
@@ -13,6 +17,8 @@ struct TopLevelWindows::Window {
   GtkWidget* widget = nullptr;  // the GtkWindow
   bool layer = false;           // a layer surface (window_stacking.h)
   bool last_maximized = false;
+  // A layer surface being dragged: where in it the pointer holds it.
+  std::optional<std::pair<double, double>> held_at;
 };
 
 namespace {
@@ -159,6 +165,13 @@ void TopLevelWindows::connect(Window& window) {
                    &window);
   g_signal_connect(window.widget, "focus-in-event", G_CALLBACK(&TopLevelWindows::window_focused),
                    &window);
+  if (window.layer) {
+    gtk_widget_add_events(window.widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(window.widget, "motion-notify-event",
+                     G_CALLBACK(&TopLevelWindows::layer_drag_moved), &window);
+    g_signal_connect(window.widget, "button-release-event",
+                     G_CALLBACK(&TopLevelWindows::layer_drag_ended), &window);
+  }
 }
 
 bool TopLevelWindows::visible_at_start(const WindowDefinition& definition) const {
@@ -352,6 +365,50 @@ Status TopLevelWindows::center(std::string_view label) {
   });
 }
 
+// --- Dragging a layer surface ---------------------------------------------------
+
+// No compositor moves a layer surface: the window follows the pointer by
+// its margins, holding the pointer (in this program) until the button comes
+// up. The compositor reports the pointer within the surface where it was
+// when it sent the motion, so each motion moves the surface by how far the
+// pointer left the place it holds.
+void TopLevelWindows::start_layer_drag(Window& window, GdkSeat* seat, GdkDevice* pointer) {
+  GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+  GdkWindow* surface = gtk_widget_get_window(window.widget);
+  if (surface == nullptr || !layer_surface_position(gtk_window)) return;  // a centred card
+  double x = 0;
+  double y = 0;
+  gdk_window_get_device_position_double(surface, pointer, &x, &y, nullptr);
+  if (gdk_seat_grab(seat, surface, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr,
+                    nullptr, nullptr) != GDK_GRAB_SUCCESS) {
+    return;
+  }
+  window.held_at = std::pair(x, y);
+}
+
+gboolean TopLevelWindows::layer_drag_moved(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->held_at) return FALSE;
+  GtkWindow* gtk_window = GTK_WINDOW(window->widget);
+  const auto position = layer_surface_position(gtk_window);
+  if (!position) return TRUE;
+  const int dx = static_cast<int>(event->x - window->held_at->first);
+  const int dy = static_cast<int>(event->y - window->held_at->second);
+  if (dx != 0 || dy != 0) {
+    move_layer_surface(gtk_window, std::max(0, position->first + dx),
+                       std::max(0, position->second + dy));
+  }
+  return TRUE;
+}
+
+gboolean TopLevelWindows::layer_drag_ended(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->held_at || event->button != 1) return FALSE;
+  window->held_at.reset();
+  gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(window->widget)));
+  return TRUE;
+}
+
 // --- The pages' own operations -----------------------------------------------
 
 Outcome<Json> TopLevelWindows::operate(std::string_view label, shared::WindowOperation operation) {
@@ -396,6 +453,10 @@ Outcome<Json> TopLevelWindows::operate(std::string_view label, shared::WindowOpe
       if ((buttons & GDK_BUTTON1_MASK) == 0) return Json(nullptr);
       int x = 0;
       int y = 0;
+      if (found->layer) {
+        start_layer_drag(*found, seat, pointer);
+        return Json(nullptr);
+      }
       gdk_device_get_position(pointer, nullptr, &x, &y);
       gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
       return Json(nullptr);

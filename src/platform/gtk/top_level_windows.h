@@ -117,6 +117,11 @@ class TopLevelWindows final : public WindowShell {
   Status apply(std::string_view label, void (*request)(GtkWindow* window));
   void forget(Window& window);
 
+  // A layer surface follows the pointer by itself (see the .cpp).
+  void start_layer_drag(Window& window, GdkSeat* seat, GdkDevice* pointer);
+  static gboolean layer_drag_moved(GtkWidget*, GdkEventMotion* event, gpointer window);
+  static gboolean layer_drag_ended(GtkWidget*, GdkEventButton* event, gpointer window);
+
   static gboolean window_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer window);
   static gboolean window_focused(GtkWidget*, GdkEventFocus*, gpointer window);
   static void window_destroyed(GtkWidget*, gpointer window);

@@ -28,6 +28,7 @@
 #include "support/other_window.h"
 #include "support/screen_capture.h"
 #include "support/session_keyboard.h"
+#include "support/session_pointer.h"
 #include "support/session_program.h"
 
 // Last: Xlib's macros.
@@ -251,6 +252,37 @@ TEST_F(WaylandWindowsTest, TheMiniTimerStaysAboveARaisedMaximisedWindowAtItsPlac
   });
   EXPECT_EQ(on_screen(window_label::kFloatingTimer, Box{600, 400, 44, 20}),
             std::optional(Box{600, 400, 44, 20}));
+}
+
+// No compositor moves a layer surface: the timer follows the pointer itself
+// when its page asks for a drag (its own window operation, as a press on it
+// that moves does).
+TEST_F(WaylandWindowsTest, ALayerShellTimerIsDraggedByThePointer) {
+  if (windows->stacking() != WindowStacking::kLayerShell) {
+    GTEST_SKIP() << "the window manager moves an X11 window itself";
+  }
+  SessionPointer pointer(session());
+  if (!pointer.ready()) GTEST_SKIP() << "the pointer is moved here on kwin only";
+  show_timer({200, 120});
+  ASSERT_EQ(on_screen(window_label::kFloatingTimer, Box{200, 120, 44, 20}),
+            std::optional(Box{200, 120, 44, 20}));
+  pointer.move_to(210, 130);
+  pointer.press();
+  pump_for(0.3);
+  ASSERT_TRUE(windows->operate(window_label::kFloatingTimer, shared::WindowOperation::kStartDrag)
+                  .has_value());
+  for (int step = 1; step <= 10; ++step) {
+    pointer.move_to(210 + 10 * step, 130 + 5 * step);
+    pump_for(0.05);
+  }
+  pointer.release();
+  pump_for(0.3);
+  EXPECT_EQ(on_screen(window_label::kFloatingTimer, Box{300, 170, 44, 20}),
+            std::optional(Box{300, 170, 44, 20}));
+  // Let go, it stays.
+  pointer.move_to(600, 500);
+  pump_for(0.3);
+  EXPECT_EQ(on_screen(window_label::kFloatingTimer), std::optional(Box{300, 170, 44, 20}));
 }
 
 TEST_F(WaylandWindowsTest, TheCardsFloatInTheMiddleAndTakeTheKeyboard) {
