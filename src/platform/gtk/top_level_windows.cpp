@@ -40,9 +40,9 @@ void fix_size(GtkWindow* window, LogicalSize size) {
 
 int scale_of(GtkWidget* window) { return std::max(1, gtk_widget_get_scale_factor(window)); }
 
-// GTK gives every window of the program the same Wayland app_id; each
-// window says its own once it has a surface (GTK keeps it for the surface's
-// later roles).
+// GTK gives every window of the program the same Wayland app_id (the
+// program's name) each time it shows it; each window says its own once the
+// surface has its role again.
 void name_wayland_surface(GtkWidget* widget, gpointer) {
   GdkWindow* surface = gtk_widget_get_window(widget);
   if (surface == nullptr || !GDK_IS_WAYLAND_WINDOW(surface)) return;
@@ -103,7 +103,7 @@ void TopLevelWindows::surface(Window& window) {
   // What a compositor's or window manager's rules match.
   g_object_set_data_full(G_OBJECT(window.widget), "vyn-label", g_strdup(window.label.c_str()),
                          g_free);
-  g_signal_connect(window.widget, "realize", G_CALLBACK(&name_wayland_surface), nullptr);
+  g_signal_connect_after(window.widget, "map", G_CALLBACK(&name_wayland_surface), nullptr);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_window_set_wmclass(gtk_window, std::string(role.application_id).c_str(),
                          std::string(kX11Class).c_str());

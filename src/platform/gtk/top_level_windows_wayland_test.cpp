@@ -254,6 +254,19 @@ TEST_F(WaylandWindowsTest, TheMiniTimerStaysAboveARaisedMaximisedWindowAtItsPlac
             std::optional(Box{600, 400, 44, 20}));
 }
 
+// Each window has its own application id, for the compositor's rules: the
+// main window's is the program's (its desktop entry's).
+TEST_F(WaylandWindowsTest, TheMainWindowCarriesTheProgramsApplicationId) {
+  if (compositor() != Compositor::Sway || windows->stacking() != WindowStacking::kLayerShell) {
+    GTEST_SKIP() << "sway's tree shows a Wayland window's app_id";
+  }
+  run_off_main([&] { (void)windows->show(window_label::kMain); });
+  SessionProgram tree({"swaymsg", "-s", sway_socket(), "-t", "get_tree"});
+  const auto text = tree.finish();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\"app_id\": \"com.vyn.productivity\""), std::string::npos) << *text;
+}
+
 // No compositor moves a layer surface: the timer follows the pointer itself
 // when its page asks for a drag (its own window operation, as a press on it
 // that moves does).
