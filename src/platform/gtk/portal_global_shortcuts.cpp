@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kApplicationId = "com.vyn.productivity";
 // Fixed, so the desktop finds the person's keys again at the next start.
 constexpr const char* kSessionToken = "vyn_global_shortcuts";
 // A portal that takes longer than this to make a session (or list its
@@ -124,6 +125,24 @@ GVariant* PortalGlobalShortcuts::shortcuts_variant() const {
 }
 
 void PortalGlobalShortcuts::start() {
+  // A program outside a sandbox says who it is first (portals from 1.18
+  // on), so the desktop keeps its keys under its application id and names
+  // it when it asks; older portals know no such call, and go by no id.
+  g_dbus_connection_call(
+      bus_, kPortal, kPortalPath, "org.freedesktop.host.portal.Registry", "Register",
+      g_variant_new("(s@a{sv})", kApplicationId,
+                    g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, kCallMilliseconds, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Weak> link(static_cast<Weak*>(data));
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (reply != nullptr) g_variant_unref(reply);
+        if (auto alive = link->lock()) alive->self->create_session();
+      },
+      new Weak(link_));
+}
+
+void PortalGlobalShortcuts::create_session() {
   const std::string token = next_token();
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);

@@ -3,7 +3,8 @@
 // program take keys itself but offer the portal (KDE Plasma 5.27 and later,
 // GNOME 48 and later, Hyprland).
 //
-// The calls, in order: CreateSession (with the shortcuts in its options too:
+// The calls, in order: Registry.Register (the application id, where the
+// portal knows that call), CreateSession (with the shortcuts in its options too:
 // Plasma 5.27 registers them there and ignores BindShortcuts), ListShortcuts,
 // and BindShortcuts only when the desktop does not list every shortcut yet
 // (GNOME asks the person then; a listed set asks nothing). The session's
@@ -70,6 +71,7 @@ class PortalGlobalShortcuts {
  private:
   using Response = std::function<void(guint32 code, GVariant* results)>;
   void start();
+  void create_session();
   // Calls `method` of the portal with `parameters`, whose options carry
   // `token` as their handle token, and hands the request's Response on.
   void request(const char* method, GVariant* parameters, const std::string& token,
