@@ -11,8 +11,8 @@
 
 #include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
-#include "platform/gtk/display_backend.h"
 #include "platform/gtk/desktop_toggles.h"
+#include "platform/gtk/display_backend.h"
 #include "shortcuts/shortcut_handler.h"
 
 namespace vyn::gtk {

@@ -190,7 +190,8 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<TraySpec> tray();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
-  // clipboard and its read count, shortcuts, tray, exit).
+  // clipboard and its read count, shortcuts, tray, exit, the start at login
+  // and whether the desktop's shortcuts are set up).
   Json snapshot();
 
  private:
