@@ -6,6 +6,7 @@
 #include "common/file_system.h"
 #include "platform/app_shell.h"
 #include "platform/clock.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/event_sink.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
@@ -33,6 +34,9 @@ struct Platform {
   // Where other programs can be started; null where they cannot (then the
   // session-end command is reported as not available).
   ProgramRunner* programs = nullptr;
+  // How the global keys are bound on this desktop; where the system lets
+  // vyn take them, there is nothing to set up.
+  DesktopShortcuts& shortcut_setup = DesktopShortcuts::taken_by_system();
 };
 
 }  // namespace vyn

@@ -64,12 +64,28 @@ class FakeBusService {
   struct Call {
     std::string method;
     std::string parameters;  // GVariant text form
+    std::string sender;      // the caller's unique name
   };
+  // Runs on the service's thread after each call was answered (a portal
+  // answers its requests with a signal after the reply).
+  void set_after_call(std::function<void(const Call&)> after) {
+    std::lock_guard lock(mutex_);
+    after_ = std::move(after);
+  }
+  // Emits `signal` of `interface` at `path` to everyone (any thread).
+  void emit(const std::string& path, const std::string& interface, const std::string& signal,
+            GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection_, nullptr, path.c_str(), interface.c_str(),
+                                  signal.c_str(), parameters, nullptr);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+  }
   std::vector<Call> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
   }
   bool serving() const { return serving_; }
+  // Inside an answer: the unique name of the caller being answered.
+  const std::string& caller() const { return caller_; }
 
   // Emits `signal` of `interface` from the service's object, as the service
   // itself would (takes `parameters`' floating reference).
@@ -113,12 +129,17 @@ class FakeBusService {
            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
           auto* service = static_cast<FakeBusService*>(self);
           gchar* text = g_variant_print(parameters, FALSE);
+          const Call call{method, text, g_dbus_method_invocation_get_sender(invocation)};
+          std::function<void(const Call&)> after;
           {
             std::lock_guard lock(service->mutex_);
-            service->calls_.push_back({method, text});
+            service->calls_.push_back(call);
+            after = service->after_;
           }
           g_free(text);
+          service->caller_ = call.sender;
           g_dbus_method_invocation_return_value(invocation, service->answer_(method, parameters));
+          if (after) after(call);
         },
         nullptr,
         nullptr,
@@ -149,6 +170,8 @@ class FakeBusService {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<Call> calls_;
+  std::function<void(const Call&)> after_;
+  std::string caller_;  // the service's thread only
 };
 
 // Calls a method on the test's session bus without blocking the calling

@@ -11,6 +11,8 @@
 
 #include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
+#include "platform/gtk/desktop_toggles.h"
+#include "platform/gtk/display_backend.h"
 #include "platform/linux/unix_command_socket.h"
 #include "shortcuts/shortcut_handler.h"
 
@@ -65,18 +67,13 @@ void show_main_window(DesktopApp& app) {
 }
 
 // The two global toggles as application actions, for desktops where keys
-// cannot be grabbed (Wayland): "gapplication action com.vyn.productivity
-// toggle-quick-note" bound to a desktop shortcut does what the keys do.
+// cannot be taken (Wayland without a shortcuts portal): "gapplication action
+// com.vyn.productivity toggle-quick-note" bound to a desktop shortcut does
+// what the keys do.
 void add_actions(DesktopApp& app) {
-  struct Entry {
-    const char* name;
-    std::string_view shortcut;
-  };
-  static const Entry kToggles[] = {{"toggle-quick-note", shortcuts::kQuickNote},
-                                   {"toggle-clipboard-panel", shortcuts::kClipboardPanel}};
-  for (const Entry& entry : kToggles) {
-    GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
-    g_object_set_data(G_OBJECT(action), "vyn-shortcut", const_cast<char*>(entry.shortcut.data()));
+  for (const DesktopToggle& toggle : kDesktopToggles) {
+    GSimpleAction* action = g_simple_action_new(std::string(toggle.action).c_str(), nullptr);
+    g_object_set_data(G_OBJECT(action), "vyn-shortcut", const_cast<char*>(toggle.shortcut.data()));
     g_signal_connect(
         action, "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
           auto* app = static_cast<DesktopApp*>(data);
@@ -85,7 +82,7 @@ void add_actions(DesktopApp& app) {
               static_cast<const char*>(g_object_get_data(G_OBJECT(action), "vyn-shortcut"));
           auto shortcut = shortcuts::parse(text);
           if (!shortcut) return;
-          X11HotKeys& keys = app->session->desktop().hot_keys();
+          DesktopHotKeys& keys = app->session->desktop().hot_keys();
           keys.deliver(*shortcut, KeyState::Pressed);
           keys.deliver(*shortcut, KeyState::Released);
         }),
@@ -106,12 +103,6 @@ void add_actions(DesktopApp& app) {
 gboolean start_core(gpointer data) {
   auto* app = static_cast<DesktopApp*>(data);
   if (!app->session) return G_SOURCE_REMOVE;
-  if (!app->session->desktop().hot_keys().grabs_keys()) {
-    std::cerr << "[vyn GlobalShortcut Warning] This desktop session does not let programs grab "
-                 "global keys (Wayland); bind desktop shortcuts to `gapplication action "
-              << kApplicationId << " toggle-quick-note` and `... toggle-clipboard-panel`\n"
-              << std::flush;
-  }
   if (auto started = app->session->start(); !started) {
     app->quit(started.error().exit_status);
     return G_SOURCE_REMOVE;
@@ -174,6 +165,8 @@ gboolean on_signal(gpointer data) {
 
 int run_desktop(char* program, MainWindowAtStart main_window) {
   prepare_web_engine();
+  // On GNOME only XWayland keeps the small windows above and in place.
+  choose_display_backend();
   // GTK's own complaint ("cannot open display") tells a newcomer nothing
   // about what to do instead.
   if (!gtk_init_check(nullptr, nullptr)) {

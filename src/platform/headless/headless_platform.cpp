@@ -30,7 +30,7 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 
 HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files)
     : clock_(clock), platform_{*this, *this,  *this, *this, *this, *this,
-                               *this, clock_, *this, files, this} {
+                               *this, clock_, *this, files, this, *this} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -408,6 +408,42 @@ void HeadlessPlatform::fail_login_start(std::optional<std::string> text) {
   login_start_failure_ = std::move(text);
 }
 
+Outcome<ShortcutSetup> HeadlessPlatform::setup() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  return shortcut_setup_;
+}
+
+Status HeadlessPlatform::add_to_desktop() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  if (shortcut_setup_.binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  shortcut_setup_.set_up = true;
+  return {};
+}
+
+Status HeadlessPlatform::remove_from_desktop() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  if (shortcut_setup_.binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  shortcut_setup_.set_up = false;
+  return {};
+}
+
+void HeadlessPlatform::simulate_desktop_shortcuts(ShortcutSetup setup) {
+  std::lock_guard lock(mutex_);
+  shortcut_setup_ = std::move(setup);
+}
+
+void HeadlessPlatform::fail_desktop_shortcuts(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  shortcut_setup_failure_ = std::move(text);
+}
+
 std::vector<HeadlessPlatform::Request> HeadlessPlatform::requests() {
   std::lock_guard lock(mutex_);
   return {requests_.begin(), requests_.end()};
@@ -529,6 +565,7 @@ Json HeadlessPlatform::snapshot() {
   }
   json["exitStatus"] = exit_status_ ? Json(*exit_status_) : Json(nullptr);
   json["startAtLogin"] = login_start_ == LoginStart::On;
+  json["desktopShortcutsSetUp"] = shortcut_setup_.set_up;
   return json;
 }
 

@@ -43,7 +43,8 @@ class HeadlessPlatform final : public WindowShell,
                                public HotKeys,
                                public Tray,
                                public ProgramRunner,
-                               public AppShell {
+                               public AppShell,
+                               public DesktopShortcuts {
  public:
   static constexpr int kScreenWidth = 1920;
   static constexpr int kScreenHeight = 1080;
@@ -130,6 +131,13 @@ class HeadlessPlatform final : public WindowShell,
   Outcome<LoginStart> login_start() override;
   Status set_login_start(LoginStart start) override;
 
+  // --- DesktopShortcuts: the desktop simulate_desktop_shortcuts() describes ------
+  Outcome<ShortcutSetup> setup() override;
+  // On a desktop whose binding is kDesktopSettings, sets `set_up`; elsewhere
+  // fails, as the desktop has nothing to set up.
+  Status add_to_desktop() override;
+  Status remove_from_desktop() override;
+
   // --- Simulation: what the OS or the user would do ----------------------------
   // Makes every later request `op` on `window` fail with `text` ("*" matches
   // any window). Ops are the request names in the log ("show", "is_visible"...).
@@ -146,6 +154,11 @@ class HeadlessPlatform final : public WindowShell,
   void on_exit_request(std::function<void(int)> handler);
   // Makes reading and changing the login start fail with `text`.
   void fail_login_start(std::optional<std::string> text);
+  // The desktop whose key bindings are simulated (at first one that lets
+  // vyn take the keys, as X11 does).
+  void simulate_desktop_shortcuts(ShortcutSetup setup);
+  // Makes reading and changing the desktop's shortcuts fail with `text`.
+  void fail_desktop_shortcuts(std::optional<std::string> text);
 
   // Another program changed these files: each watch of a path's folder
   // records the path's name and is told (on the calling thread).
@@ -201,7 +214,8 @@ class HeadlessPlatform final : public WindowShell,
   std::vector<ProgramStart> program_starts();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
-  // clipboard and its read count, shortcuts, tray, exit).
+  // clipboard and its read count, shortcuts, tray, exit, the start at login
+  // and whether the desktop's shortcuts are set up).
   Json snapshot();
 
  private:
@@ -248,6 +262,8 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<int> exit_status_;
   LoginStart login_start_ = LoginStart::Off;
   std::optional<std::string> login_start_failure_;
+  ShortcutSetup shortcut_setup_;
+  std::optional<std::string> shortcut_setup_failure_;
   std::function<void(int)> exit_handler_;
   // Applies `change` to each live watch (under its lock); those it reports
   // changed are told afterwards, outside every lock.

@@ -12,6 +12,7 @@ import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
 import { DayPlanSettings } from "./DayPlanSettings";
+import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
@@ -144,6 +145,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
             <div class="shortcut-list">
