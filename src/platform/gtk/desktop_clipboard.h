@@ -106,11 +106,11 @@ class DesktopClipboard final : public SystemClipboard {
   // thread only).
   std::shared_ptr<WaitingReads> x11_reads_;
   GdkDisplay* display_ = nullptr;  // GTK's display, where GTK's clipboard is used
-  bool wrote_ = false;                      // event-loop thread only
-  gulong owner_handler_ = 0;                // event-loop thread only
-  bool follows_owner_ = false;              // set once while building
-  std::mutex handler_mutex_;                // held while the handler is replaced or runs
-  std::function<void()> changed_;           // guarded by handler_mutex_
+  bool wrote_ = false;             // event-loop thread only
+  gulong owner_handler_ = 0;       // event-loop thread only
+  bool follows_owner_ = false;     // set once while building
+  std::mutex handler_mutex_;       // held while the handler is replaced or runs
+  std::function<void()> changed_;  // guarded by handler_mutex_
 };
 
 }  // namespace vyn::gtk

@@ -338,8 +338,8 @@ TEST_F(WaylandClipboardTest, AReadWaitingOnAnOwnerThatExitsEndsWithIt) {
     }));
     ReadInFlight reading([&] { return clipboard.read_text(); });
     ASSERT_TRUE(pump_until([&] {
-      return owner.text_requests_from_this_program() > 0 || (bridged && owner.text_requests() > 0) ||
-             reading.done();
+      return owner.text_requests_from_this_program() > 0 ||
+             (bridged && owner.text_requests() > 0) || reading.done();
     }));
     ASSERT_FALSE(reading.done()) << "the read ended before it reached the owner";
     owner.exit();

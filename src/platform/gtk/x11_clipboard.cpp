@@ -36,15 +36,17 @@ constexpr Bounds kTargetsBounds{.max_bytes = 4096 * 4, .limit = std::chrono::sec
 constexpr Bounds kHintBounds{.max_bytes = 256, .limit = std::chrono::seconds(5)};
 constexpr Bounds kTextBounds{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
 
-constexpr const char* kConnectionLost = "the X11 display closed the clipboard connection";
-
 // --- Errors ------------------------------------------------------------------
 //
 // Xlib's default handlers end the program: at a protocol error (a program
 // that asked for the clipboard and went away before the answer reached its
-// window) and when the connection breaks. Errors on this program's own
-// connections are expected and ignored; others go to the handler that was in
-// place before (GDK's, where it drives an X11 display of its own).
+// window) and when the connection breaks (XWayland stopped or restarted by
+// the compositor). The connection's own exit handler is reached only when
+// the process-wide handler returns, and Xlib's exits before. Errors on this
+// program's own connections are expected: a protocol error is ignored, a
+// broken connection is left to the exit handler (State::connection_lost).
+// Errors on other connections go to the handler that was in place before
+// (GDK's, where it drives an X11 display of its own).
 
 std::mutex& displays_mutex() {
   static std::mutex mutex;
@@ -54,19 +56,33 @@ std::set<Display*>& own_displays() {
   static std::set<Display*> displays;  // guarded by displays_mutex()
   return displays;
 }
+bool is_own(Display* display) {
+  std::lock_guard lock(displays_mutex());
+  return own_displays().contains(display);
+}
+
 XErrorHandler previous_error_handler = nullptr;
+XIOErrorHandler previous_connection_error_handler = nullptr;
 
 int on_protocol_error(Display* display, XErrorEvent* error) {
-  {
-    std::lock_guard lock(displays_mutex());
-    if (own_displays().contains(display)) return 0;
-  }
+  if (is_own(display)) return 0;
   return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
+
+// Returning hands over to the display's exit handler (Xlib's ends the
+// program).
+int on_connection_error(Display* display) {
+  if (is_own(display)) return 0;
+  return previous_connection_error_handler != nullptr ? previous_connection_error_handler(display)
+                                                      : 0;
 }
 
 void own_display(Display* display) {
   static std::once_flag installed;
-  std::call_once(installed, [] { previous_error_handler = XSetErrorHandler(&on_protocol_error); });
+  std::call_once(installed, [] {
+    previous_error_handler = XSetErrorHandler(&on_protocol_error);
+    previous_connection_error_handler = XSetIOErrorHandler(&on_connection_error);
+  });
   std::lock_guard lock(displays_mutex());
   own_displays().insert(display);
 }
@@ -202,13 +218,13 @@ struct X11Clipboard::State {
     if (!state.broken) return G_SOURCE_CONTINUE;
     g_source_unref(state.watch);
     state.watch = nullptr;
-    state.end_transfers(kConnectionLost);
+    state.end_transfers(kX11ConnectionLost);
     return G_SOURCE_REMOVE;
   }
 
   void watch_connection() {
-    static GSourceFuncs functions = {&State::prepare, &State::check, &State::dispatch, nullptr,
-                                     nullptr, nullptr};
+    static GSourceFuncs functions = {
+        .prepare = &State::prepare, .check = &State::check, .dispatch = &State::dispatch};
     watch = g_source_new(&functions, sizeof(Watch));
     auto* source = reinterpret_cast<Watch*>(watch);
     source->state = this;
@@ -251,7 +267,7 @@ struct X11Clipboard::State {
   // Asks the owner for `target`; `done` runs on the loop, exactly once.
   void fetch(Atom target, Bounds bounds, Fetched done) {
     if (broken) {
-      done(failure(kConnectionLost));
+      done(failure(kX11ConnectionLost));
       return;
     }
     auto transfer = std::make_unique<Transfer>();
@@ -421,7 +437,9 @@ struct X11Clipboard::State {
   // The answer as UTF-8: as sent for the UTF-8 types, converted from the
   // older X11 encodings.
   std::optional<std::string> text_of(Answer& answer) {
-    if (answer.format != 8) return answer.size() == 0 ? std::optional<std::string>("") : std::nullopt;
+    if (answer.format != 8) {
+      return answer.size() == 0 ? std::optional<std::string>("") : std::nullopt;
+    }
     if (answer.type == XA_STRING) return converted(answer.bytes, "UTF-8", "ISO-8859-1");
     if (answer.type == atoms.compound_text) {
       XTextProperty property{};
@@ -451,9 +469,8 @@ struct X11Clipboard::State {
     unsigned char* data = nullptr;
     const int got = XGetWindowProperty(display, root, atoms.active_window, 0, 1, False, XA_WINDOW,
                                        &type, &format, &count, &left, &data);
-    const bool focused = got == Success && data != nullptr && type == XA_WINDOW &&
-                         format == 32 && count == 1 &&
-                         *reinterpret_cast<const unsigned long*>(data) != 0;
+    const bool focused = got == Success && data != nullptr && type == XA_WINDOW && format == 32 &&
+                         count == 1 && *reinterpret_cast<const unsigned long*>(data) != 0;
     if (data != nullptr) XFree(data);
     return focused;
   }
@@ -623,7 +640,7 @@ Status X11Clipboard::write_text(std::string_view text) {
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
     State& state = *state_;
-    if (state.broken) return failure(kConnectionLost);
+    if (state.broken) return failure(kX11ConnectionLost);
     // One request carries the whole text (16 MiB where the server has big
     // requests, as XWayland does); the text is never sent in pieces.
     if (copy.size() > state.max_property_bytes) {

@@ -38,6 +38,8 @@ namespace vyn::gtk {
 // The property of this program's own windows that the owner's answers are
 // written to.
 inline constexpr const char* kX11AnswerProperty = "VYN_SELECTION";
+// What reads and copies answer once the X11 display closed the connection.
+inline constexpr const char* kX11ConnectionLost = "the X11 display closed the clipboard connection";
 
 class X11Clipboard final {
  public:
@@ -76,7 +78,7 @@ class X11Clipboard final {
 
   MainThread& main_;
   std::unique_ptr<State> state_;
-  std::mutex handler_mutex_;              // held while the handler is replaced or runs
+  std::mutex handler_mutex_;             // held while the handler is replaced or runs
   std::function<void(Change)> changed_;  // guarded by handler_mutex_
 };
 
