@@ -88,6 +88,27 @@ std::expected<FileStamp, std::string> replace_file_stamped(
   return stamp;
 }
 
+std::expected<void, std::string> append_to_file(const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  if (auto appended = os::append_file(path, bytes); !appended) {
+    return std::unexpected(std::move(appended.error().text));
+  }
+  return {};
+}
+
+std::expected<void, std::string> sync_to_disk(const std::filesystem::path& path) {
+  if (auto synced = os::sync_file(path); !synced) {
+    return std::unexpected(std::move(synced.error().text));
+  }
+  return {};
+}
+
+std::expected<void, std::string> append_durably(const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  if (auto appended = append_to_file(path, bytes); !appended) return appended;
+  return sync_to_disk(path);
+}
+
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   return os::identify(path);
 }

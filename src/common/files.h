@@ -48,6 +48,19 @@ std::expected<void, std::string> replace_file_with_pieces(
     const std::filesystem::path& path, std::span<const std::string_view> pieces,
     const std::filesystem::path& temporary = {});
 
+// Appends `bytes` to the end of `path` (creating it), as one append-mode
+// write, and puts the file on stable storage before answering: a durable
+// append. Fails with the system's text; on failure the file may end in part
+// of `bytes`, which a reader of appended records must expect anyway.
+std::expected<void, std::string> append_durably(const std::filesystem::path& path,
+                                                std::string_view bytes);
+
+// The two halves of append_durably(), for a writer that appends on a path
+// that must stay fast and syncs a moment later, off that path.
+std::expected<void, std::string> append_to_file(const std::filesystem::path& path,
+                                                std::string_view bytes);
+std::expected<void, std::string> sync_to_disk(const std::filesystem::path& path);
+
 // What tells one version of a file from another without reading it: a
 // rewrite in place changes the size or the modification time, a replace by
 // rename the file's identity. Equal stamps mean the same content, short of

@@ -97,5 +97,26 @@ TEST(FilesTest, StampsTellVersionsApart) {
   EXPECT_FALSE(std::filesystem::exists(folder / "a.md.tmp"));
 }
 
+// Appends land at the end whatever was there, create the file when missing,
+// and fail with the system's text where no file can be.
+TEST(FilesTest, AppendsGoToTheEnd) {
+  testing::TempDir folder;
+  const auto path = folder / "log.jsonl";
+  ASSERT_TRUE(append_durably(path, "one\n").has_value());
+  ASSERT_TRUE(append_to_file(path, "two\n").has_value());
+  ASSERT_TRUE(sync_to_disk(path).has_value());
+  EXPECT_EQ(testing::read_file(path), "one\ntwo\n");
+  // Another writer rewrote the file meanwhile: the next append follows it.
+  ASSERT_TRUE(replace_file(path, "header\n").has_value());
+  ASSERT_TRUE(append_to_file(path, "three\n").has_value());
+  EXPECT_EQ(testing::read_file(path), "header\nthree\n");
+
+  const auto nowhere = folder / "missing-folder" / "log.jsonl";
+  auto failed = append_to_file(nowhere, "x");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().find("(os error"), std::string::npos) << failed.error();
+  EXPECT_FALSE(sync_to_disk(nowhere).has_value());
+}
+
 }  // namespace
 }  // namespace vyn

@@ -40,8 +40,8 @@ std::expected<std::string, Error> read_to_end(int fd, uint64_t max_bytes, size_t
     }
     text.append(buffer, static_cast<size_t>(count));
     if (text.size() > max_bytes) {
-      return std::unexpected(own_error(
-          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+      return std::unexpected(
+          own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
     }
   }
 }
@@ -87,8 +87,8 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   }
   if (static_cast<uint64_t>(info.st_size) > max_bytes) {
     ::close(fd);
-    return std::unexpected(own_error(Error::Kind::TooLarge,
-                                     "larger than " + std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(
+        own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   auto text = read_to_end(fd, max_bytes, static_cast<size_t>(info.st_size));
   ::close(fd);
@@ -159,6 +159,38 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
   return {};
 }
 
+std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(system_error(code));
+    }
+    written += static_cast<size_t>(count);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::expected<void, Error> sync_file(const std::filesystem::path& path) {
+  // fdatasync works on the file, whichever descriptor names it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  int result = 0;
+  do {
+    result = ::fdatasync(fd);
+  } while (result != 0 && errno == EINTR);
+  const int code = errno;
+  ::close(fd);
+  if (result != 0) return std::unexpected(system_error(code));
+  return {};
+}
+
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   // unlink() removes files and links but never a folder.
   if (::unlink(path.c_str()) != 0) return std::unexpected(system_error(errno));
@@ -168,10 +200,10 @@ std::expected<void, Error> remove_file(const std::filesystem::path& path) {
 std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                      static_cast<uint64_t>(info.st_size),
-                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                          info.st_mtim.tv_nsec};
+  return FileIdentity{
+      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+      static_cast<uint64_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
@@ -185,6 +217,12 @@ std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
     filled += static_cast<size_t>(count);
   }
   return {};
+}
+
+std::string computer_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return std::string(name, strnlen(name, sizeof name));
 }
 
 std::tm local_time(std::time_t seconds) {
