@@ -53,7 +53,8 @@ class Handle {
 // writes, renames or deletes.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes, uint64_t size_hint) {
+std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes,
+                                              uint64_t size_hint) {
   std::string text;
   if (size_hint > 0 && size_hint <= max_bytes) text.reserve(static_cast<size_t>(size_hint));
   char buffer[65536];
@@ -67,8 +68,8 @@ std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes, u
     if (count == 0) return text;
     text.append(buffer, count);
     if (text.size() > max_bytes) {
-      return std::unexpected(
-          own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+      return std::unexpected(own_error(
+          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
     }
   }
 }
@@ -93,8 +94,8 @@ std::string error_text(int code) {
       reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
   std::string wording;
   if (length > 0 && wide != nullptr) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
-                                            nullptr, nullptr);
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr,
+                                            0, nullptr, nullptr);
     wording.resize(static_cast<size_t>(bytes));
     ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), wording.data(), bytes,
                           nullptr, nullptr);
@@ -135,8 +136,8 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   }
   const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > max_bytes) {
-    return std::unexpected(
-        own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(own_error(Error::Kind::TooLarge,
+                                     "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   return read_to_end(file.get(), max_bytes, size);
 }
@@ -204,7 +205,6 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
-
 std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes) {
   // FILE_APPEND_DATA alone: every write goes to the end of the file.
   Handle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
@@ -229,6 +229,7 @@ std::expected<void, Error> sync_file(const std::filesystem::path& path) {
   if (!::FlushFileBuffers(file.get())) return std::unexpected(last_error());
   return {};
 }
+
 
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -260,22 +261,21 @@ std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   constexpr int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
   const uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                          info.ftLastWriteTime.dwLowDateTime;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                      (static_cast<int64_t>(ticks) - kTicksFrom1601To1970) * 100};
+  return FileIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+      (static_cast<int64_t>(ticks) - kTicksFrom1601To1970) * 100};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
   size_t filled = 0;
   while (filled < bytes.size()) {
     const ULONG chunk = static_cast<ULONG>(std::min<size_t>(bytes.size() - filled, 1u << 20));
-    const NTSTATUS status =
-        ::BCryptGenRandom(nullptr, bytes.data() + filled, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes.data() + filled, chunk,
+                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) return std::unexpected(system_error(ERROR_GEN_FAILURE));
     filled += chunk;
-  }
-  return {};
 }
 
 std::string computer_name() {
@@ -283,6 +283,8 @@ std::string computer_name() {
   DWORD size = 256;
   if (!::GetComputerNameExW(ComputerNamePhysicalDnsHostname, name, &size)) return {};
   return utf8_of(std::filesystem::path(std::wstring(name, size)));
+  }
+  return {};
 }
 
 std::tm local_time(std::time_t seconds) {
