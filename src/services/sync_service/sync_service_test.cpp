@@ -1,0 +1,322 @@
+// Two computers sharing the day plan through the sync folder: concurrent
+// edits, deletions, clock skew, sessions, half-delivered and damaged files,
+// a computer that leaves, restarts. Each computer is a whole application on
+// the headless platform; deliveries copy files as Syncthing does.
+#include "services/sync_service/sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "services/sync_service/sync_test_support.h"
+#include "services/task_service/task_test_support.h"
+
+namespace vyn {
+namespace {
+
+using testing::Computer;
+using testing::deliver;
+using testing::deliver_both_ways;
+using testing::read_file;
+
+constexpr uint64_t kHour = 3'600'000;
+
+// "title|duration|status" of each task, in list order.
+std::vector<std::string> described(const Json& tasks) {
+  std::vector<std::string> list;
+  for (const Json& task : tasks) {
+    list.push_back(task["title"].get<std::string>() + "|" +
+                   std::to_string(task["duration"].get<uint64_t>()) + "|" +
+                   task["status"].get<std::string>());
+  }
+  return list;
+}
+
+// Both computers hold one task made on the laptop, then each changes the plan
+// without hearing of the other (the link is down); once both have heard of
+// both, they hold the expected list, whichever heard first.
+TEST(SyncServiceTest, ConcurrentChangesMergeTheSameOnBoth) {
+  struct Case {
+    std::string name;
+    std::function<void(Computer& laptop, Computer& desktop, const std::string& task)> offline;
+    std::vector<std::string> expected;
+    // The desktop's clock behind the laptop's by this much.
+    uint64_t desktop_behind = 0;
+  };
+  const Case cases[] = {
+      {"different fields of one task: both kept",
+       [](Computer& laptop, Computer& desktop, const std::string& task) {
+         laptop.update(task, {{"title", "Write the report"}});
+         desktop.update(task, {{"duration", 600}});
+       },
+       {"Write the report|600|pending"}},
+      {"the same field: the later edit wins",
+       [](Computer& laptop, Computer& desktop, const std::string& task) {
+         laptop.app.clock.advance(1'000);
+         laptop.update(task, {{"title", "Laptop's title"}});
+         desktop.app.clock.advance(2'000);
+         desktop.update(task, {{"title", "Desktop's title"}});
+       },
+       {"Desktop's title|1500|pending"}},
+      {"deleted on one, edited later on the other: it comes back with the edit",
+       [](Computer& laptop, Computer& desktop, const std::string& task) {
+         laptop.app.clock.advance(1'000);
+         laptop.app.ok("delete_task", {{"id", task}});
+         desktop.app.clock.advance(2'000);
+         desktop.app.ok("complete_task", {{"id", task}});
+       },
+       {"Draft|1500|completed"}},
+      {"edited on one, deleted later on the other: it stays deleted",
+       [](Computer& laptop, Computer& desktop, const std::string& task) {
+         desktop.app.clock.advance(1'000);
+         desktop.update(task, {{"title", "Edited first"}});
+         laptop.app.clock.advance(2'000);
+         laptop.app.ok("delete_task", {{"id", task}});
+       },
+       {}},
+      {"created on both: both listed, in the order they were made",
+       [](Computer& laptop, Computer& desktop, const std::string&) {
+         desktop.app.clock.advance(1'000);
+         desktop.create("Made on the desktop");
+         laptop.app.clock.advance(2'000);
+         laptop.create("Made on the laptop");
+       },
+       {"Draft|1500|pending", "Made on the desktop|1500|pending",
+        "Made on the laptop|1500|pending"}},
+      {"clock skew: an edit made after seeing the other's wins, though its clock is behind",
+       [](Computer& laptop, Computer& desktop, const std::string& task) {
+         laptop.app.clock.advance(60'000);
+         laptop.update(task, {{"title", "Laptop's, first"}});
+         deliver(laptop, desktop);
+         // The desktop's wall clock reads an hour before the laptop's edit.
+         desktop.app.clock.advance(120'000);
+         desktop.update(task, {{"title", "Desktop's, after seeing it"}});
+       },
+       {"Desktop's, after seeing it|1500|pending"},
+       kHour},
+  };
+  for (const Case& c : cases) {
+    for (const bool laptop_first : {true, false}) {
+      SCOPED_TRACE(c.name + (laptop_first ? ", laptop heard first" : ", desktop heard first"));
+      Computer laptop;
+      Computer desktop(laptop.app.clock.now_ms() - c.desktop_behind + 50);
+      const std::string task = laptop.create("Draft");
+      deliver(laptop, desktop);
+      ASSERT_EQ(described(desktop.tasks()), std::vector<std::string>{"Draft|1500|pending"});
+      c.offline(laptop, desktop, task);
+      if (laptop_first) {
+        deliver_both_ways(desktop, laptop);
+      } else {
+        deliver_both_ways(laptop, desktop);
+      }
+      EXPECT_EQ(described(laptop.tasks()), c.expected);
+      EXPECT_EQ(laptop.tasks(), desktop.tasks());
+      // The store holds the merged list, in its usual form.
+      EXPECT_EQ(testing::stored(laptop.app)["tasks"], laptop.tasks());
+      EXPECT_EQ(testing::stored(desktop.app)["tasks"], desktop.tasks());
+      EXPECT_TRUE(laptop.warnings().empty()) << laptop.app.errors.str();
+      EXPECT_TRUE(desktop.warnings().empty()) << desktop.app.errors.str();
+    }
+  }
+}
+
+TEST(SyncServiceTest, ATaskMadeOnOneAppearsOnTheOtherAndTheWindowsHear) {
+  Computer laptop;
+  Computer desktop;
+  laptop.create("Buy milk");
+  desktop.app.os->clear_events();
+  deliver(laptop, desktop);
+  const std::vector<std::string> names = testing::event_names(*desktop.app.os);
+  ASSERT_EQ(names, (std::vector<std::string>{"tasks:changed", "sync:changed"}));
+  EXPECT_EQ(testing::payloads_of(*desktop.app.os, "tasks:changed")[0], desktop.tasks());
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"Buy milk|1500|pending"});
+
+  // The same files again, and a restart that reads everything anew: nothing
+  // moves, nothing is written to the desktop's own log.
+  desktop.app.os->clear_events();
+  const std::string log = read_file(desktop.log_path());
+  deliver(laptop, desktop);
+  EXPECT_TRUE(testing::payloads_of(*desktop.app.os, "tasks:changed").empty());
+  const Json before = desktop.tasks();
+  desktop.app.restart();
+  EXPECT_EQ(desktop.tasks(), before);
+  EXPECT_EQ(read_file(desktop.log_path()), log);
+  // Nothing was ever written into the laptop's folder on the desktop: it is
+  // what the laptop wrote.
+  for (const char* name : {"changes.jsonl", "snapshot.jsonl", "device.json"}) {
+    EXPECT_EQ(read_file(desktop.sync_folder() / laptop.id() / name),
+              read_file(laptop.own_folder() / name))
+        << name;
+  }
+}
+
+TEST(SyncServiceTest, FocusSessionsOfBothComputersShowOnBoth) {
+  Computer laptop;
+  Computer desktop(laptop.app.clock.now_ms() + 7'000);
+  const std::string task = laptop.create("Focus here");
+  deliver(laptop, desktop);
+  laptop.focus(task, 300);
+  desktop.focus(task, 120);
+  desktop.app.os->clear_events();
+  deliver_both_ways(laptop, desktop);
+  ASSERT_EQ(laptop.history().size(), 2u) << laptop.history().dump();
+  EXPECT_EQ(laptop.history(), desktop.history());
+  EXPECT_FALSE(testing::payloads_of(*desktop.app.os, "focus_history:changed").empty());
+  // Both saw the task in progress; each timer stays its own.
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"Focus here|1500|in_progress"});
+  laptop.app.ok("start_timer", {{"input", {{"taskId", task}, {"duration", nullptr}}}});
+  deliver(laptop, desktop);
+  EXPECT_EQ(desktop.app.ok("get_timer_state")["status"], "idle");
+}
+
+TEST(SyncServiceTest, ATaskDeletedElsewhereEndsTheSessionRunningOnIt) {
+  Computer laptop;
+  Computer desktop;
+  const std::string task = laptop.create("Soon gone");
+  deliver(laptop, desktop);
+  desktop.app.ok("start_timer", {{"input", {{"taskId", task}, {"duration", 600}}}});
+  desktop.app.clock.advance(5'000);
+  laptop.app.clock.advance(10'000);
+  laptop.app.ok("delete_task", {{"id", task}});
+  desktop.app.os->clear_events();
+  deliver(laptop, desktop);
+  EXPECT_TRUE(desktop.tasks().empty());
+  EXPECT_EQ(desktop.app.ok("get_timer_state")["status"], "idle");
+  EXPECT_EQ(testing::event_names(*desktop.app.os),
+            (std::vector<std::string>{"timer:state_changed", "tasks:changed", "sync:changed"}));
+  // The five seconds focused are recorded, and reach the laptop.
+  deliver(desktop, laptop);
+  ASSERT_EQ(laptop.history().size(), 1u);
+  EXPECT_EQ(laptop.history()[0]["focusedSecs"], 5);
+}
+
+// Half-delivered, damaged and later-format files are skipped with one
+// warning each and read again when they change; the synchroniser's
+// temporary files are never read.
+TEST(SyncServiceTest, WhatIsNotWholeYetWaitsWithOneWarning) {
+  Computer laptop;
+  Computer desktop;
+  laptop.create("First");
+  laptop.create("Second");
+  const std::string log = read_file(laptop.log_path());
+  const size_t second_line = log.rfind('\n', log.size() - 2) + 1;
+  // Up to the middle of the second task's line.
+  deliver(laptop, desktop, second_line + 30);
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"First|1500|pending"});
+  ASSERT_EQ(desktop.warnings().size(), 1u) << desktop.app.errors.str();
+  EXPECT_NE(desktop.warnings()[0].find("incomplete line"), std::string::npos);
+  deliver(laptop, desktop, second_line + 30);
+  EXPECT_EQ(desktop.warnings().size(), 1u) << "reported once";
+  deliver(laptop, desktop);
+  EXPECT_EQ(described(desktop.tasks()),
+            (std::vector<std::string>{"First|1500|pending", "Second|1500|pending"}));
+
+  // A temporary file of the synchroniser holding garbage: never looked at.
+  const auto laptop_there = desktop.sync_folder() / laptop.id();
+  testing::write_file(laptop_there / "~syncthing~changes.jsonl.tmp", "garbage");
+  testing::write_file(laptop_there / ".syncthing.changes.jsonl.tmp", "garbage");
+  desktop.app.os->change_files({laptop_there / "~syncthing~changes.jsonl.tmp",
+                                laptop_there / ".syncthing.changes.jsonl.tmp"});
+  desktop.run_loop();
+  EXPECT_EQ(desktop.warnings().size(), 1u);
+
+  // A damaged line among good ones: the good ones are taken.
+  laptop.create("Third");
+  std::string damaged = read_file(laptop.log_path());
+  damaged.insert(damaged.rfind('\n', damaged.size() - 2) + 1, "{\"device\": 17}\n");
+  testing::write_as_synchroniser(laptop_there / "changes.jsonl", damaged);
+  desktop.app.os->change_files({laptop_there / "changes.jsonl"});
+  desktop.run_loop();
+  EXPECT_EQ(desktop.tasks().size(), 3u);
+  ASSERT_EQ(desktop.warnings().size(), 2u) << desktop.app.errors.str();
+  EXPECT_NE(desktop.warnings()[1].find("skipped line"), std::string::npos);
+
+  // A log from a later version: skipped, once, until it changes.
+  testing::write_as_synchroniser(laptop_there / "changes.jsonl", R"({"format":2,"device":"x"})"
+                                                                 "\n{\"whatever\":1}\n");
+  desktop.app.os->change_files({laptop_there / "changes.jsonl"});
+  desktop.run_loop();
+  desktop.app.os->change_files({laptop_there / "changes.jsonl"});
+  desktop.run_loop();
+  ASSERT_EQ(desktop.warnings().size(), 3u) << desktop.app.errors.str();
+  EXPECT_NE(desktop.warnings()[2].find("later version"), std::string::npos);
+  EXPECT_EQ(desktop.tasks().size(), 3u) << "what it brought before stays";
+}
+
+// A computer whose folder disappears (removed from the sync folder) keeps
+// what it brought, on this computer and, through this computer's snapshot,
+// on computers that never saw its folder.
+TEST(SyncServiceTest, AComputerThatLeavesKeepsWhatItBrought) {
+  Computer laptop;
+  Computer desktop;
+  laptop.create("From the laptop");
+  deliver(laptop, desktop);
+  const auto laptop_there = desktop.sync_folder() / laptop.id();
+  std::filesystem::remove_all(laptop_there);
+  desktop.app.os->change_files({laptop_there});
+  desktop.run_loop();
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"From the laptop|1500|pending"});
+  desktop.app.restart();
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"From the laptop|1500|pending"});
+  // A third computer that only ever sees the desktop's folder.
+  Computer tablet;
+  deliver(desktop, tablet);
+  EXPECT_EQ(described(tablet.tasks()), std::vector<std::string>{"From the laptop|1500|pending"});
+}
+
+// The first start with a sync folder records the list and the history the
+// computer already had; a computer joining later gets them.
+TEST(SyncServiceTest, WhatWasThereBeforeSyncIsShared) {
+  Computer desktop;
+  testing::HeadlessApp old_laptop(/*start=*/false);
+  StorageData data;
+  data.tasks = {
+      Task{"11111111-1111-4111-8111-111111111111", "Old task", "09:00", "2026-12-01", 900,
+           1'700'000'000'000, std::nullopt, TaskStatus::Pending},
+      Task{"22222222-2222-4222-8222-222222222222", "Old, done", std::nullopt, std::nullopt, 1500,
+           1'700'000'000'001, 1'700'000'100'000, TaskStatus::Completed}};
+  std::filesystem::create_directories(old_laptop.data_folder());
+  ASSERT_TRUE(JsonStore(old_laptop.data_folder() / "vyn_store.json").save(data));
+  testing::write_file(
+      old_laptop.data_folder() / "focus_sessions.json",
+      R"({"sessions": [{"taskId": "11111111-1111-4111-8111-111111111111",)"
+      R"( "taskTitle": "Old task", "startTime": 1764990000000,)"
+      R"( "endTime": 1764990900000, "focusedSecs": 900, "outcome": "completed"}]})");
+  const std::string store_before = read_file(old_laptop.data_folder() / "vyn_store.json");
+  ASSERT_TRUE(old_laptop.start()) << old_laptop.errors.str();
+  // Nothing moved on the computer itself.
+  EXPECT_EQ(read_file(old_laptop.data_folder() / "vyn_store.json"), store_before);
+  EXPECT_EQ(old_laptop.ok("get_tasks"), to_json(data.tasks));
+
+  // The joining computer: the laptop's folder delivered to it.
+  const std::string laptop_id = old_laptop.ok("get_sync_status")["deviceId"];
+  const auto from = old_laptop.data_folder() / "sync" / laptop_id;
+  std::vector<std::filesystem::path> changed = {desktop.sync_folder() / laptop_id};
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    testing::write_as_synchroniser(desktop.sync_folder() / laptop_id / entry.path().filename(),
+                                   read_file(entry.path()));
+    changed.push_back(desktop.sync_folder() / laptop_id / entry.path().filename());
+  }
+  desktop.app.os->change_files(changed);
+  desktop.run_loop();
+  EXPECT_EQ(desktop.tasks(), to_json(data.tasks));
+  EXPECT_EQ(desktop.history().size(), 1u);
+}
+
+TEST(SyncServiceTest, TheLogStaysSmall) {
+  Computer laptop;
+  Computer desktop;
+  const std::string task = laptop.create("Renamed often");
+  for (int k = 0; k < 1'100; ++k) {
+    laptop.update(task, {{"title", "Name " + std::to_string(k)}});
+    if (k % 50 == 0) laptop.run_loop();
+  }
+  // Compacted on the way: the snapshot holds the one task, the log what
+  // came after it.
+  EXPECT_LT(read_file(laptop.log_path()).size(), 60'000u);
+  deliver(laptop, desktop);
+  EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"Name 1099|1500|pending"});
+}
+
+}  // namespace
+}  // namespace vyn
