@@ -685,6 +685,10 @@ bool SyncService::upkeep() {
   return come_back;
 }
 
+void SyncService::compact_soon() {
+  if (auto locked = ledger_->lock()) (*locked)->compact_due = true;
+}
+
 // --- Settings ---------------------------------------------------------------------
 
 Json SyncService::status() {

@@ -136,6 +136,10 @@ class SyncService {
   // watch and looks at instead).
   bool upkeep();
 
+  // Asks the next upkeep to write this computer's snapshot and start a new
+  // log, as it does when the log has grown or a computer left.
+  void compact_soon();
+
   // --- Settings ----------------------------------------------------------------
   // {"folder", "defaultFolder", "isDefault", "deviceId", "deviceName",
   //  "problem": text or null, "devices": [{"deviceId", "name", "lastChangeAt",

@@ -68,10 +68,11 @@ inline void write_as_synchroniser(const std::filesystem::path& path, const std::
   std::filesystem::rename(temporary, path);
 }
 
-// Carries `from`'s folder to `to` and runs `to`'s sync loop. With
-// `log_bytes`, only that much of the change log arrives (a delivery cut
-// short, even inside a line).
-inline void deliver(Computer& from, Computer& to, std::optional<size_t> log_bytes = std::nullopt) {
+// Copies `from`'s folder into `to`'s sync folder; answers the paths written.
+// With `log_bytes`, only that much of the change log arrives (a delivery cut
+// short, even inside a line). `to` need not be running.
+inline std::vector<std::filesystem::path> copy_folder(
+    Computer& from, const Computer& to, std::optional<size_t> log_bytes = std::nullopt) {
   const std::string id = from.id();
   const std::filesystem::path target = to.sync_folder() / id;
   std::vector<std::filesystem::path> changed = {target};
@@ -82,7 +83,13 @@ inline void deliver(Computer& from, Computer& to, std::optional<size_t> log_byte
     write_as_synchroniser(target / name, bytes);
     changed.push_back(target / name);
   }
-  to.app.os->change_files(changed);
+  return changed;
+}
+
+// Carries `from`'s folder to `to`, tells `to`'s watcher and runs its sync
+// loop.
+inline void deliver(Computer& from, Computer& to, std::optional<size_t> log_bytes = std::nullopt) {
+  to.app.os->change_files(copy_folder(from, to, log_bytes));
   to.run_loop();
 }
 
