@@ -52,7 +52,12 @@ function useFocusSessions(today: string): FocusSession[] {
     void load();
     let release = () => {};
     try {
-      release = listen("timer:state_changed", () => void load());
+      const releases = [
+        listen("timer:state_changed", () => void load()),
+        // Sessions another computer recorded, brought by the sync folder.
+        listen("focus_history:changed", () => void load()),
+      ];
+      release = () => releases.forEach((each) => each());
     } catch (error) {
       console.error("Failed to register timer:state_changed listener:", error);
     }

@@ -12,6 +12,7 @@ import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
 import { StartAtLoginRow } from "./StartAtLoginRow";
+import { SyncSection } from "./SyncSection";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
   { value: "system", label: "System" },
@@ -141,6 +142,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <SyncSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
             <div class="shortcut-list">
