@@ -65,11 +65,6 @@ class BenchApp {
     std::filesystem::remove_all(folder_, error);
   }
 
-  // Today's path: the list saved, nothing told of it.
-  void without_sync() {
-    auto tasks = app_->state().tasks.lock();
-    (*tasks)->set_saved_listener(nullptr);
-  }
   void invoke(std::string_view command, const Json& args) {
     DispatchOutcome outcome = app_->dispatcher().dispatch(command, args);
     if (outcome.kind != DispatchOutcome::Kind::Ok) {
@@ -95,42 +90,45 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// "update_task" with the change log and without, one of each per iteration.
+// "update_task" with the change log and without, one of each per
+// iteration, on one application (the same list, the same store file, the
+// same caches): the sync folder's listener is taken off the task list for
+// every other command, as if it were not there.
 void BM_UpdateTaskSyncOnAgainstOff(benchmark::State& state) {
-  BenchApp on(kTasks);
-  BenchApp off(kTasks);
-  off.without_sync();
-  const auto inputs = [](const std::string& id) {
-    return std::array<Json, 2>{Json{{"input", {{"id", id}, {"title", "Renamed once"}}}},
-                               Json{{"input", {{"id", id}, {"title", "Renamed twice"}}}}};
+  BenchApp app(kTasks);
+  const std::shared_ptr<SyncService> sync = app.context().state.sync;
+  const auto listen = [&](bool on) {
+    auto tasks = app.context().state.tasks.lock();
+    if (on) {
+      (*tasks)->set_saved_listener([sync](const SharedTasks& list) { sync->tasks_saved(list); });
+    } else {
+      (*tasks)->set_saved_listener(nullptr);
+    }
   };
-  const auto on_inputs = inputs(on.ids()[kTasks / 2]);
-  const auto off_inputs = inputs(off.ids()[kTasks / 2]);
+  const std::string id = app.ids()[kTasks / 2];
+  const Json inputs[2] = {{{"input", {{"id", id}, {"title", "Renamed once"}}}},
+                          {{"input", {{"id", id}, {"title", "Renamed twice"}}}}};
   std::vector<double> on_us;
   std::vector<double> off_us;
   int64_t iteration = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    // Which goes first alternates, so neither always meets a warmer cache.
-    const auto timed = [&](BenchApp& app, const Json& input, std::vector<double>& into) {
+    // Which goes first alternates, so neither always follows the other.
+    for (const bool on : {iteration % 2 == 0, iteration % 2 != 0}) {
+      state.PauseTiming();
+      listen(on);
+      state.ResumeTiming();
       const auto started = Clock::now();
-      app.invoke("update_task", input);
-      into.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
-    };
-    if (iteration % 4 < 2) {
-      timed(on, on_inputs[iteration % 2], on_us);
-      timed(off, off_inputs[iteration % 2], off_us);
-    } else {
-      timed(off, off_inputs[iteration % 2], off_us);
-      timed(on, on_inputs[iteration % 2], on_us);
+      app.invoke("update_task", inputs[(iteration + on) % 2]);
+      (on ? on_us : off_us)
+          .push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     if (++iteration % 256 == 0) {
       state.PauseTiming();
-      on.forget_events();
-      off.forget_events();
+      app.forget_events();
       // The sync loop's work, off the command path: the log put on disk
       // and compacted when due.
-      sync_tick(on.context());
+      sync_tick(app.context());
       state.ResumeTiming();
     }
   }

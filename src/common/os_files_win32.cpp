@@ -205,6 +205,7 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
+
 std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes) {
   // FILE_APPEND_DATA alone: every write goes to the end of the file.
   Handle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
@@ -229,7 +230,6 @@ std::expected<void, Error> sync_file(const std::filesystem::path& path) {
   if (!::FlushFileBuffers(file.get())) return std::unexpected(last_error());
   return {};
 }
-
 
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -276,6 +276,8 @@ std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
                                               BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) return std::unexpected(system_error(ERROR_GEN_FAILURE));
     filled += chunk;
+  }
+  return {};
 }
 
 std::string computer_name() {
@@ -283,8 +285,6 @@ std::string computer_name() {
   DWORD size = 256;
   if (!::GetComputerNameExW(ComputerNamePhysicalDnsHostname, name, &size)) return {};
   return utf8_of(std::filesystem::path(std::wstring(name, size)));
-  }
-  return {};
 }
 
 std::tm local_time(std::time_t seconds) {

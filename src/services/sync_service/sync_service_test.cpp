@@ -318,5 +318,37 @@ TEST(SyncServiceTest, TheLogStaysSmall) {
   EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"Name 1099|1500|pending"});
 }
 
+// The store is written before the log: a program that stopped in between (or
+// an older vyn that wrote only the store) leaves the store ahead. The next
+// start records what only the store has, and the other computer gets it;
+// what the other computer changed meanwhile is not undone.
+TEST(SyncServiceTest, WhatOnlyTheStoreHasIsRecordedAtTheNextStart) {
+  Computer laptop;
+  Computer desktop;
+  laptop.create("Report");
+  const std::string call = laptop.create("Call");
+  deliver(laptop, desktop);
+  desktop.app.clock.advance(5'000);
+  desktop.update(call, {{"duration", 300}});
+
+  laptop.app.app.reset();
+  Json store = testing::stored(laptop.app);
+  store["tasks"][0]["title"] = "Report, renamed before the log was written";
+  store["tasks"][1]["scheduledTime"] = "11:00";
+  testing::write_file(laptop.app.data_folder() / "vyn_store.json", store.dump(2));
+  // The desktop's change arrives while the laptop is off.
+  testing::copy_folder(desktop, laptop);
+  laptop.app.restart();
+
+  deliver_both_ways(laptop, desktop);
+  for (Computer* computer : {&laptop, &desktop}) {
+    const Json tasks = computer->tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0]["title"], "Report, renamed before the log was written");
+    EXPECT_EQ(tasks[1]["scheduledTime"], "11:00");
+    EXPECT_EQ(tasks[1]["duration"], 300) << "the desktop's change stands";
+  }
+}
+
 }  // namespace
 }  // namespace vyn
