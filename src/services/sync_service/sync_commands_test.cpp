@@ -157,6 +157,12 @@ TEST(SyncCommandsTest, AnUnusableSyncFolderLeavesTheDayPlanAlone) {
   app.ok("create_task", {{"input", {{"title", "Still works"}}}});
   EXPECT_EQ(app.ok("get_tasks").size(), 1u);
   EXPECT_EQ(read_file(elsewhere / "not-a-folder"), "x");
+
+  // A folder that can be used: what was made meanwhile goes there too.
+  const Json fixed = app.ok("set_sync_folder", {{"folder", os::utf8_of(elsewhere / "sync")}});
+  EXPECT_EQ(fixed["problem"], nullptr);
+  const DayPlanMerge there = testing::reference_merge({elsewhere / "sync" / "brokenddddd23"});
+  EXPECT_EQ(to_json(there.tasks()), app.ok("get_tasks"));
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ std::vector<std::string> snapshot_lines(const Ledger& ledger, uint64_t now) {
 // system's text (the old files then stand).
 std::expected<void, std::string> write_snapshot_and_new_log(Ledger& ledger,
                                                             const std::vector<std::string>& lines) {
+  // The folder may have been removed under the program.
+  std::error_code error;
+  std::filesystem::create_directories(ledger.own_folder(), error);
   std::vector<std::string_view> pieces(lines.begin(), lines.end());
   if (auto written = replace_file_with_pieces(ledger.snapshot_path(), pieces); !written) {
     return std::unexpected("cannot write " + shown(ledger.snapshot_path()) + ": " +
@@ -785,6 +788,15 @@ std::expected<Json, AppError> SyncService::use_folder(
     Ledger& ledger = **ledger_guard;
     const std::filesystem::path old_folder = ledger.folder;
     const bool was_active = ledger.active;
+    if (!was_active) {
+      // Nothing was recorded while the old folder could not be used: the
+      // list as it is now goes into the plan first.
+      std::vector<Task> listed;
+      for (const SharedTask& task : ledger.baseline) listed.push_back(*task);
+      for (const TaskDelta& delta : reconcile_with_store(listed, ledger.plan, ledger.plan)) {
+        ledger.plan.apply(stamped(ledger, delta));
+      }
+    }
     ledger.folder = folder;
     // This computer's whole plan goes there first, so nothing it knows is
     // left behind in the old folder.
