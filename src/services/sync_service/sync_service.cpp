@@ -1,7 +1,6 @@
 #include "services/sync_service/sync_service.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <set>
 #include <system_error>
@@ -334,10 +333,10 @@ SyncService::Start SyncService::start(const std::vector<Task>& stored, StoreRead
       ledger.compact_due = true;
     }
   } else if (!text.empty()) {
-    if (auto appended = append_to_file(ledger.log_path(), text); appended) {
+    // Off the command path: on disk before the first command runs.
+    if (auto appended = append_durably(ledger.log_path(), text); appended) {
       ledger.log_lines += lines;
       ledger.log_size += text.size();
-      ledger.log_unsynced = true;
     } else {
       ledger.compact_due = true;
     }
@@ -675,15 +674,13 @@ bool SyncService::upkeep() {
       come_back = true;
     }
   }
-  auto inbox = inbox_->lock();
-  if (inbox) {
-    // Folders that cannot be watched are looked at on every round.
-    if ((*inbox)->watcher == nullptr || (*inbox)->root_watch == nullptr) {
-      come_back = come_back || (*inbox)->watcher != nullptr;
-    }
+  // Folders that cannot be watched are looked at on every round instead.
+  if (auto inbox = inbox_->lock(); inbox && (*inbox)->watcher != nullptr) {
+    bool unwatched = (*inbox)->root_watch == nullptr;
     for (const auto& [id, device] : (*inbox)->devices) {
-      if (device.present && !device.watch && (*inbox)->watcher != nullptr) come_back = true;
+      unwatched = unwatched || (device.present && device.watch == nullptr);
     }
+    come_back = come_back || unwatched;
   }
   return come_back;
 }

@@ -2,7 +2,8 @@
 // week's total, the current streak, and the tasks completed on earlier days,
 // which have left Today. The sessions come from "get_focus_history" and are
 // asked for again whenever the timer changes state (every session ends with a
-// "timer:state_changed") and when the day changes.
+// "timer:state_changed"), when sessions arrive from another computer
+// ("focus_history:changed") and when the day changes.
 import { useEffect, useMemo, useState } from "preact/hooks";
 import { invoke, listen } from "../../bridge";
 import { dayModel, tasksModel } from "../../models/app";
