@@ -11,7 +11,6 @@ DayPlanMerge::Effect DayPlanMerge::apply(const DayChange& change) {
   } else if (latest->second < change.stamp.at) {
     latest->second = change.stamp.at;
   }
-  if (latest_ < change.stamp.at) latest_ = change.stamp.at;
 
   Effect effect;
   if (change.kind == DayChange::Kind::Session) {

@@ -69,14 +69,11 @@ class DayPlanMerge {
   const std::map<std::string, Stamp, std::less<>>& latest_by_device() const {
     return latest_by_device_;
   }
-  // The latest stamp of all.
-  Stamp latest() const { return latest_; }
 
  private:
   std::unordered_map<std::string, TaskState> tasks_;
   std::unordered_map<std::string, SessionState> sessions_;
   std::map<std::string, Stamp, std::less<>> latest_by_device_;
-  Stamp latest_;
 };
 
 }  // namespace vyn

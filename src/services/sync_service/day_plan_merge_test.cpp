@@ -182,7 +182,6 @@ TEST(DayPlanMergeTest, TheStateAsChangesMakesItAgain) {
     for (const DayChange& change : changes) EXPECT_FALSE(again.apply(change).tasks);
   }
   EXPECT_EQ(original.latest_by_device().at(kDesktop), (Stamp{180, 0}));
-  EXPECT_EQ(original.latest(), (Stamp{180, 0}));
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ class HybridClock {
   Stamp next();
   // Takes in a stamp read from elsewhere, so later changes follow it.
   void observe(const Stamp& seen);
-  const Stamp& latest() const { return latest_; }
 
  private:
   Clock& wall_;

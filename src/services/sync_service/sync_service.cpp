@@ -865,9 +865,4 @@ std::expected<Json, AppError> SyncService::rename_device(const std::string& name
   return status();
 }
 
-DayPlanMerge SyncService::plan_for_testing() {
-  auto locked = ledger_->lock();
-  return locked ? (*locked)->plan : DayPlanMerge{};
-}
-
 }  // namespace vyn

@@ -154,9 +154,6 @@ class SyncService {
   // when the name is empty.
   std::expected<Json, AppError> rename_device(const std::string& name);
 
-  // The merged plan, for tests.
-  DayPlanMerge plan_for_testing();
-
   struct Ledger;
   struct Inbox;
   SyncService(std::filesystem::path data_folder, Clock& clock, std::ostream& warnings,
