@@ -83,7 +83,7 @@ class Fixture {
                          {"charCount", text::code_point_count(content)},
                          {"preview", make_preview(content)}});
     }
-    (void)replace_file(folder / "clipboard.json", history.dump(2));
+    (void)replace_file(FileSystem::real(), folder / "clipboard.json", history.dump(2));
     newest_ = items == 0 ? std::string() : history[0]["content"].get<std::string>();
 
     os_ = std::make_unique<HeadlessPlatform>(clock_);
@@ -162,7 +162,8 @@ BENCHMARK(BM_CaptureIntoFullHistory)->Unit(benchmark::kMillisecond);
 void BM_WriteRenameFloor(benchmark::State& state) {
   Fixture fixture(500);
   const std::string bytes = *read_whole_file(fixture.history_file());
-  for (auto _ : state) benchmark::DoNotOptimize(replace_file(fixture.history_file(), bytes));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(replace_file(FileSystem::real(), fixture.history_file(), bytes));
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(bytes.size()));
@@ -196,7 +197,7 @@ void BM_CaptureAgainstFloor(benchmark::State& state) {
     const std::string bytes = *read_whole_file(fixture.history_file());
     state.ResumeTiming();
     const auto floor_started = Clock::now();
-    benchmark::DoNotOptimize(replace_file(copy, bytes));
+    benchmark::DoNotOptimize(replace_file(FileSystem::real(), copy, bytes));
     const auto floor_done = Clock::now();
     capture_ms.push_back(std::chrono::duration<double, std::milli>(captured - started).count());
     floor_ms.push_back(std::chrono::duration<double, std::milli>(floor_done - floor_started).count());

@@ -31,7 +31,7 @@ class BenchHistory {
     std::filesystem::create_directories(folder_);
     std::vector<FocusSession> sessions;
     for (size_t i = 0; i < count; ++i) sessions.push_back(session(kStart + i * kHour / 2));
-    (void)replace_file(file(), FocusHistory::serialize(sessions));
+    (void)replace_file(FileSystem::real(), file(), FocusHistory::serialize(sessions));
   }
   ~BenchHistory() {
     std::error_code ignored;

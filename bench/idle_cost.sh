@@ -10,6 +10,10 @@
 # choice) unless COMPOSITING=on, which turns it on in both.
 # Usage: bash bench/idle_cost.sh [path/to/vyn]   (default build/vyn)
 #        IDLE=60 SETTLE=15 to change the measured and settling seconds.
+# On a Wayland compositor instead of Xvfb (GTK then draws on Wayland, as on a
+# user's desktop; the clipboard owner is wl-copy, and the compositor with
+# its XWayland stands in for the X server):
+#        build/vyn_compositor_run sway|mutter|kwin -- bash bench/idle_cost.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 VYN=${1:-build/vyn}
@@ -25,10 +29,18 @@ cc -O2 -o "$work/bare_webview" bench/bare_webview.c $(pkg-config --cflags --libs
 
 source bench/desktop_session.sh
 choose_compositing
-start_display_and_bus
-
 echo "an unchanged line on the clipboard" > "$work/clip.txt"
-xclip -selection clipboard -quiet "$work/clip.txt" >/dev/null 2>&1 &
+if [[ -n ${WAYLAND_DISPLAY:-} && -n ${VYN_COMPOSITOR_PIDS:-} ]]; then
+  server="compositor"
+  server_pids=$VYN_COMPOSITOR_PIDS
+  export NO_AT_BRIDGE=1
+  wl-copy --foreground --type 'text/plain;charset=utf-8' < "$work/clip.txt" >/dev/null 2>&1 &
+else
+  server="X server"
+  start_display_and_bus
+  server_pids=$XVFB_PID
+  xclip -selection clipboard -quiet "$work/clip.txt" >/dev/null 2>&1 &
+fi
 owner=$!
 
 ticks_per_second=$(getconf CLK_TCK)
@@ -69,14 +81,14 @@ run() {
   tree=$(tree_of "$pid" | xargs)
   local cpu0 x_cpu0
   cpu0=$(cpu_ticks $tree); thread_switches $tree > "$work/before"
-  x_cpu0=$(cpu_ticks "$XVFB_PID" "$owner"); thread_switches "$XVFB_PID" "$owner" > "$work/x_before"
+  x_cpu0=$(cpu_ticks $server_pids "$owner"); thread_switches $server_pids "$owner" > "$work/x_before"
   sleep "$IDLE"
   local cpu wake x_cpu x_wake
   cpu=$(( ($(cpu_ticks $tree) - cpu0) * 1000 / ticks_per_second ))
   thread_switches $tree > "$work/after"
   wake=$(switches_between "$work/before" "$work/after")
-  x_cpu=$(( ($(cpu_ticks "$XVFB_PID" "$owner") - x_cpu0) * 1000 / ticks_per_second ))
-  thread_switches "$XVFB_PID" "$owner" > "$work/x_after"
+  x_cpu=$(( ($(cpu_ticks $server_pids "$owner") - x_cpu0) * 1000 / ticks_per_second ))
+  thread_switches $server_pids "$owner" > "$work/x_after"
   x_wake=$(switches_between "$work/x_before" "$work/x_after")
   printf '| %s | %s | %s | %s | %s / %s | %s |\n' "$label" "$cpu" "$wake" \
     "$(awk -v w="$wake" -v s="$IDLE" 'BEGIN {printf "%.1f", w / s}')" "$x_cpu" "$x_wake" \
@@ -86,7 +98,7 @@ run() {
 
 echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d); compositing $COMPOSITING"
 echo
-echo "| program | CPU ms | wake-ups | wake-ups/s | X server + clipboard owner: CPU ms / wake-ups | processes |"
+echo "| program | CPU ms | wake-ups | wake-ups/s | $server + clipboard owner: CPU ms / wake-ups | processes |"
 echo "|---|---|---|---|---|---|"
 run vyn "$VYN"
 run "bare page" "$work/bare_webview"

@@ -287,8 +287,8 @@ void BM_WriteRenameFloor(benchmark::State& state) {
   std::mt19937 random(7);
   const std::string text = make_text(random);
   for (auto _ : state) {
-    if (!replace_file(folder / "floor-note.md", text) ||
-        !replace_file(folder / "floor-index.json", index)) {
+    if (!replace_file(FileSystem::real(), folder / "floor-note.md", text) ||
+        !replace_file(FileSystem::real(), folder / "floor-index.json", index)) {
       state.SkipWithError("write failed");
       break;
     }

@@ -197,7 +197,8 @@ std::string remote_log() {
 void arrive(BenchApp& app, const std::string& log) {
   const auto folder = app.sync_folder() / kRemoteDevice;
   std::filesystem::create_directories(folder);
-  if (!replace_file(folder / "changes.jsonl", log)) throw std::runtime_error("no log");
+  if (!replace_file(FileSystem::real(), folder / "changes.jsonl", log))
+    throw std::runtime_error("no log");
   app.os().change_files({folder, folder / "changes.jsonl"});
 }
 

@@ -150,10 +150,8 @@ void BM_WriteRenameFloor(benchmark::State& state) {
   BenchApp app;
   const std::string bytes = JsonStore::serialize(*JsonStore(app.store_path()).load());
   const std::filesystem::path temporary = JsonStore(app.store_path()).temporary_path();
-  StoreFileSystem& files = StoreFileSystem::real();
   for (auto _ : state) {
-    const std::string_view pieces[] = {bytes};
-    if (!files.write_file(temporary, pieces) || !files.rename(temporary, app.store_path())) {
+    if (!replace_file(FileSystem::real(), app.store_path(), bytes, temporary)) {
       state.SkipWithError("write or rename failed");
     }
   }
@@ -187,7 +185,8 @@ void BM_UpdateTaskAgainstFloor(benchmark::State& state) {
     app.forget_events();
     state.ResumeTiming();
     const auto floor_started = Clock::now();
-    if (!replace_file(copy, bytes, temporary)) state.SkipWithError("write or rename failed");
+    if (!replace_file(FileSystem::real(), copy, bytes, temporary))
+      state.SkipWithError("write or rename failed");
     const auto floor_done = Clock::now();
     command_us.push_back(std::chrono::duration<double, std::micro>(updated - started).count());
     floor_us.push_back(

@@ -10,18 +10,21 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   auto loaded = store->load();
   StorageData stored = loaded.value_or(StorageData{});
 
-  auto notes = NoteService::open(data_folder, platform.events, platform.clock);
+  FileSystem& files = platform.files;
+  auto notes = NoteService::open(data_folder, platform.events, platform.clock, files);
   if (!notes) return std::unexpected(notes.error());
-  auto clipboard =
-      ClipboardService::open(data_folder / "clipboard.json", platform.events, platform.clock);
+  auto clipboard = ClipboardService::open(data_folder / "clipboard.json", platform.events,
+                                          platform.clock, std::cerr, files);
   if (!clipboard) return std::unexpected(clipboard.error());
-  SettingsService settings = SettingsService::open(data_folder / "settings.json", platform.events);
+  SettingsService settings =
+      SettingsService::open(data_folder / "settings.json", platform.events, std::cerr, files);
 
-  auto focus_history = FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock);
+  auto focus_history =
+      FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock, std::cerr, files);
 
   // The day plan as every computer's changes make it: the list starts from
   // it, and the sessions other computers recorded join the history.
-  auto sync = SyncService::open(data_folder, platform.clock, warnings);
+  auto sync = SyncService::open(data_folder, platform.clock, warnings, {}, files);
   SyncService::Start start =
       sync->start(stored.tasks, loaded ? StoreRead::Loaded : StoreRead::Failed,
                   focus_history->between(0, UINT64_MAX).value_or(std::vector<FocusSession>{}));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "common/files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/note_service/note_upkeep.h"
 #include "services/sync_service/sync_tick.h"
@@ -49,14 +50,14 @@ std::unexpected<StartupFailure> fatal(std::ostream& errors, const std::string& w
 }
 
 // Creates the data folder and the default store file on first start.
-std::expected<void, AppError> prepare_store(const std::filesystem::path& data_folder,
+std::expected<void, AppError> prepare_store(FileSystem& files,
+                                            const std::filesystem::path& data_folder,
                                             JsonStore& store) {
-  std::error_code error;
-  std::filesystem::create_directories(data_folder, error);
-  if (error) {
+  if (auto created = create_folders(files, data_folder); !created) {
     return std::unexpected(
-        AppError::storage("Failed to create app data directory: " + error.message()));
+        AppError::storage("Failed to create app data directory: " + created.error()));
   }
+  std::error_code error;
   if (!std::filesystem::exists(store.path(), error)) {
     if (auto saved = store.save(StorageData{}); !saved) return saved;
   }
@@ -110,8 +111,8 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
   if (!data_folder)
     return fatal(errors, "Failed to initialize local JSON store", data_folder.error());
 
-  auto store = std::make_shared<JsonStore>(*data_folder / "vyn_store.json");
-  if (auto prepared = prepare_store(*data_folder, *store); !prepared) {
+  auto store = std::make_shared<JsonStore>(*data_folder / "vyn_store.json", platform.files);
+  if (auto prepared = prepare_store(platform.files, *data_folder, *store); !prepared) {
     return fatal(errors, "Failed to initialize local JSON store", prepared.error().describe());
   }
 

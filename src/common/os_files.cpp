@@ -55,6 +55,12 @@ std::expected<void, Error> FileWriter::write(std::span<const std::string_view> p
   return write_all(pieces);
 }
 
+std::expected<void, Error> FileWriter::sync() {
+  if (handle_ == -1) return std::unexpected(Error{Error::Kind::Other, 0, "the file is closed"});
+  if (auto flushed = flush_buffer(); !flushed) return flushed;
+  return sync_handle();
+}
+
 std::expected<void, Error> FileWriter::close() {
   if (handle_ == -1) return {};
   auto flushed = flush_buffer();

@@ -31,6 +31,7 @@ struct Error {
     Link,        // a symbolic link (or reparse point) where a file was required
     NotRegular,  // a folder, device, pipe or socket where a file was required
     TooLarge,    // larger than the caller allows
+    Exists,      // something is already at the path, where nothing may be
     Other,
   };
   Kind kind = Kind::Other;
@@ -55,12 +56,18 @@ std::expected<std::string, Error> read_file(const std::filesystem::path& path);
 std::expected<std::string, Error> read_regular_file(const std::filesystem::path& path,
                                                     uint64_t max_bytes);
 
-// A file being written, created or truncated at open. Binary. Writes are
+// What creating a file does when one is already there.
+enum class IfExists { Truncate, Fail };
+
+// A file being written, created (or truncated) at open. Binary. Writes are
 // buffered; close() delivers the rest and reports what failed. Destroying an
 // open writer closes it and ignores errors.
 class FileWriter {
  public:
-  static std::expected<FileWriter, Error> create(const std::filesystem::path& path);
+  // With IfExists::Fail, anything already at `path` (a dangling link
+  // included) fails with Error::Kind::Exists.
+  static std::expected<FileWriter, Error> create(const std::filesystem::path& path,
+                                                 IfExists if_exists = IfExists::Truncate);
   FileWriter(FileWriter&& other) noexcept;
   FileWriter& operator=(FileWriter&& other) noexcept;
   FileWriter(const FileWriter&) = delete;
@@ -74,6 +81,11 @@ class FileWriter {
   // them through the buffer would copy every byte once more and cost a
   // system call per 64 KiB.
   std::expected<void, Error> write(std::span<const std::string_view> pieces);
+  // Delivers everything written so far to the storage device itself, not
+  // only to the system's cache: when it returns, the bytes survive a power
+  // cut (fdatasync on Linux, FlushFileBuffers on Windows). The file's name
+  // is another matter: see sync_folder().
+  std::expected<void, Error> sync();
   std::expected<void, Error> close();
 
  private:
@@ -83,6 +95,7 @@ class FileWriter {
   // system; closes the handle.
   std::expected<void, Error> write_all(std::string_view bytes);
   std::expected<void, Error> write_all(std::span<const std::string_view> pieces);
+  std::expected<void, Error> sync_handle();
   std::expected<void, Error> close_handle();
 
   intptr_t handle_ = -1;  // a descriptor or a HANDLE; -1 once closed
@@ -107,6 +120,17 @@ std::expected<void, Error> sync_file(const std::filesystem::path& path);
 
 // Removes a file or a symbolic link; never a folder.
 std::expected<void, Error> remove_file(const std::filesystem::path& path);
+
+// Creates the folder `path`, whose parent must exist. Fails with
+// Error::Kind::Exists when anything is already there.
+std::expected<void, Error> create_folder(const std::filesystem::path& path);
+
+// Makes the folder's list of names as it is now survive a power cut: files
+// created in it, renamed into or out of it, removed from it. On Linux a new
+// name reaches the disk only with its folder (fsync of the folder); on
+// Windows the file system writes them through itself (a replace with
+// MOVEFILE_WRITE_THROUGH does not return before), so there is nothing to do.
+std::expected<void, Error> sync_folder(const std::filesystem::path& path);
 
 // What tells two versions of a file apart: which file it is on which volume,
 // its size and the time of its last write at the finest grain the system

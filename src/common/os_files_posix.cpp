@@ -19,7 +19,17 @@ namespace {
 Error system_error(int code) {
   Error error;
   error.code = code;
-  error.kind = (code == ENOENT || code == ENOTDIR) ? Error::Kind::NotFound : Error::Kind::Other;
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      error.kind = Error::Kind::NotFound;
+      break;
+    case EEXIST:
+      error.kind = Error::Kind::Exists;
+      break;
+    default:
+      error.kind = Error::Kind::Other;
+  }
   error.text = error_text(code);
   return error;
 }
@@ -95,8 +105,11 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   return text;
 }
 
-std::expected<FileWriter, Error> FileWriter::create(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::expected<FileWriter, Error> FileWriter::create(const std::filesystem::path& path,
+                                                    IfExists if_exists) {
+  // O_EXCL also refuses a link, even one that leads nowhere.
+  const int existing = if_exists == IfExists::Truncate ? O_TRUNC : O_EXCL;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | existing | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(system_error(errno));
   return FileWriter(fd);
 }
@@ -140,6 +153,16 @@ std::expected<void, Error> FileWriter::write_all(std::span<const std::string_vie
       vectors.front().iov_base = static_cast<char*>(vectors.front().iov_base) + left;
       vectors.front().iov_len -= left;
     }
+  }
+  return {};
+}
+
+std::expected<void, Error> FileWriter::sync_handle() {
+  // fdatasync() writes the data and whatever is needed to read it back (the
+  // size), but not the times: a file renamed into place is read for its
+  // bytes, and its times may be those of the cache.
+  while (::fdatasync(static_cast<int>(handle_)) != 0) {
+    if (errno != EINTR) return std::unexpected(system_error(errno));
   }
   return {};
 }
@@ -194,6 +217,25 @@ std::expected<void, Error> sync_file(const std::filesystem::path& path) {
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   // unlink() removes files and links but never a folder.
   if (::unlink(path.c_str()) != 0) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::expected<void, Error> create_folder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0755) != 0) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::expected<void, Error> sync_folder(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  int result = 0;
+  while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  const int code = errno;
+  ::close(fd);
+  // EINVAL: a file system that cannot sync a folder (some network and FUSE
+  // ones) keeps its names its own way; there is nothing more to ask of it.
+  if (result != 0 && code != EINVAL) return std::unexpected(system_error(code));
   return {};
 }
 

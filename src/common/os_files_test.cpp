@@ -50,7 +50,7 @@ TEST(OsFilesTest, BytesAreWrittenAndReadUntranslated) {
   // some systems) come back exactly.
   std::string bytes("a\nb\r\nc\rd\0e\x1A f\n", 14);
   bytes.append(200000, 'x');
-  ASSERT_TRUE(replace_file(path, bytes));
+  ASSERT_TRUE(replace_file(FileSystem::real(), path, bytes));
   EXPECT_EQ(read_file(path), bytes);
   EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
   EXPECT_EQ(os::read_file(path).value(), bytes);
@@ -59,10 +59,10 @@ TEST(OsFilesTest, BytesAreWrittenAndReadUntranslated) {
 TEST(OsFilesTest, ReplaceSwapsInTheNewFileOverAnExistingOne) {
   TempDir folder;
   const auto target = folder / "target.json";
-  ASSERT_TRUE(replace_file(target, "old"));
+  ASSERT_TRUE(replace_file(FileSystem::real(), target, "old"));
   const auto before = identify(target);
   ASSERT_TRUE(before);
-  ASSERT_TRUE(replace_file(target, "new content"));
+  ASSERT_TRUE(replace_file(FileSystem::real(), target, "new content"));
   EXPECT_EQ(read_file(target), "new content");
   EXPECT_FALSE(std::filesystem::exists(folder / "target.json.tmp"));
   const auto after = identify(target);
@@ -95,12 +95,16 @@ TEST(OsFilesTest, IdentityTellsAnEditInPlaceWithinTheSameSecond) {
   EXPECT_EQ(second->size, first->size);
   EXPECT_NE(second, first);
   EXPECT_EQ(identify(folder / "absent"), std::nullopt);
-  // The time is the wall clock's, counted from the Unix epoch, so it can be
-  // compared with the clock (a file just written is not minutes away).
-  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-  EXPECT_LT(std::abs(second->modified_ns - now_ns), int64_t{60'000'000'000}) << second->modified_ns;
+  // The time is counted from the Unix epoch, as the wall clock is: the one
+  // the file system reports (compared with that, not with the machine's
+  // clock, which a test run may have set to another day).
+  const int64_t written_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path))
+              .time_since_epoch())
+          .count();
+  EXPECT_LT(std::abs(second->modified_ns - written_ns), int64_t{1'000'000'000})
+      << second->modified_ns;
 }
 
 TEST(OsFilesTest, ReadRegularFileRefusesWhatIsNotOneSmallFile) {
@@ -164,6 +168,56 @@ TEST(OsFilesTest, WriterReportsWhereItCannotCreate) {
   ASSERT_TRUE(writer->write(" tail"));
   ASSERT_TRUE(writer->close());
   EXPECT_EQ(read_file(folder / "large"), "head " + std::string(300000, 'y') + " tail");
+}
+
+TEST(OsFilesTest, SyncDeliversTheBufferedBytesAndFailsOnceClosed) {
+  TempDir folder;
+  auto file = FileWriter::create(folder / "synced");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write("kept in the buffer"));
+  ASSERT_TRUE(file->sync()) << file->sync().error().text;
+  // The buffer went to the system with the sync, before any close.
+  EXPECT_EQ(read_file(folder / "synced"), "kept in the buffer");
+  ASSERT_TRUE(file->close());
+  EXPECT_FALSE(file->sync());
+}
+
+TEST(OsFilesTest, CreatingAFileThatMustBeNewRefusesAnyOther) {
+  TempDir folder;
+  write_file(folder / "taken", "old");
+  auto refused = FileWriter::create(folder / "taken", IfExists::Fail);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Error::Kind::Exists) << refused.error().text;
+  EXPECT_EQ(read_file(folder / "taken"), "old");
+  auto fresh = FileWriter::create(folder / "fresh", IfExists::Fail);
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(fresh->write("new"));
+  ASSERT_TRUE(fresh->close());
+  EXPECT_EQ(read_file(folder / "fresh"), "new");
+  // The usual creation truncates.
+  auto truncated = FileWriter::create(folder / "taken", IfExists::Truncate);
+  ASSERT_TRUE(truncated);
+  ASSERT_TRUE(truncated->close());
+  EXPECT_EQ(read_file(folder / "taken"), "");
+}
+
+TEST(OsFilesTest, FoldersAreCreatedOneAtATimeAndSynced) {
+  TempDir folder;
+  ASSERT_TRUE(create_folder(folder / "new"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "new"));
+  auto again = create_folder(folder / "new");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, Error::Kind::Exists) << again.error().text;
+  auto deep = create_folder(folder / "missing" / "below");
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().kind, Error::Kind::NotFound) << deep.error().text;
+  EXPECT_TRUE(looks_like_an_os_error(deep.error().text)) << deep.error().text;
+
+  EXPECT_TRUE(sync_folder(folder / "new"));
+  EXPECT_TRUE(sync_folder(folder.path()));
+  auto missing = sync_folder(folder / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, Error::Kind::NotFound) << missing.error().text;
 }
 
 TEST(OsFilesTest, RandomBytesAreFilledAndDiffer) {

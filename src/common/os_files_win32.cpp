@@ -22,9 +22,18 @@ namespace {
 Error system_error(DWORD code) {
   Error error;
   error.code = static_cast<int>(code);
-  error.kind = (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-                   ? Error::Kind::NotFound
-                   : Error::Kind::Other;
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      error.kind = Error::Kind::NotFound;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      error.kind = Error::Kind::Exists;
+      break;
+    default:
+      error.kind = Error::Kind::Other;
+  }
   error.text = error_text(static_cast<int>(code));
   return error;
 }
@@ -142,9 +151,11 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   return read_to_end(file.get(), max_bytes, size);
 }
 
-std::expected<FileWriter, Error> FileWriter::create(const std::filesystem::path& path) {
+std::expected<FileWriter, Error> FileWriter::create(const std::filesystem::path& path,
+                                                    IfExists if_exists) {
+  const DWORD disposition = if_exists == IfExists::Truncate ? CREATE_ALWAYS : CREATE_NEW;
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   return FileWriter(reinterpret_cast<intptr_t>(file));
 }
@@ -180,6 +191,13 @@ std::expected<void, Error> FileWriter::write_all(std::span<const std::string_vie
   }
   if (joined.empty()) return {};
   return write_all(std::string_view(joined));
+}
+
+std::expected<void, Error> FileWriter::sync_handle() {
+  // The data and the file's own metadata (its size) reach the disk before
+  // the replace that follows makes the file the one that counts.
+  if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) return std::unexpected(last_error());
+  return {};
 }
 
 std::expected<void, Error> FileWriter::close_handle() {
@@ -244,6 +262,22 @@ std::expected<void, Error> remove_file(const std::filesystem::path& path) {
     return {};
   }
   if (!::DeleteFileW(path.c_str())) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, Error> create_folder(const std::filesystem::path& path) {
+  if (!::CreateDirectoryW(path.c_str(), nullptr)) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, Error> sync_folder(const std::filesystem::path& path) {
+  // NTFS logs every change of a folder's names in its journal, and
+  // replace() writes its rename through (MOVEFILE_WRITE_THROUGH), so there
+  // is no folder to flush; only a missing folder is an error, as on Linux.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_error());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::unexpected(system_error(ERROR_DIRECTORY));
   return {};
 }
 

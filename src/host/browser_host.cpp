@@ -7,12 +7,14 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/startup.h"
 #include "host/access_token.h"
 #include "host/event_broadcaster.h"
+#include "host/fixed_start_clock.h"
 #include "host/host_options.h"
 #include "host/http_host.h"
 #include "platform/headless/headless_platform.h"
@@ -58,7 +60,8 @@ int run_browser_host(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto options = parse_host_options(args);
   if (!options) {
-    std::cerr << "vyn: " << options.error() << "\nusage: vyn --serve [--port N]\n";
+    std::cerr << "vyn: " << options.error()
+              << "\nusage: vyn --serve [--port N] [--clock-start MS]\n";
     return 2;
   }
   auto token = new_access_token();
@@ -77,15 +80,18 @@ int run_browser_host(int argc, char** argv) {
   const guint interrupt = g_unix_signal_add(SIGINT, &Shutdown::on_signal, &shutdown);
   const guint terminate = g_unix_signal_add(SIGTERM, &Shutdown::on_signal, &shutdown);
 
-  SystemClock clock;
+  // A test can start the clock at a known instant; the machine's otherwise.
+  SystemClock system_clock;
+  std::optional<FixedStartClock> fixed_clock;
+  if (options->clock_start_ms) fixed_clock.emplace(*options->clock_start_ms);
+  Clock& clock = fixed_clock ? static_cast<Clock&>(*fixed_clock) : system_clock;
   HeadlessPlatform os(clock);
   // The streams carry every event; the host keeps no record of them.
   os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
-  os.add_event_listener(
-      [events](const std::string& name, const CompactJson& payload) {
-        events->publish(name, payload);
-      });
+  os.add_event_listener([events](const std::string& name, const CompactJson& payload) {
+    events->publish(name, payload);
+  });
   os.on_exit_request([&shutdown](int status) { shutdown.request(status, kExitGrace); });
   // The files are real, so other programs' changes to them are heard from the
   // kernel, as on the desktop; only windows, tray, keys and clipboard are

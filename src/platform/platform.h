@@ -3,6 +3,7 @@
 // provides one at the entry point; the core sees nothing else of the OS.
 #pragma once
 
+#include "common/file_system.h"
 #include "platform/app_shell.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
@@ -25,6 +26,9 @@ struct Platform {
   AppShell& shell;
   Clock& clock;
   FolderWatcher& folders;
+  // Every change the core makes to its files. The computer's own unless a
+  // test stands in between.
+  FileSystem& files = FileSystem::real();
 };
 
 }  // namespace vyn

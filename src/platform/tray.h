@@ -37,7 +37,9 @@ class Tray {
  public:
   virtual ~Tray() = default;
   // Builds the icon (the application's window icon) and menu and installs the
-  // handlers. Fails with a text when any part cannot be built.
+  // handlers. Fails with a text when any part cannot be built, or when
+  // nothing on the desktop shows tray icons (the text then says what to do;
+  // an icon already made may still appear once a tray starts).
   virtual Status install(TraySpec description) = 0;
 };
 

@@ -20,40 +20,8 @@ AppError parse_failure(const std::string& description) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-
-std::expected<void, StoreFileSystem::WriteError> StoreFileSystem::write_file(
-    const std::filesystem::path& path, std::span<const std::string_view> pieces) {
-  auto file = os::FileWriter::create(path);
-  if (!file) return std::unexpected(WriteError{WriteError::Step::Open, file.error().text});
-  if (auto written = file->write(pieces); !written) {
-    return std::unexpected(WriteError{WriteError::Step::Write, written.error().text});
-  }
-  if (auto closed = file->close(); !closed) {
-    return std::unexpected(WriteError{WriteError::Step::Write, closed.error().text});
-  }
-  return {};
-}
-
-std::expected<void, std::string> StoreFileSystem::rename(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to) {
-  if (auto replaced = os::replace(from, to); !replaced) {
-    return std::unexpected(std::move(replaced.error().text));
-  }
-  return {};
-}
-
-StoreFileSystem& StoreFileSystem::real() {
-  static StoreFileSystem file_system;
-  return file_system;
-}
-
-// ---------------------------------------------------------------------------
-
-JsonStore::JsonStore(std::filesystem::path store_path, StoreFileSystem& file_system)
-    : path_(std::move(store_path)),
-      file_system_(file_system),
-      lock_() {}
+JsonStore::JsonStore(std::filesystem::path store_path, FileSystem& files)
+    : path_(std::move(store_path)), files_(files), lock_() {}
 
 std::filesystem::path JsonStore::temporary_path() const {
   std::filesystem::path temporary = path_;
@@ -118,16 +86,20 @@ std::expected<void, AppError> JsonStore::save_locked(Locked& locked, Record reco
   } catch (const std::exception& error) {
     return failure(error.what());
   }
-  const std::filesystem::path temporary = temporary_path();
-  if (auto written = file_system_.write_file(temporary, pieces); !written) {
-    const char* prefix = written.error().step == StoreFileSystem::WriteError::Step::Open
-                             ? "Failed to create temporary store file: "
-                             : "Failed to write data to temporary store: ";
-    return std::unexpected(AppError::storage(prefix + written.error().text));
-  }
-  if (auto renamed = file_system_.rename(temporary, path_); !renamed) {
-    return std::unexpected(
-        AppError::storage("Failed to replace target store file atomically: " + renamed.error()));
+  if (auto replaced = replace_file_in_steps(files_, path_, pieces, temporary_path()); !replaced) {
+    const char* prefix = "";
+    switch (replaced.error().step) {
+      case ReplaceFailure::Step::Create:
+        prefix = "Failed to create temporary store file: ";
+        break;
+      case ReplaceFailure::Step::Write:
+        prefix = "Failed to write data to temporary store: ";
+        break;
+      case ReplaceFailure::Step::Replace:
+        prefix = "Failed to replace target store file atomically: ";
+        break;
+    }
+    return std::unexpected(AppError::storage(prefix + replaced.error().text));
   }
   if (auto identity = identify()) {
     locked.cache = Cache{*identity, std::move(record)};
@@ -141,7 +113,7 @@ std::expected<void, AppError> JsonStore::preserve_damaged_locked(Locked& locked)
   const std::optional<FileIdentity> identity = identify();
   if (!identity) return {};
   if (locked.preserved && *locked.preserved == *identity) return {};
-  if (auto aside = preserve_aside(path_); !aside) {
+  if (auto aside = preserve_aside(files_, path_); !aside) {
     return std::unexpected(AppError::storage("Failed to preserve damaged data file " +
                                              os::utf8_of(path_) + ": " + aside.error()));
   }

@@ -1,7 +1,9 @@
 // JsonStore: the tasks, the focus timer's state and the floating window's
 // position, kept in one JSON file ("vyn_store.json").
 //
-// The file is replaced by rename so a crash never leaves half a file. Every
+// The file is replaced by rename, durably (common/files.h): neither a crash
+// nor a power cut ever leaves half a file, and a save that returned is on
+// the disk. Every
 // writer runs a read-replace-write cycle through update(): load the file,
 // replace only its own keys, save the whole record. Cycles hold the store lock
 // from load to save, so two writers never interleave and neither writes back
@@ -26,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_system.h"
 #include "common/os_files.h"
 #include "common/poisonable.h"
 #include "error/app_error.h"
@@ -34,29 +37,11 @@
 
 namespace vyn {
 
-// File operations the store performs, so tests can make writes and renames
-// fail on demand. The default implementation is the real file system.
-class StoreFileSystem {
- public:
-  virtual ~StoreFileSystem() = default;
-  // Writes `pieces` one after another to `path`, creating or truncating it.
-  // On failure the text is prefixed by the store's own message.
-  struct WriteError {
-    enum class Step { Open, Write } step;
-    std::string text;
-  };
-  virtual std::expected<void, WriteError> write_file(const std::filesystem::path& path,
-                                                     std::span<const std::string_view> pieces);
-  virtual std::expected<void, std::string> rename(const std::filesystem::path& from,
-                                                  const std::filesystem::path& to);
-
-  static StoreFileSystem& real();
-};
-
 class JsonStore {
  public:
-  explicit JsonStore(std::filesystem::path store_path,
-                     StoreFileSystem& file_system = StoreFileSystem::real());
+  // Every save goes through `files` (a test's wrapper makes writes and
+  // renames fail on demand, or cuts the power).
+  explicit JsonStore(std::filesystem::path store_path, FileSystem& files = FileSystem::real());
 
   const std::filesystem::path& path() const { return path_; }
   // The temporary file: the store path with its extension replaced by "tmp".
@@ -67,7 +52,8 @@ class JsonStore {
   // changes the file.
   std::expected<StorageData, AppError> load();
 
-  // Writes the whole record through the temporary file and a replacing rename.
+  // Writes the whole record through the temporary file and a replacing
+  // rename, durably.
   std::expected<void, AppError> save(const StorageData& data);
 
   // One read-replace-write cycle: load (the default record when the file is
@@ -129,7 +115,7 @@ class JsonStore {
   std::optional<FileIdentity> identify() const;
 
   const std::filesystem::path path_;
-  StoreFileSystem& file_system_;
+  FileSystem& files_;
   Poisonable<Locked> lock_;
 };
 

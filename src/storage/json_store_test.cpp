@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "support/failing_file_system.h"
 #include "support/test_support.h"
 
 namespace vyn {
 namespace {
 
+using testing::FailingFileSystem;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -24,29 +26,6 @@ Task sample_task(std::string id) {
   task.created_at = 1'765'000'000'000;
   return task;
 }
-
-// A file system that fails the chosen step, for write and rename errors.
-class FailingFileSystem final : public StoreFileSystem {
- public:
-  enum class Fail { Nothing, Open, Write, Rename };
-  Fail fail = Fail::Nothing;
-
-  std::expected<void, WriteError> write_file(const std::filesystem::path& path,
-                                             std::span<const std::string_view> pieces) override {
-    if (fail == Fail::Open) return std::unexpected(WriteError{WriteError::Step::Open, "no room"});
-    if (fail == Fail::Write) {
-      // Half the pieces reach the disk before it fills up.
-      (void)StoreFileSystem::write_file(path, pieces.first(pieces.size() / 2));
-      return std::unexpected(WriteError{WriteError::Step::Write, "disk full"});
-    }
-    return StoreFileSystem::write_file(path, pieces);
-  }
-  std::expected<void, std::string> rename(const std::filesystem::path& from,
-                                          const std::filesystem::path& to) override {
-    if (fail == Fail::Rename) return std::unexpected("busy");
-    return StoreFileSystem::rename(from, to);
-  }
-};
 
 class JsonStoreTest : public ::testing::Test {
  protected:
@@ -182,6 +161,8 @@ TEST_F(JsonStoreTest, FailedSaveStepsKeepTheOldFile) {
   const Case cases[] = {
       {FailingFileSystem::Fail::Open, "Failed to create temporary store file: no room"},
       {FailingFileSystem::Fail::Write, "Failed to write data to temporary store: disk full"},
+      {FailingFileSystem::Fail::Sync,
+       "Failed to write data to temporary store: input/output error"},
       {FailingFileSystem::Fail::Rename, "Failed to replace target store file atomically: busy"},
   };
   for (const Case& c : cases) {
@@ -197,10 +178,8 @@ TEST_F(JsonStoreTest, FailedSaveStepsKeepTheOldFile) {
     EXPECT_EQ(saved.error(), AppError::storage(c.message));
     EXPECT_EQ(read_file(store_path()), before);
     EXPECT_EQ(failing.load().value(), StorageData{});
-    if (c.fail == FailingFileSystem::Fail::Rename) {
-      // The temporary file holds the new content, ready for the next save to overwrite.
-      EXPECT_NE(read_file(folder_ / "vyn_store.tmp").find("\"new\""), std::string::npos);
-    }
+    // What was written of the new content is no one's data: it is not left behind.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "vyn_store.tmp")) << saved.error();
   }
 }
 

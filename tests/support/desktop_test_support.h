@@ -25,6 +25,7 @@
 
 #include "common/json.h"
 #include "embedded/assets.h"
+#include "support/loop_wait.h"
 
 namespace vyn::testing {
 
@@ -132,21 +133,6 @@ class DesktopEnvironment final : public ::testing::Environment {
 
 inline const bool kDesktopEnvironmentRegistered =
     (::testing::AddGlobalTestEnvironment(new DesktopEnvironment), true);
-
-// Turns the GTK loop until `done` holds or `seconds` passed; returns `done()`.
-inline bool pump_until(const std::function<bool()>& done, double seconds = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
-}
-
-// Turns the loop for a while, for things that must NOT happen.
-inline void pump_for(double seconds) {
-  pump_until([] { return false; }, seconds);
-}
 
 // Runs `body` as an async function in the page and answers its result as
 // JSON ({"error": text} when it threw).

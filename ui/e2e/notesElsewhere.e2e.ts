@@ -4,6 +4,8 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { editProblems } from "../src/markdown/editFidelity";
+import { realisticNotes } from "../src/markdown/editFidelityCases";
 import { coreImplements, useCoreAndBrowser } from "./harness";
 import { openNotes, region, titleField } from "./notesSupport";
 
@@ -72,6 +74,40 @@ describe.skipIf(!noteCommands)("notes changed elsewhere", () => {
     expect(await region(page).locator("li").innerText()).toBe("Middlemarch");
     const listed = (await notes()).find((note) => note.fileName === "Reading list.md");
     expect(listed?.title).toBe("Books to read");
+  });
+
+  it("keeps the other text of a conflict or a change elsewhere byte for byte, and edits its copy block by block", async () => {
+    const byName = (name: string) => realisticNotes().find((note) => note.name === name)!.markdown;
+    const [mine, theirs, other] = [byName("tasks.md"), byName("table.md"), byName("callouts.md")];
+    const note = await harness.core().invoke<NoteMetadata>("create_note", { input: { title: "Plan", content: mine } });
+    const conflict = `${note.fileName.replace(/\.md$/, "")}.sync-conflict-20251206-101010-ABCDEFG.md`;
+    await writeElsewhere(conflict, theirs);
+    const page = await openNotes(harness);
+    // The welcome note, the note and its conflict copy.
+    await expect.poll(() => page.locator(".notes-count").innerText(), { timeout: 5000 }).toBe("3");
+
+    // The conflict copy opens as the other computer wrote it; typed in, only the edited block changes.
+    await page.locator(".note-entry", { hasText: "Plan (conflict)" }).click();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Plan (conflict)");
+    await region(page).focus();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" Z");
+    await expect.poll(() => contentOf("Plan (conflict)"), { timeout: 5000 }).not.toBe(theirs);
+    expect(editProblems(theirs, (await contentOf("Plan (conflict)"))!, " Z")).toEqual([]);
+
+    // Typing in the note while another program rewrites it keeps that text as it came.
+    await page
+      .locator(".note-entry")
+      .filter({ has: page.locator(".note-entry-title", { hasText: /^Plan$/ }) })
+      .click();
+    await expect.poll(() => titleField(page).inputValue()).toBe("Plan");
+    await region(page).focus();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" Z");
+    await writeElsewhere(note.fileName, other);
+    await expect.poll(() => contentOf("Plan (changed elsewhere)"), { timeout: 5000 }).toBe(other);
+    await expect.poll(() => contentOf("Plan"), { timeout: 5000 }).not.toBe(mine);
+    expect(editProblems(mine, (await contentOf("Plan"))!, " Z")).toEqual([]);
   });
 });
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
 #include "shortcuts/shortcut_handler.h"
 
@@ -41,8 +42,9 @@ bool lock_data_folder(DesktopApp& app) {
     std::error_code error;
     folder = std::filesystem::current_path(error) / ".vyn_data";
   }
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  // Made the way start-up makes it (synced into its parent), since this
+  // may be the first to make it; a failure is start-up's to report.
+  (void)create_folders(FileSystem::real(), folder);
   const std::filesystem::path lock = folder / "vyn.lock";
   app.lock_file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   // A folder where no lock can be made is left to start-up to judge.

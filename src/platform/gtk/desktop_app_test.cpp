@@ -148,7 +148,16 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0);
   const std::string written = read_file(errors);
   EXPECT_EQ(written.find("Failed to initialize"), std::string::npos) << written;
-  EXPECT_EQ(written.find("[vyn"), std::string::npos) << written;
+  // The test's X server has no tray: one line says so and what to do, and
+  // nothing else is reported.
+  std::vector<std::string> reports;
+  std::istringstream lines(written);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[vyn") != std::string::npos) reports.push_back(line);
+  }
+  ASSERT_EQ(reports.size(), 1u) << written;
+  EXPECT_TRUE(reports[0].starts_with("[vyn Tray Warning]")) << reports[0];
+  EXPECT_NE(reports[0].find("starting vyn again"), std::string::npos) << reports[0];
 }
 
 // Started hidden, as the session's autostart entry starts it, the program runs

@@ -10,7 +10,11 @@
 #include "platform/gtk/x11_hot_keys.h"
 #include "support/desktop_test_support.h"
 #include "support/fake_bus_service.h"
-#include "support/x11_keys.h"  // last: Xlib's macros
+
+// Xlib's headers last: x11_keys.h takes their macros away.
+#include <gdk/gdkx.h>
+
+#include "support/x11_keys.h"
 
 namespace vyn::testing {
 namespace {
@@ -347,6 +351,50 @@ TEST(X11HotKeysTest, GrabbedCombinationsReachTheHandlerOncePerPress) {
   XCloseDisplay(display);
 }
 
+// A press that moves the keyboard focus to a window of the program while the
+// combination is held (the compositor does under XWayland, when the key
+// shows the picker) may end the key grab early: the release is then
+// reported on the focused window, not on the root window the grab reported
+// the press on. The press ends all the same, so the next one is a press
+// again and not taken for the keyboard's auto-repeat.
+TEST(X11HotKeysTest, AReleaseOnAnotherWindowEndsThePress) {
+  gtk::X11HotKeys keys;
+  ASSERT_TRUE(keys.grabs_keys());
+  GtkWidget* picker = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(picker), 200, 100);
+  gtk_widget_show_all(picker);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(picker); }));
+  Display* own = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  int presses = 0;
+  keys.set_handler([&](const Shortcut&, KeyState state) {
+    if (state != KeyState::Pressed) return;
+    ++presses;
+    // The focus moves to the picker and the grab ends with the key still
+    // down, as XWayland's focus change does.
+    XSetInputFocus(own, GDK_WINDOW_XID(gtk_widget_get_window(picker)), RevertToParent, CurrentTime);
+    XUngrabKeyboard(own, CurrentTime);
+    XFlush(own);
+  });
+  ASSERT_TRUE(keys.register_shortcut(Shortcut{true, true, false, false, "KeyV"}).has_value());
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  auto key = [&](KeySym symbol, Bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down, 0);
+    XFlush(display);
+  };
+  for (int press = 1; press <= 10; ++press) {
+    for (KeySym symbol : {XK_Control_L, XK_Shift_L, XK_v}) key(symbol, True);
+    EXPECT_TRUE(pump_until([&] { return presses == press; }, 3)) << "press " << press;
+    // Let go once the handler has moved the focus.
+    for (KeySym symbol : {XK_v, XK_Shift_L, XK_Control_L}) key(symbol, False);
+    pump_for(0.05);
+  }
+  EXPECT_EQ(presses, 10);
+  XCloseDisplay(display);
+  gtk_widget_destroy(picker);
+}
+
 TEST(X11HotKeysTest, ACombinationHeldByAnotherProgramIsRefused) {
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
@@ -406,7 +454,29 @@ GVariant* call_own(const char* name, const char* path, const char* interface, co
   return reply.value;
 }
 
+// Owns the XEmbed tray manager's selection of screen 0, as a panel with a
+// system tray does.
+class XEmbedTrayManager {
+ public:
+  XEmbedTrayManager() : display_(XOpenDisplay(nullptr)) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), window_,
+                       CurrentTime);
+    XSync(display_, False);
+  }
+  ~XEmbedTrayManager() {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
 TEST(StatusNotifierTrayTest, WithoutAWatcherTheIconSitsInTheXEmbedTray) {
+  XEmbedTrayManager manager;
+  settle();
   gtk::MainThread main;
   GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
   {
@@ -416,6 +486,26 @@ TEST(StatusNotifierTrayTest, WithoutAWatcherTheIconSitsInTheXEmbedTray) {
     EXPECT_EQ(tray.kind(), gtk::StatusNotifierTray::Kind::StatusIcon);
   }
   g_object_unref(icon);
+}
+
+// Nothing shows the icon: that is said, with the step that gives this
+// desktop a tray; the icon is made anyway, for a tray that starts later.
+TEST(StatusNotifierTrayTest, WithoutAnyTrayHostTheFailureNamesTheFix) {
+  setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  gtk::MainThread main;
+  GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
+  {
+    gtk::StatusNotifierTray tray(main, icon);
+    TrayLog log;
+    const Status installed = tray.install(spec_for(log));
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_NE(installed.error().find("no XEmbed tray"), std::string::npos) << installed.error();
+    EXPECT_NE(installed.error().find("AppIndicator extension"), std::string::npos)
+        << installed.error();
+    EXPECT_EQ(tray.kind(), gtk::StatusNotifierTray::Kind::StatusIcon);
+  }
+  g_object_unref(icon);
+  unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {

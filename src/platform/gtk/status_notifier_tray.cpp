@@ -3,9 +3,11 @@
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/gtk/x11_display.h"
+#include "platform/linux/tray_host_advice.h"
 
 namespace vyn::gtk {
 namespace {
@@ -211,11 +213,22 @@ void StatusNotifierTray::watcher_appeared(GDBusConnection*, const gchar*, const 
   (void)tray->register_with_watcher();
 }
 
+namespace {
+
+std::string advice() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return tray_host_advice(desktop != nullptr ? desktop : "");
+}
+
+}  // namespace
+
 Status StatusNotifierTray::install_status_icon() {
   // The fallback icon lives in an XEmbed tray, which only X11 has: elsewhere
   // (Wayland) it could never be shown, so say there is no tray instead.
-  if (!is_x11_display(gdk_display_get_default())) {
-    return failure("no StatusNotifierWatcher on the session bus and no X11 system tray");
+  GdkDisplay* display = gdk_display_get_default();
+  if (!is_x11_display(display)) {
+    return failure("no StatusNotifierWatcher on the session bus and no X11 system tray: " +
+                   advice());
   }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(icon_);
@@ -232,6 +245,15 @@ Status StatusNotifierTray::install_status_icon() {
   G_GNUC_END_IGNORE_DEPRECATIONS
   status_icon_ = G_OBJECT(icon);
   kind_ = Kind::StatusIcon;
+  // The icon joins a tray that starts later by itself; until then nothing
+  // shows it, which is said rather than left to be found out (GTK on
+  // XWayland, a bare X11 session).
+  if (!has_xembed_tray(display)) {
+    return failure(
+        "no StatusNotifierWatcher on the session bus and no XEmbed tray on the X11 "
+        "screen: " +
+        advice());
+  }
   return ok_status();
 }
 

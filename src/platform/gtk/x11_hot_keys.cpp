@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 // Xlib names a macro after a common word; the platform type is meant below.
@@ -59,12 +60,19 @@ X11HotKeys::X11HotKeys() {
   // Auto-repeat then sends repeated presses without releases in between,
   // which the pressed flag filters out.
   XkbSetDetectableAutoRepeat(x_display(display_), True, nullptr);
-  gdk_window_add_filter(gdk_get_default_root_window(), &X11HotKeys::filter, this);
+  int event_base = 0, error_base = 0;
+  if (!XQueryExtension(x_display(display_), "XInputExtension", &xinput_opcode_, &event_base,
+                       &error_base)) {
+    xinput_opcode_ = -1;
+  }
+  // Every event of the display, not only the root window's: a release can
+  // arrive on another window (see filter()).
+  gdk_window_add_filter(nullptr, &X11HotKeys::filter, this);
 }
 
 X11HotKeys::~X11HotKeys() {
   if (display_ == nullptr) return;
-  gdk_window_remove_filter(gdk_get_default_root_window(), &X11HotKeys::filter, this);
+  gdk_window_remove_filter(nullptr, &X11HotKeys::filter, this);
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);
   for (const Grab& grab : grabs_) {
@@ -120,11 +128,31 @@ void X11HotKeys::deliver(const Shortcut& shortcut, KeyState state) {
 GdkFilterReturn X11HotKeys::filter(GdkXEvent* native, GdkEvent*, gpointer self) {
   auto* keys = static_cast<X11HotKeys*>(self);
   auto* event = static_cast<XEvent*>(native);
+  // GTK takes its own windows' keys through XInput 2, so a release on one of
+  // them comes as an XInput event (GDK has fetched its data already).
+  if (event->type == GenericEvent && event->xcookie.extension == keys->xinput_opcode_ &&
+      event->xcookie.evtype == XI_KeyRelease && event->xcookie.data != nullptr) {
+    const auto* device = static_cast<const XIDeviceEvent*>(event->xcookie.data);
+    keys->released(static_cast<unsigned int>(device->detail));
+    return GDK_FILTER_CONTINUE;
+  }
   if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
   const XKeyEvent& key = event->xkey;
   const unsigned int state =
       key.state & ~kIgnoredModifiers & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
   const bool press = event->type == KeyPress;
+  // A grabbed press comes on the root window. Its release may not: when a
+  // window of this program takes the keyboard while the key is held (the
+  // picker the key shows), or the compositor moves the focus under
+  // XWayland, the release is reported on that window. Whatever window it
+  // comes on, it ends the press, or the next press would pass for the
+  // keyboard's auto-repeat and be dropped.
+  if (press && key.window != keys->root_) return GDK_FILTER_CONTINUE;
+  if (!press && key.window != keys->root_) {
+    // That window's own key too (a text field there sees its key come up).
+    keys->released(key.keycode);
+    return GDK_FILTER_CONTINUE;
+  }
   for (Grab& grab : keys->grabs_) {
     if (grab.keycode != key.keycode) continue;
     // A release counts whatever modifiers are still down: the user may let
@@ -138,6 +166,16 @@ GdkFilterReturn X11HotKeys::filter(GdkXEvent* native, GdkEvent*, gpointer self) 
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;
+}
+
+void X11HotKeys::released(unsigned int keycode) {
+  for (Grab& grab : grabs_) {
+    if (grab.keycode != keycode || !grab.pressed) continue;
+    grab.pressed = false;
+    const Shortcut shortcut = grab.shortcut;
+    deliver(shortcut, KeyState::Released);
+    return;
+  }
 }
 
 }  // namespace vyn::gtk

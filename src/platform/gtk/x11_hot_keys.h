@@ -3,7 +3,9 @@
 // Each combination is grabbed once for every state of Caps Lock and Num Lock,
 // so it works whichever lock is on; a grab another program holds fails with
 // its BadAccess text. Presses and releases reach the handler on the GTK
-// event-loop thread; the keyboard's auto-repeat gives no extra presses.
+// event-loop thread; the keyboard's auto-repeat gives no extra presses. A
+// release ends its press on whichever window of the program it arrives
+// (one that took the keyboard meanwhile, or got the focus under XWayland).
 //
 // On Wayland no client can grab keys for the whole desktop: registration
 // succeeds, nothing is grabbed, and the desktop app offers the toggles as
@@ -44,9 +46,12 @@ class X11HotKeys final : public HotKeys {
     bool pressed = false;
   };
   static GdkFilterReturn filter(GdkXEvent* event, GdkEvent*, gpointer self);
+  // A release seen outside the grab: ends the press of that key, if any.
+  void released(unsigned int keycode);
 
   void* display_ = nullptr;  // Display*, kept opaque so X11 headers stay here
   unsigned long root_ = 0;
+  int xinput_opcode_ = -1;  // the XInput extension's major opcode, -1 without it
   Handler handler_;
   std::vector<Grab> grabs_;
 };

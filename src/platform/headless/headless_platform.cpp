@@ -28,8 +28,9 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(Clock& clock)
-    : clock_(clock), platform_{*this, *this, *this, *this, *this, *this, *this, clock_, *this} {
+HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files)
+    : clock_(clock), platform_{*this, *this, *this,  *this, *this,
+                               *this, *this, clock_, *this, files} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;

@@ -71,8 +71,9 @@ class HeadlessPlatform final : public WindowShell,
     std::string body;
   };
 
-  // `clock` is used by the core; the platform keeps a reference.
-  explicit HeadlessPlatform(Clock& clock);
+  // `clock` is used by the core, and every change to its files goes through
+  // `files`; the platform keeps references.
+  explicit HeadlessPlatform(Clock& clock, FileSystem& files = FileSystem::real());
 
   // The bundle the core is started with; lives as long as this object.
   Platform& platform() { return platform_; }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/startup.h"
+#include "common/files.h"
 #include "embedded/assets.h"
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
@@ -203,8 +204,9 @@ int run_desktop(MainWindowAtStart main_window) {
     std::cerr << "vyn: " << data_folder.error() << '\n' << std::flush;
     return 1;
   }
-  std::error_code error;
-  std::filesystem::create_directories(*data_folder, error);
+  // Made the way start-up makes it, since this is the first to make it; a
+  // failure is start-up's to report.
+  (void)create_folders(FileSystem::real(), *data_folder);
   // Every warning line, from the core and from the backend, goes to the
   // console (when started from one) and to the log.
   WarningLog log(*data_folder / "vyn.log", console ? stderr : nullptr);

@@ -15,7 +15,8 @@ namespace vyn {
 
 std::expected<ClipboardService, AppError> ClipboardService::open(const std::filesystem::path& file,
                                                                  EventSink& events, Clock& clock,
-                                                                 std::ostream& errors) {
+                                                                 std::ostream& errors,
+                                                                 FileSystem& files) {
   std::vector<Entry> history;
   bool damaged = false;
   std::error_code error;
@@ -36,16 +37,18 @@ std::expected<ClipboardService, AppError> ClipboardService::open(const std::file
       damaged = !text::is_blank(*text);
     }
   }
-  return ClipboardService(file, std::move(history), damaged, events, clock);
+  return ClipboardService(file, std::move(history), damaged, events, clock, files);
 }
 
 ClipboardService::ClipboardService(std::filesystem::path file, std::vector<Entry> history,
-                                   bool file_damaged, EventSink& events, Clock& clock)
+                                   bool file_damaged, EventSink& events, Clock& clock,
+                                   FileSystem& files)
     : file_(std::move(file)),
       history_(std::move(history)),
       file_damaged_(file_damaged),
       events_(&events),
-      clock_(&clock) {}
+      clock_(&clock),
+      files_(&files) {}
 
 std::vector<ClipboardItem> ClipboardService::items() const {
   std::vector<ClipboardItem> items;
@@ -153,8 +156,9 @@ std::expected<std::optional<ClipboardItem>, AppError> ClipboardService::update_c
 }
 
 std::expected<void, AppError> ClipboardService::save_history() {
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
+  // A folder that went away meanwhile comes back; if it cannot, the write
+  // below says why.
+  (void)create_folders(*files_, file_.parent_path());
 
   std::vector<std::string_view> entries;
   entries.reserve(history_.size());
@@ -172,7 +176,7 @@ std::expected<void, AppError> ClipboardService::save_history() {
   if (file_damaged_) {
     std::error_code error;
     if (std::filesystem::status(file_, error).type() != std::filesystem::file_type::not_found) {
-      if (auto aside = preserve_aside(file_); !aside) {
+      if (auto aside = preserve_aside(*files_, file_); !aside) {
         return std::unexpected(
             AppError::storage("Failed to preserve damaged clipboard data: " + aside.error()));
       }
@@ -181,7 +185,8 @@ std::expected<void, AppError> ClipboardService::save_history() {
   }
   // Written straight from the entries' texts: the whole file is never one
   // string.
-  if (auto written = replace_file_with_pieces(file_, clipboard_file::pieces(entries)); !written) {
+  if (auto written = replace_file_with_pieces(*files_, file_, clipboard_file::pieces(entries));
+      !written) {
     return std::unexpected(AppError::storage("Failed to write clipboard data: " + written.error()));
   }
   return {};

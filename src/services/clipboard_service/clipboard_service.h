@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_system.h"
 #include "error/app_error.h"
 #include "models/clipboard/clipboard_item.h"
 #include "platform/clock.h"
@@ -36,10 +37,12 @@ class ClipboardService {
 
   // Reads the history file; a missing file is an empty history. A file that
   // cannot be read is reported as one line on `errors`, one that cannot be
-  // parsed silently; both give an empty history. Never fails.
+  // parsed silently; both give an empty history. Never fails. Every save
+  // goes through `files`.
   static std::expected<ClipboardService, AppError> open(const std::filesystem::path& file,
                                                         EventSink& events, Clock& clock,
-                                                        std::ostream& errors = std::cerr);
+                                                        std::ostream& errors = std::cerr,
+                                                        FileSystem& files = FileSystem::real());
 
   const std::filesystem::path& file() const { return file_; }
   size_t size() const { return history_.size(); }
@@ -88,7 +91,7 @@ class ClipboardService {
   std::expected<std::optional<ClipboardItem>, AppError> update_category(std::string_view id,
                                                                         std::string category);
 
-  // Writes the whole history to the file.
+  // Writes the whole history to the file, durably (common/files.h).
   std::expected<void, AppError> save_history();
 
  private:
@@ -100,7 +103,7 @@ class ClipboardService {
   };
 
   ClipboardService(std::filesystem::path file, std::vector<Entry> history, bool file_damaged,
-                   EventSink& events, Clock& clock);
+                   EventSink& events, Clock& clock, FileSystem& files);
 
   std::vector<Entry>::iterator find_id(std::string_view id);
   // Calls `keep` with each item `find` answers, in order.
@@ -116,6 +119,7 @@ class ClipboardService {
   uint64_t sensitive_skips_ = 0;
   EventSink* events_;
   Clock* clock_;
+  FileSystem* files_;
 };
 
 }  // namespace vyn

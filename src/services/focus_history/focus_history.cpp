@@ -43,7 +43,7 @@ std::optional<std::vector<FocusSession>> FocusHistory::parse(std::string_view te
 }
 
 std::shared_ptr<FocusHistory> FocusHistory::open(std::filesystem::path file, Clock& clock,
-                                                 std::ostream& errors) {
+                                                 std::ostream& errors, FileSystem& files) {
   Locked state;
   auto text = read_file_if_present(file);
   if (!text) {
@@ -59,7 +59,7 @@ std::shared_ptr<FocusHistory> FocusHistory::open(std::filesystem::path file, Clo
       state.file_damaged = true;
     }
   }
-  return std::make_shared<FocusHistory>(std::move(file), std::move(state), clock);
+  return std::make_shared<FocusHistory>(std::move(file), std::move(state), clock, files);
 }
 
 bool FocusHistory::add_locked(std::vector<FocusSession>& sessions, const FocusSession& session) {
@@ -160,14 +160,14 @@ std::expected<void, AppError> FocusHistory::save_locked(Locked& locked) {
     // still there needs keeping.
     auto present = read_file_if_present(file_);
     if (!present || *present) {
-      if (auto aside = preserve_aside(file_); !aside) {
+      if (auto aside = preserve_aside(files_, file_); !aside) {
         return std::unexpected(
             AppError::storage("Failed to preserve damaged focus history: " + aside.error()));
       }
     }
     locked.file_damaged = false;
   }
-  if (auto written = replace_file(file_, text); !written) {
+  if (auto written = replace_file(files_, file_, text); !written) {
     return std::unexpected(AppError::storage("Failed to write focus history: " + written.error()));
   }
   return {};

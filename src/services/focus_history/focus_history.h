@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/poisonable.h"
 #include "error/app_error.h"
 #include "platform/clock.h"
@@ -42,9 +43,11 @@ class FocusHistory {
 
   // Reads `file`. A missing or blank file is an empty history; a damaged one
   // gives an empty history, one line on `errors`, and is kept as described
-  // above. Never fails and never writes.
+  // above. Never fails and never writes; every later save goes through
+  // `files`.
   static std::shared_ptr<FocusHistory> open(std::filesystem::path file, Clock& clock,
-                                            std::ostream& errors = std::cerr);
+                                            std::ostream& errors = std::cerr,
+                                            FileSystem& files = FileSystem::real());
 
   // Adds `session`, replacing a recorded one with the same start time and
   // task (so recording one session twice keeps one), drops what the limits
@@ -83,8 +86,9 @@ class FocusHistory {
     std::vector<FocusSession> sessions;  // by start time, oldest first
     bool file_damaged = false;           // the file on disk must be kept aside
   };
-  FocusHistory(std::filesystem::path file, Locked state, Clock& clock)
-      : file_(std::move(file)), clock_(clock), lock_(std::move(state)) {}
+  FocusHistory(std::filesystem::path file, Locked state, Clock& clock,
+               FileSystem& files = FileSystem::real())
+      : file_(std::move(file)), clock_(clock), files_(files), lock_(std::move(state)) {}
 
  private:
   std::expected<void, AppError> save_locked(Locked& locked);
@@ -96,6 +100,7 @@ class FocusHistory {
   // Constant after construction.
   const std::filesystem::path file_;
   Clock& clock_;
+  FileSystem& files_;
   std::function<void(const FocusSession&)> recorded_listener_;
   // Guarded by the history lock.
   Poisonable<Locked> lock_;

@@ -137,8 +137,11 @@ CommandResult delete_note(AppContext& context, const Json& args) {
   const auto position = (*service)->position_of(id);
   if (!position) return std::unexpected(not_found(id));
   const NoteMetadata removed = (*service)->remove_note(*position);
+  // The list first: a power cut between the two leaves the file, taken in
+  // again as a note at the next start, never a listed note without its text.
+  auto saved = (*service)->save_index();
   (*service)->delete_content(removed);
-  if (auto saved = (*service)->save_index(); !saved) return std::unexpected(saved.error());
+  if (!saved) return std::unexpected(saved.error());
   (*service)->announce_change();
   return Json(nullptr);
 }

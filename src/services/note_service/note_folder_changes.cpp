@@ -217,9 +217,9 @@ bool NoteService::take_in_index(const std::string& file_name, bool conflict_copy
   }
   for (const NoteMetadata& note : merge.added) index_.append(note);
   if (conflict_copy) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    if (merge.changes_ours()) (void)save_index();
+    // Saved first: a power cut or a failed save leaves the copy, to be
+    // merged again, never a merge lost with the copy.
+    if (!merge.changes_ours() || save_index()) (void)remove_file_durably(*files_, path);
   } else if (!same_entries(merged_list(ours, merge), *theirs)) {
     // The file lacks what only the app had: written back, so the other
     // computer receives it in turn.

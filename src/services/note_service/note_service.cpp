@@ -55,14 +55,12 @@ const std::string_view NoteService::kWelcomeText =
     "```\n";
 
 std::expected<NoteService, AppError> NoteService::open(const std::filesystem::path& data_folder,
-                                                       EventSink& events, Clock& clock) {
-  NoteService service(data_folder / "notes", events, clock);
+                                                       EventSink& events, Clock& clock,
+                                                       FileSystem& files) {
+  NoteService service(data_folder / "notes", events, clock, files);
   if (!something_exists(service.folder_)) {
-    std::error_code error;
-    std::filesystem::create_directories(service.folder_, error);
-    if (error) {
-      return std::unexpected(
-          AppError::storage("Failed to create notes dir: " + os_error_text(error.value())));
+    if (auto created = create_folders(files, service.folder_); !created) {
+      return std::unexpected(AppError::storage("Failed to create notes dir: " + created.error()));
     }
   }
   service.load_index();
@@ -143,7 +141,7 @@ std::expected<void, AppError> NoteService::save_index() {
     // The damaged file may be the only list of the user's notes: it is kept
     // aside before anything replaces it, or nothing replaces it.
     if (something_exists(index_path_)) {
-      if (auto aside = preserve_aside(index_path_); !aside) {
+      if (auto aside = preserve_aside(*files_, index_path_); !aside) {
         return std::unexpected(AppError::storage(
             "Failed to write notes index: could not keep the damaged index aside: " +
             aside.error()));
@@ -151,7 +149,7 @@ std::expected<void, AppError> NoteService::save_index() {
     }
     damaged_index_unpreserved_ = false;
   }
-  auto written = replace_file_stamped(index_path_, pieces);
+  auto written = replace_file_stamped(*files_, index_path_, pieces);
   if (!written) {
     return std::unexpected(AppError::storage("Failed to write notes index: " + written.error()));
   }
@@ -176,6 +174,7 @@ NoteFileRead NoteService::read_note_file(std::string_view file_name) const {
     case os::Error::Kind::TooLarge:
       read.bytes = std::unexpected("the note file is " + text.error().text);
       break;
+    case os::Error::Kind::Exists:  // not an answer a read gives
     case os::Error::Kind::Other:
       read.bytes = std::unexpected(std::move(text.error().text));
       break;
@@ -214,7 +213,7 @@ std::expected<void, std::string> NoteService::write_content(const NoteMetadata& 
                            " bytes");
   }
   const std::string_view pieces[] = {content};
-  auto stamp = replace_file_stamped(*path, pieces);
+  auto stamp = replace_file_stamped(*files_, *path, pieces);
   if (!stamp) return std::unexpected(stamp.error());
   if (search_cache_) search_cache_->update(note.file_name, content, *stamp);
   // The app's own version from now on: whatever was changed elsewhere
@@ -226,7 +225,7 @@ std::expected<void, std::string> NoteService::write_content(const NoteMetadata& 
 
 void NoteService::delete_content(const NoteMetadata& note) {
   const auto path = note_path(note.file_name);
-  if (path && something_exists(*path)) (void)os::remove_file(*path);
+  if (path && something_exists(*path)) (void)remove_file_durably(*files_, *path);
   // Whatever is left there (a folder, a file that could not be removed) is
   // read again by the next search.
   if (search_cache_) search_cache_->reload(note.file_name, *this);

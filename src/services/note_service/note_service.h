@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/file_system.h"
 #include "error/app_error.h"
 #include "platform/clock.h"
 #include "platform/event_sink.h"
@@ -42,9 +43,11 @@ class NoteService final : public NoteFiles {
   // Opens the notes folder inside `data_folder`, creating it when missing,
   // and loads its index. An index that is missing, unreadable or malformed
   // counts as empty; an empty index gets the welcome note. Fails only when
-  // the folder cannot be created.
+  // the folder cannot be created. Every change to the folder goes through
+  // `files`.
   static std::expected<NoteService, AppError> open(const std::filesystem::path& data_folder,
-                                                   EventSink& events, Clock& clock);
+                                                   EventSink& events, Clock& clock,
+                                                   FileSystem& files = FileSystem::real());
 
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& index_path() const { return index_path_; }
@@ -103,11 +106,13 @@ class NoteService final : public NoteFiles {
   // The same without the UTF-8 check, for callers that check only the texts
   // they use.
   std::expected<std::string, std::string> read_bytes(const NoteMetadata& note) const;
-  // Replaces the note's file through a temporary file and a rename. Content
+  // Replaces the note's file through a temporary file and a rename (a new
+  // note's file is created the same way), durably (common/files.h). Content
   // larger than kLargestNoteBytes is refused.
   std::expected<void, std::string> write_content(const NoteMetadata& note,
                                                  std::string_view content);
-  // Deletes the note's file if there is one; failures are ignored.
+  // Deletes the note's file if there is one, durably, so it does not come
+  // back as a note of its own after a power cut; failures are ignored.
   void delete_content(const NoteMetadata& note);
 
   // "search_notes" for a query already trimmed and lower-cased, as the
@@ -153,11 +158,12 @@ class NoteService final : public NoteFiles {
                                    std::string_view content);
 
  private:
-  NoteService(std::filesystem::path folder, EventSink& events, Clock& clock)
+  NoteService(std::filesystem::path folder, EventSink& events, Clock& clock, FileSystem& files)
       : folder_(std::move(folder)),
         index_path_(folder_ / kIndexFileName),
         events_(&events),
-        clock_(&clock) {}
+        clock_(&clock),
+        files_(&files) {}
 
   void load_index();
   void write_welcome_note();
@@ -187,6 +193,7 @@ class NoteService final : public NoteFiles {
   std::filesystem::path index_path_;
   EventSink* events_;
   Clock* clock_;
+  FileSystem* files_;
   NotesIndex index_;
   // Guarded like the rest; the watch itself is thread-safe.
   std::unique_ptr<FolderWatch> watch_;

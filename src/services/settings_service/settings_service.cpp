@@ -48,7 +48,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
 }
 
 SettingsService SettingsService::open(const std::filesystem::path& file, EventSink& events,
-                                      std::ostream& errors) {
+                                      std::ostream& errors, FileSystem& files) {
   auto text = read_file_if_present(file);
   std::expected<Settings, std::string> settings = Settings{};
   if (!text) {
@@ -57,14 +57,14 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
     // An empty file holds nothing worth keeping: it counts as missing.
     settings = parse_settings(**text);
   }
-  if (settings) return SettingsService(file, *settings, false, events);
+  if (settings) return SettingsService(file, *settings, false, events, files);
 
   // Damaged: kept aside, then the defaults are written in its place so the
   // next start does not find (and copy) the same damage again.
   errors << "[SettingsService] Failed to read settings: " << settings.error()
          << "; the default settings apply\n"
          << std::flush;
-  SettingsService service(file, Settings{}, true, events);
+  SettingsService service(file, Settings{}, true, events, files);
   if (auto saved = service.save(service.settings_); !saved) {
     errors << "[SettingsService] " << saved.error().text() << '\n' << std::flush;
   }
@@ -72,8 +72,12 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
 }
 
 SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
-                                 EventSink& events)
-    : file_(std::move(file)), settings_(settings), file_damaged_(file_damaged), events_(&events) {}
+                                 EventSink& events, FileSystem& files)
+    : file_(std::move(file)),
+      settings_(settings),
+      file_damaged_(file_damaged),
+      events_(&events),
+      files_(&files) {}
 
 std::expected<Settings, AppError> SettingsService::update(const SettingsChange& change) {
   Settings next = settings_;
@@ -90,10 +94,11 @@ std::expected<Settings, AppError> SettingsService::update(const SettingsChange& 
 }
 
 std::expected<void, AppError> SettingsService::save(const Settings& settings) {
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
+  // A folder that went away meanwhile comes back; if it cannot, the write
+  // below says why.
+  (void)create_folders(*files_, file_.parent_path());
   if (file_damaged_) {
-    if (auto aside = preserve_aside(file_); !aside) {
+    if (auto aside = preserve_aside(*files_, file_); !aside) {
       // A damaged file that went away in the meantime leaves nothing to keep.
       auto still_there = read_file_if_present(file_);
       if (!still_there || *still_there) {
@@ -103,7 +108,7 @@ std::expected<void, AppError> SettingsService::save(const Settings& settings) {
     }
     file_damaged_ = false;
   }
-  if (auto written = replace_file(file_, file_text(settings)); !written) {
+  if (auto written = replace_file(*files_, file_, file_text(settings)); !written) {
     return std::unexpected(AppError::storage("Failed to write settings: " + written.error()));
   }
   return {};

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_system.h"
 #include "common/json.h"
 #include "error/app_error.h"
 #include "platform/event_sink.h"
@@ -57,8 +58,10 @@ class SettingsService {
   // cannot be read or parsed is reported as one line on `errors`, copied
   // aside and replaced by the defaults (when the copy cannot be made, the file
   // stays as it is and the first save tries again). Never fails.
+  // Every save goes through `files`.
   static SettingsService open(const std::filesystem::path& file, EventSink& events,
-                              std::ostream& errors = std::cerr);
+                              std::ostream& errors = std::cerr,
+                              FileSystem& files = FileSystem::real());
 
   const std::filesystem::path& file() const { return file_; }
   const Settings& settings() const { return settings_; }
@@ -76,7 +79,7 @@ class SettingsService {
 
  private:
   SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
-                  EventSink& events);
+                  EventSink& events, FileSystem& files);
 
   std::expected<void, AppError> save(const Settings& settings);
 
@@ -86,6 +89,7 @@ class SettingsService {
   // The file on disk could not be read or parsed and is not yet copied aside.
   bool file_damaged_;
   EventSink* events_;
+  FileSystem* files_;
 };
 
 }  // namespace vyn

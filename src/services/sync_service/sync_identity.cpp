@@ -56,7 +56,8 @@ std::optional<std::string> cleaned_device_name(std::string_view name) {
   return std::string(trimmed);
 }
 
-std::expected<void, std::string> save_sync_identity(const std::filesystem::path& file,
+std::expected<void, std::string> save_sync_identity(FileSystem& files,
+                                                    const std::filesystem::path& file,
                                                     const SyncIdentity& identity) {
   Json json = Json::object();
   json["deviceId"] = identity.device_id;
@@ -68,11 +69,11 @@ std::expected<void, std::string> save_sync_identity(const std::filesystem::path&
   } catch (const std::exception& error) {
     return std::unexpected(std::string(error.what()));
   }
-  return replace_file(file, text);
+  return replace_file(files, file, text);
 }
 
-SyncIdentity load_sync_identity(const std::filesystem::path& file, std::string_view computer_name,
-                                std::ostream& warnings) {
+SyncIdentity load_sync_identity(FileSystem& files, const std::filesystem::path& file,
+                                std::string_view computer_name, std::ostream& warnings) {
   auto text = read_file_if_present(file);
   if (text && *text) {
     auto identity = parse_identity(**text);
@@ -80,7 +81,7 @@ SyncIdentity load_sync_identity(const std::filesystem::path& file, std::string_v
     warnings << "[vyn Sync Warning] " << os::utf8_of(file) << " cannot be read ("
              << identity.error() << "); it is kept aside and this computer takes a new device id\n"
              << std::flush;
-    if (auto aside = preserve_aside(file); !aside) {
+    if (auto aside = preserve_aside(files, file); !aside) {
       // Not replaced, so it is not lost: this run goes on under a new id.
       warnings << "[vyn Sync Warning] Could not keep " << os::utf8_of(file)
                << " aside: " << aside.error() << '\n'
@@ -94,7 +95,7 @@ SyncIdentity load_sync_identity(const std::filesystem::path& file, std::string_v
     return new_identity(computer_name);
   }
   SyncIdentity identity = new_identity(computer_name);
-  if (auto saved = save_sync_identity(file, identity); !saved) {
+  if (auto saved = save_sync_identity(files, file, identity); !saved) {
     warnings << "[vyn Sync Warning] Could not write " << os::utf8_of(file) << ": " << saved.error()
              << '\n'
              << std::flush;

@@ -8,7 +8,7 @@
 // folder inside the sync folder. "folder" is null for the default place
 // (the data folder's "sync"), else the folder the user chose.
 //
-// The file is replaced through a temporary file and a rename. One that exists
+// The file is replaced the durable way (common/files.h). One that exists
 // but cannot be read is copied aside before a new identity replaces it (the
 // computer then writes under a new id; what it wrote under the old one stays
 // in the sync folder and is read like any other computer's).
@@ -22,6 +22,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#include "common/file_system.h"
 
 namespace vyn {
 
@@ -42,12 +44,13 @@ std::optional<std::string> cleaned_device_name(std::string_view name);
 // "This computer" when that is empty) is made and written. Damaged: kept
 // aside, a new identity made, one line written to `warnings`. A failure to
 // write is reported on `warnings`; the identity holds for this run all the
-// same.
-SyncIdentity load_sync_identity(const std::filesystem::path& file, std::string_view computer_name,
-                                std::ostream& warnings);
+// same. Every write goes through `files`.
+SyncIdentity load_sync_identity(FileSystem& files, const std::filesystem::path& file,
+                                std::string_view computer_name, std::ostream& warnings);
 
 // Writes `identity` to `file`. Fails with the system's text.
-std::expected<void, std::string> save_sync_identity(const std::filesystem::path& file,
+std::expected<void, std::string> save_sync_identity(FileSystem& files,
+                                                    const std::filesystem::path& file,
                                                     const SyncIdentity& identity);
 
 }  // namespace vyn

@@ -14,18 +14,19 @@ TEST(SyncIdentityTest, MadeOnceThenKept) {
   testing::TempDir folder;
   const auto file = folder / "sync.json";
   std::ostringstream warnings;
-  const SyncIdentity made = load_sync_identity(file, "  laptop  ", warnings);
+  const SyncIdentity made = load_sync_identity(FileSystem::real(), file, "  laptop  ", warnings);
   EXPECT_TRUE(is_device_id(made.device_id)) << made.device_id;
   EXPECT_EQ(made.device_name, "laptop");
   EXPECT_EQ(made.folder, std::nullopt);
-  EXPECT_EQ(load_sync_identity(file, "another name", warnings), made);
-  EXPECT_EQ(load_sync_identity(folder / "other.json", "", warnings).device_name, "This computer");
+  EXPECT_EQ(load_sync_identity(FileSystem::real(), file, "another name", warnings), made);
+  EXPECT_EQ(load_sync_identity(FileSystem::real(), folder / "other.json", "", warnings).device_name,
+            "This computer");
   EXPECT_TRUE(warnings.str().empty()) << warnings.str();
 
   SyncIdentity moved = made;
   moved.folder = folder / "Sync folder";
-  ASSERT_TRUE(save_sync_identity(file, moved).has_value());
-  EXPECT_EQ(load_sync_identity(file, "", warnings), moved);
+  ASSERT_TRUE(save_sync_identity(FileSystem::real(), file, moved).has_value());
+  EXPECT_EQ(load_sync_identity(FileSystem::real(), file, "", warnings), moved);
 }
 
 TEST(SyncIdentityTest, ADamagedFileIsKeptAsideAndANewIdTaken) {
@@ -34,10 +35,10 @@ TEST(SyncIdentityTest, ADamagedFileIsKeptAsideAndANewIdTaken) {
   for (const char* damaged : {"{not json", R"({"deviceId": "NOT-AN-ID"})", "[]"}) {
     testing::write_file(file, damaged);
     std::ostringstream warnings;
-    const SyncIdentity identity = load_sync_identity(file, "desk", warnings);
+    const SyncIdentity identity = load_sync_identity(FileSystem::real(), file, "desk", warnings);
     EXPECT_TRUE(is_device_id(identity.device_id)) << damaged;
     EXPECT_NE(warnings.str().find("[vyn Sync Warning]"), std::string::npos) << damaged;
-    EXPECT_EQ(load_sync_identity(file, "desk", warnings), identity) << damaged;
+    EXPECT_EQ(load_sync_identity(FileSystem::real(), file, "desk", warnings), identity) << damaged;
   }
   size_t kept = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

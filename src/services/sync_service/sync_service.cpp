@@ -143,20 +143,21 @@ std::vector<std::string> snapshot_lines(const Ledger& ledger, uint64_t now) {
 
 // Writes `lines` as the snapshot, then starts a new log. Fails with the
 // system's text (the old files then stand).
-std::expected<void, std::string> write_snapshot_and_new_log(Ledger& ledger,
+std::expected<void, std::string> write_snapshot_and_new_log(FileSystem& files, Ledger& ledger,
                                                             const std::vector<std::string>& lines) {
   // The folder may have been removed under the program.
-  std::error_code error;
-  std::filesystem::create_directories(ledger.own_folder(), error);
+  if (auto made = create_folders(files, ledger.own_folder()); !made) {
+    return std::unexpected("cannot make " + shown(ledger.own_folder()) + ": " + made.error());
+  }
   std::vector<std::string_view> pieces(lines.begin(), lines.end());
-  if (auto written = replace_file_with_pieces(ledger.snapshot_path(), pieces); !written) {
+  if (auto written = replace_file_with_pieces(files, ledger.snapshot_path(), pieces); !written) {
     return std::unexpected("cannot write " + shown(ledger.snapshot_path()) + ": " +
                            written.error());
   }
   const std::string header =
       header_line(ChangeFileHeader{kChangeFileFormat, ledger.identity.device_id,
                                    ChangeFileHeader::File::Changes, new_generation()});
-  if (auto written = replace_file(ledger.log_path(), header); !written) {
+  if (auto written = replace_file(files, ledger.log_path(), header); !written) {
     return std::unexpected("cannot write " + shown(ledger.log_path()) + ": " + written.error());
   }
   ledger.log_lines = 0;
@@ -166,13 +167,13 @@ std::expected<void, std::string> write_snapshot_and_new_log(Ledger& ledger,
   return {};
 }
 
-std::expected<void, std::string> write_device_record(const Ledger& ledger) {
+std::expected<void, std::string> write_device_record(FileSystem& files, const Ledger& ledger) {
   const auto path = ledger.own_folder() / SyncService::kDeviceFileName;
   const std::string text =
       device_record_text(ledger.identity.device_id, ledger.identity.device_name);
   auto present = read_file_if_present(path);
   if (present && *present && **present == text) return {};
-  if (auto written = replace_file(path, text); !written) {
+  if (auto written = replace_file(files, path, text); !written) {
     return std::unexpected("cannot write " + shown(path) + ": " + written.error());
   }
   return {};
@@ -183,11 +184,12 @@ std::expected<void, std::string> write_device_record(const Ledger& ledger) {
 // --- Opening -----------------------------------------------------------------------
 
 SyncService::SyncService(std::filesystem::path data_folder, Clock& clock, std::ostream& warnings,
-                         Options options, Ledger ledger)
+                         Options options, FileSystem& files, Ledger ledger)
     : data_folder_(std::move(data_folder)),
       clock_(clock),
       warnings_(warnings),
       options_(std::move(options)),
+      files_(files),
       inbox_(std::make_unique<Poisonable<Inbox>>()),
       ledger_(std::make_unique<Poisonable<Ledger>>(std::move(ledger))) {}
 
@@ -195,20 +197,18 @@ SyncService::~SyncService() = default;
 
 std::shared_ptr<SyncService> SyncService::open(const std::filesystem::path& data_folder,
                                                Clock& clock, std::ostream& warnings,
-                                               Options options) {
+                                               Options options, FileSystem& files) {
   const std::string computer =
       options.computer_name.empty() ? os::computer_name() : options.computer_name;
   Ledger ledger(clock);
-  ledger.identity = load_sync_identity(data_folder / kIdentityFileName, computer, warnings);
+  ledger.identity = load_sync_identity(files, data_folder / kIdentityFileName, computer, warnings);
   ledger.folder = ledger.identity.folder.value_or(data_folder / kDefaultFolderName);
   ledger.baseline = {};
 
   // This computer's own files: what it knew when it last ran.
   std::string problem;
-  std::error_code error;
-  std::filesystem::create_directories(ledger.own_folder(), error);
-  if (error) {
-    problem = "cannot make " + shown(ledger.own_folder()) + ": " + error.message();
+  if (auto made = create_folders(files, ledger.own_folder()); !made) {
+    problem = "cannot make " + shown(ledger.own_folder()) + ": " + made.error();
   } else {
     bool log_ends_badly = false;
     for (const auto& path : {ledger.snapshot_path(), ledger.log_path()}) {
@@ -238,10 +238,11 @@ std::shared_ptr<SyncService> SyncService::open(const std::filesystem::path& data
       }
     }
     if (problem.empty()) {
+      std::error_code error;
       if (!std::filesystem::exists(ledger.log_path(), error) || log_ends_badly) {
         ledger.compact_due = true;
       }
-      if (auto written = write_device_record(ledger); !written) problem = written.error();
+      if (auto written = write_device_record(files, ledger); !written) problem = written.error();
     }
   }
   if (!problem.empty()) {
@@ -253,7 +254,7 @@ std::shared_ptr<SyncService> SyncService::open(const std::filesystem::path& data
     ledger.active = true;
   }
   auto service = std::make_shared<SyncService>(data_folder, clock, warnings, std::move(options),
-                                               std::move(ledger));
+                                               files, std::move(ledger));
   {
     auto inbox = service->inbox_->lock();
     auto ledger_guard = service->ledger_->lock();
@@ -325,7 +326,8 @@ SyncService::Start SyncService::start(const std::vector<Task>& stored, StoreRead
   // A first start brings the whole list and history at once: they go
   // straight into the snapshot.
   if (ledger.compact_due || ledger.log_lines + lines >= options_.compact_after) {
-    if (auto written = write_snapshot_and_new_log(ledger, snapshot_lines(ledger, clock_.now_ms()));
+    if (auto written =
+            write_snapshot_and_new_log(files_, ledger, snapshot_lines(ledger, clock_.now_ms()));
         !written) {
       warn("Could not write this computer's day plan to the sync folder (" + written.error() +
            "); it is tried again");
@@ -334,7 +336,7 @@ SyncService::Start SyncService::start(const std::vector<Task>& stored, StoreRead
     }
   } else if (!text.empty()) {
     // Off the command path: on disk before the first command runs.
-    if (auto appended = append_durably(ledger.log_path(), text); appended) {
+    if (auto appended = append_durably(files_, ledger.log_path(), text); appended) {
       ledger.log_lines += lines;
       ledger.log_size += text.size();
     } else {
@@ -374,7 +376,7 @@ namespace {
 // Appends `text` (`lines` changes) to this computer's log. A log that
 // another program wrote meanwhile, or an append that fails, leaves the
 // changes to the next compaction, which writes the whole plan.
-void append_changes(Ledger& ledger, const std::string& text, size_t lines,
+void append_changes(FileSystem& files, Ledger& ledger, const std::string& text, size_t lines,
                     const std::function<void(const std::string&)>& warn) {
   // A compaction is coming (a write failed, or the log is not this
   // computer's as it wrote it): it writes these changes with the rest.
@@ -391,7 +393,7 @@ void append_changes(Ledger& ledger, const std::string& text, size_t lines,
     }
     return;
   }
-  if (auto appended = append_to_file(ledger.log_path(), text); !appended) {
+  if (auto appended = append_to_file(files, ledger.log_path(), text); !appended) {
     ledger.compact_due = true;
     ledger.problem = "Could not write to the sync folder: " + appended.error();
     if (!ledger.append_failure_reported) {
@@ -422,7 +424,8 @@ void SyncService::tasks_saved(const SharedTasks& tasks) {
       ledger.plan.apply(change);
       if (auto line = change_line(change)) text += *line;
     }
-    append_changes(ledger, text, deltas.size(), [this](const std::string& line) { warn(line); });
+    append_changes(files_, ledger, text, deltas.size(),
+                   [this](const std::string& line) { warn(line); });
   }
   wake();
 }
@@ -437,7 +440,7 @@ void SyncService::session_recorded(const FocusSession& session) {
     ledger.plan.apply(change);
     auto line = change_line(change);
     if (!line) return;
-    append_changes(ledger, *line, 1, [this](const std::string& text) { warn(text); });
+    append_changes(files_, ledger, *line, 1, [this](const std::string& text) { warn(text); });
   }
   wake();
 }
@@ -639,10 +642,10 @@ bool SyncService::upkeep() {
     if (ledger.identity_changed) {
       // Under the new id: its own folder, its whole plan there, and the
       // identity file.
-      std::error_code error;
-      std::filesystem::create_directories(ledger.own_folder(), error);
-      (void)write_device_record(ledger);
-      if (auto saved = save_sync_identity(data_folder_ / kIdentityFileName, ledger.identity);
+      (void)create_folders(files_, ledger.own_folder());
+      (void)write_device_record(files_, ledger);
+      if (auto saved =
+              save_sync_identity(files_, data_folder_ / kIdentityFileName, ledger.identity);
           !saved) {
         warn("Could not write " + shown(data_folder_ / kIdentityFileName) + ": " + saved.error());
       }
@@ -651,7 +654,7 @@ bool SyncService::upkeep() {
     }
     if (ledger.compact_due || ledger.log_lines >= options_.compact_after) {
       if (auto written =
-              write_snapshot_and_new_log(ledger, snapshot_lines(ledger, clock_.now_ms()));
+              write_snapshot_and_new_log(files_, ledger, snapshot_lines(ledger, clock_.now_ms()));
           written) {
         ledger.problem.reset();
         ledger.append_failure_reported = false;
@@ -669,7 +672,7 @@ bool SyncService::upkeep() {
   // Put on disk without the lock: a command appending meanwhile does not
   // wait for the disk.
   if (!unsynced.empty()) {
-    if (auto synced = sync_to_disk(unsynced); !synced) {
+    if (auto synced = sync_to_disk(files_, unsynced); !synced) {
       if (auto locked = ledger_->lock()) (*locked)->log_unsynced = true;
       come_back = true;
     }
@@ -768,12 +771,14 @@ std::expected<Json, AppError> SyncService::use_folder(
     return std::unexpected(
         AppError::invalid_input("The sync folder cannot be inside the notes folder"));
   }
+  if (auto made = create_folders(files_, folder); !made) {
+    return std::unexpected(AppError::invalid_input("Cannot use " + shown(folder) +
+                                                   " as the sync folder: " + made.error()));
+  }
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error)) {
-    return std::unexpected(AppError::invalid_input(
-        "Cannot use " + shown(folder) +
-        " as the sync folder: " + (error ? error.message() : std::string("it is not a folder"))));
+  if (!std::filesystem::is_directory(folder, error)) {
+    return std::unexpected(AppError::invalid_input("Cannot use " + shown(folder) +
+                                                   " as the sync folder: it is not a folder"));
   }
 
   {
@@ -798,20 +803,20 @@ std::expected<Json, AppError> SyncService::use_folder(
     // This computer's whole plan goes there first, so nothing it knows is
     // left behind in the old folder.
     std::string failure;
-    std::filesystem::create_directories(ledger.own_folder(), error);
-    if (error) {
-      failure = error.message();
-    } else if (auto record = write_device_record(ledger); !record) {
+    if (auto made = create_folders(files_, ledger.own_folder()); !made) {
+      failure = made.error();
+    } else if (auto record = write_device_record(files_, ledger); !record) {
       failure = record.error();
-    } else if (auto written =
-                   write_snapshot_and_new_log(ledger, snapshot_lines(ledger, clock_.now_ms()));
+    } else if (auto written = write_snapshot_and_new_log(files_, ledger,
+                                                         snapshot_lines(ledger, clock_.now_ms()));
                !written) {
       failure = written.error();
     }
     SyncIdentity identity = ledger.identity;
     identity.folder = chose_default ? std::nullopt : std::optional(folder);
     if (failure.empty()) {
-      if (auto saved = save_sync_identity(data_folder_ / kIdentityFileName, identity); !saved) {
+      if (auto saved = save_sync_identity(files_, data_folder_ / kIdentityFileName, identity);
+          !saved) {
         failure = "cannot write " + shown(data_folder_ / kIdentityFileName) + ": " + saved.error();
       }
     }
@@ -853,13 +858,16 @@ std::expected<Json, AppError> SyncService::rename_device(const std::string& name
     Ledger& ledger = **locked;
     SyncIdentity identity = ledger.identity;
     identity.device_name = *cleaned;
-    if (auto saved = save_sync_identity(data_folder_ / kIdentityFileName, identity); !saved) {
+    if (auto saved = save_sync_identity(files_, data_folder_ / kIdentityFileName, identity);
+        !saved) {
       return std::unexpected(
           AppError::storage("Failed to save the sync settings: " + saved.error()));
     }
     ledger.identity = identity;
     if (ledger.active) {
-      if (auto record = write_device_record(ledger); !record) ledger.problem = record.error();
+      if (auto record = write_device_record(files_, ledger); !record) {
+        ledger.problem = record.error();
+      }
     }
   }
   return status();

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "common/poisonable.h"
@@ -82,9 +83,13 @@ class SyncService {
   // the first start), prepares its folder in the sync folder and reads its
   // own files there. A sync folder that cannot be used leaves sync off for
   // this run (one line on `warnings`; status() says why): everything else
-  // works as without it. Never fails.
+  // works as without it. Never fails. Every change to a file, in the data
+  // folder and in the sync folder, goes through `files`, which must let one
+  // thread sync a file while another appends to it (the real one does: the
+  // log is synced off the command path's lock).
   static std::shared_ptr<SyncService> open(const std::filesystem::path& data_folder, Clock& clock,
-                                           std::ostream& warnings, Options options);
+                                           std::ostream& warnings, Options options,
+                                           FileSystem& files = FileSystem::real());
   static std::shared_ptr<SyncService> open(const std::filesystem::path& data_folder, Clock& clock,
                                            std::ostream& warnings) {
     return open(data_folder, clock, warnings, Options{});
@@ -157,7 +162,7 @@ class SyncService {
   struct Ledger;
   struct Inbox;
   SyncService(std::filesystem::path data_folder, Clock& clock, std::ostream& warnings,
-              Options options, Ledger ledger);
+              Options options, FileSystem& files, Ledger ledger);
   ~SyncService();
 
  private:
@@ -174,6 +179,7 @@ class SyncService {
   Clock& clock_;
   std::ostream& warnings_;
   const Options options_;
+  FileSystem& files_;
   std::mutex warnings_mutex_;  // one line at a time on `warnings_`
   std::mutex wake_mutex_;
   std::function<void()> wake_;  // guarded by wake_mutex_

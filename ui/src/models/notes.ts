@@ -10,7 +10,7 @@
 // it was typed on ("baseUpdatedAt"), so the core keeps the other text as a
 // note of its own instead of writing over it.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface NoteMetadata {
   id: string;
@@ -47,9 +47,20 @@ interface PendingEdit {
 }
 
 export const autosaveDelayMs = 400;
+/** A save that failed is sent again after this long, then less and less often. */
+export const retryDelayMs = 5_000;
+const longestRetryDelayMs = 60_000;
 export const searchDelayMs = 150;
 
 const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+/**
+ * Creates a note in the core, without opening it anywhere (the quick-note
+ * window files its notes this way). Rejects with the core's error.
+ */
+export function fileNote(title: string, content: string): Promise<Note> {
+  return invoke("create_note", { input: { title, content } });
+}
 
 export class NotesModel {
   readonly notes = signal<NoteMetadata[]>([]);
@@ -62,13 +73,18 @@ export class NotesModel {
   readonly activeRevision = signal(0);
   /**
    * The last save that failed: the note's title, whether the edit is still
-   * waiting to be sent again (not after a flush, which lets it go), and a
-   * count that rises with each failure.
+   * waiting to be sent again (always: a failed edit is kept until a save
+   * succeeds), and a count that rises with each failure.
    */
   readonly saveFailure = signal<{ title: string; kept: boolean; count: number } | null>(null);
 
   private pending: PendingEdit | null = null;
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Edits of notes no longer open whose save failed, by note id: they are
+   * sent again until one succeeds, so leaving a note never loses its text. */
+  private unsaved = new Map<string, PendingEdit>();
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  private retryDelay = retryDelayMs;
   private searchTimer: ReturnType<typeof setTimeout> | null = null;
   /** The open note's "updatedAt" as this window last learned it, and the
    * version its text was loaded from or last saved as. */
@@ -87,7 +103,6 @@ export class NotesModel {
    */
   start(): () => void {
     let alive = true;
-    let release: (() => void) | null = null;
     const firstChoice = this.choice;
     void this.refresh()
       .then(async (list) => {
@@ -96,16 +111,12 @@ export class NotesModel {
         if (alive && list.length > 0 && this.choice === firstChoice) await this.openNote(list[0].id);
       })
       .catch((error) => console.error("refreshNotes initial error:", error));
-    try {
-      const subscription = listen<unknown>("notes:changed", (payload) => {
-        this.notes.value = asList<NoteMetadata>(payload);
-        this.followChangesElsewhere();
-      });
-      if (alive) release = subscription;
-      else subscription();
-    } catch (error) {
-      console.warn("onNotesChanged listener registration failed:", error);
-    }
+    const release = listenOrLog<unknown>("notes:changed", (payload) => {
+      this.notes.value = asList<NoteMetadata>(payload);
+      this.followChangesElsewhere();
+    });
+    // A list the event stream missed while it was not connected.
+    const releaseConnected = onConnected(() => void this.refresh().then(() => this.followChangesElsewhere()));
     // A window that is hidden or closed within the save delay still saves.
     const saveNow = () => void this.flush();
     const saveWhenHidden = () => document.visibilityState === "hidden" && saveNow();
@@ -115,7 +126,8 @@ export class NotesModel {
       alive = false;
       window.removeEventListener("pagehide", saveNow);
       document.removeEventListener("visibilitychange", saveWhenHidden);
-      release?.();
+      release();
+      releaseConnected();
       if (this.searchTimer !== null) clearTimeout(this.searchTimer);
       this.searchTimer = null;
     };
@@ -138,10 +150,21 @@ export class NotesModel {
     await this.flush();
     if (choice !== this.choice) return;
     this.activeNoteId.value = id;
+    await this.retryUnsaved();
+    if (choice !== this.choice) return;
     try {
-      const note = await invoke<Note>("read_note", { id });
+      const note = await invoke("read_note", { id });
       // A slower answer for a note the user has already left is dropped.
-      if (choice === this.choice) this.loaded(note);
+      if (choice !== this.choice) return;
+      this.loaded(note);
+      // Text that could not be saved yet is what the note holds on screen,
+      // and waits to be saved from here.
+      const waiting = this.unsaved.get(id);
+      if (waiting) {
+        this.unsaved.delete(id);
+        this.edit(waiting.title, waiting.content);
+        if (this.pending && waiting.baseUpdatedAt !== undefined) this.pending.baseUpdatedAt = waiting.baseUpdatedAt;
+      }
     } catch (error) {
       console.error(`Failed to read note ${id}:`, error);
     }
@@ -151,9 +174,7 @@ export class NotesModel {
     const choice = ++this.choice;
     await this.flush();
     try {
-      const note = await invoke<Note>("create_note", {
-        input: { title: title || "Untitled Note", content: content || "" },
-      });
+      const note = await fileNote(title || "Untitled Note", content || "");
       await this.refresh();
       // Another note asked for meanwhile opens instead; this one is in the list.
       if (choice !== this.choice) return;
@@ -188,7 +209,7 @@ export class NotesModel {
     if (title.trim() === "") return;
     this.busy++;
     try {
-      const note = await invoke<Note>("rename_note", { input: { id, newTitle: title } });
+      const note = await invoke("rename_note", { input: { id, newTitle: title } });
       // A save still waiting would put the old title back.
       if (this.pending?.id === id) this.pending.title = note.title;
       if (this.activeNoteId.value === id) {
@@ -226,35 +247,81 @@ export class NotesModel {
     if (!edit) return;
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
       // Edits typed while this save travelled are newer and stay pending.
       if (this.pending === edit) this.pending = null;
     } catch (error) {
       console.error("Failed to auto-save note:", error);
-      this.failedToSave(edit, true);
+      this.failedToSave(edit);
+      // Sent again later unless typing (which restarts the timer) came first.
+      if (this.pending === edit && this.saveTimer === null) {
+        this.saveTimer = setTimeout(() => {
+          this.saveTimer = null;
+          void this.savePending();
+        }, retryDelayMs);
+      }
     } finally {
       this.done();
     }
   }
 
-  /** Saves a pending edit at once; used before another note is opened or created. */
+  /**
+   * Saves a pending edit at once; used before another note is opened or
+   * created. When the save fails the switch goes on, and the edit is kept
+   * and sent again until a save succeeds.
+   */
   async flush(): Promise<void> {
+    // Without a timer the edit is on its way already (a failed save restarts the timer).
     if (this.saveTimer === null || !this.pending) return;
     const edit = this.pending;
     this.dropPending();
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
     } catch (error) {
       console.error("Failed to flush note save:", error);
-      this.failedToSave(edit, false);
+      this.failedToSave(edit);
+      this.keepUnsaved(edit);
     } finally {
       this.done();
     }
   }
 
-  private failedToSave(edit: PendingEdit, kept: boolean): void {
-    this.saveFailure.value = { title: edit.title, kept, count: (this.saveFailure.value?.count ?? 0) + 1 };
+  private failedToSave(edit: PendingEdit): void {
+    this.saveFailure.value = { title: edit.title, kept: true, count: (this.saveFailure.value?.count ?? 0) + 1 };
+  }
+
+  private keepUnsaved(edit: PendingEdit): void {
+    // A later edit of the same note replaces an older one: it holds its text.
+    this.unsaved.set(edit.id, edit);
+    if (this.retryTimer !== null) return;
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      void this.retryUnsaved();
+    }, this.retryDelay);
+    this.retryDelay = Math.min(this.retryDelay * 2, longestRetryDelayMs);
+  }
+
+  /** Sends the kept edits of notes no longer open again; those that fail stay kept. */
+  private async retryUnsaved(): Promise<void> {
+    if (this.unsaved.size === 0) return;
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    const edits = [...this.unsaved.values()];
+    this.unsaved.clear();
+    for (const edit of edits) {
+      this.busy++;
+      try {
+        await invoke("update_note", { input: edit });
+        this.retryDelay = retryDelayMs;
+      } catch (error) {
+        console.error("Failed to save note again:", error);
+        // An edit of the same note made meanwhile is newer; it stays.
+        if (!this.unsaved.has(edit.id)) this.keepUnsaved(edit);
+      } finally {
+        this.done();
+      }
+    }
   }
 
   /** The open note's text now comes from `note` as the core answered it. */
@@ -289,7 +356,7 @@ export class NotesModel {
     if (!entry || entry.updatedAt === known.updatedAt) return;
     if (this.pending?.id === note.id) return;
     const id = note.id;
-    void invoke<Note>("read_note", { id })
+    void invoke("read_note", { id })
       .then((fresh) => {
         // Typing started, another note opened or a save left meanwhile:
         // the text on screen stays as it is.

@@ -1,26 +1,8 @@
 // The sync settings model against a core whose answers the test releases.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { failureText, lastChangeText, parseSyncStatus, SyncModel, type SyncStatus } from "./sync";
-
-class HeldCore implements Partial<Transport> {
-  readonly label = "main";
-  readonly fanOut = new EventFanOut();
-  readonly calls: Array<[string, object]> = [];
-  private readonly pending: Array<(envelope: Envelope) => void> = [];
-
-  invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args]);
-    return new Promise((resolve) => this.pending.push(resolve));
-  }
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.fanOut.add(name, handler).release;
-  }
-  answer(envelope: Envelope) {
-    this.pending.shift()!(envelope);
-  }
-}
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -34,12 +16,11 @@ const status: SyncStatus = {
   devices: [{ deviceId: "desktopbbbbbb", name: "desktop", lastChangeAt: 1765000000000, present: true }],
 };
 
-let core: HeldCore;
+let core: ScriptedCore;
 beforeEach(() => {
-  core = new HeldCore();
-  useTransport(core as unknown as Transport);
+  core = new ScriptedCore("main", "held");
+  useTransport(core);
 });
-afterEach(() => useTransport(undefined as unknown as Transport));
 
 describe("parseSyncStatus", () => {
   it("takes the core's status and nothing else", () => {
@@ -89,7 +70,18 @@ describe("SyncModel", () => {
     expect(model.status.value).toEqual(renamed);
     core.fanOut.deliver("sync:changed", "not a status");
     expect(model.status.value).toEqual(renamed);
+    // The event stream connects again: what was missed meanwhile is asked for.
+    core.connect();
+    expect(core.named("get_sync_status")).toHaveLength(2);
+    const joined = { ...renamed, devices: [...renamed.devices, { ...status.devices[0], deviceId: "thirdcccccccc" }] };
+    core.answer({ ok: joined });
+    await flush();
+    expect(model.status.value).toEqual(joined);
     release();
+    core.connect();
+    expect(core.named("get_sync_status")).toHaveLength(2);
+    core.fanOut.deliver("sync:changed", status);
+    expect(model.status.value).toEqual(joined);
   });
 
   it("passes a refused folder on as its reason and keeps the status", async () => {

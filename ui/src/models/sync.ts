@@ -1,9 +1,10 @@
 // The day plan's sync settings as the core reports them ("get_sync_status"):
 // the sync folder, this computer's name and the other computers seen there
 // with the time of their latest change. Replaced by every "sync:changed", so
-// a computer that turns up or renames itself shows while the dialog is open.
+// a computer that turns up or renames itself shows while the dialog is open,
+// and fetched again when the event stream connects.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface SyncDevice {
   deviceId: string;
@@ -87,25 +88,24 @@ export class SyncModel {
   /** Bumped by every event, so a fetch that an event overtook is dropped. */
   private version = 0;
 
-  /** Fetches now and follows "sync:changed"; returns release. */
+  /** Fetches now and when the event stream connects, follows "sync:changed"; returns release. */
   connect(): () => void {
-    let release = () => {};
-    try {
-      release = listen<unknown>(syncChangedEvent, (payload) => {
+    const releases = [
+      listenOrLog<unknown>(syncChangedEvent, (payload) => {
         this.version += 1;
         this.take(payload);
-      });
-    } catch (error) {
-      console.error("Failed to register sync:changed listener:", error);
-    }
-    void this.refresh();
-    return release;
+      }),
+    ];
+    const refresh = () => void this.refresh();
+    refresh();
+    releases.push(onConnected(refresh));
+    return () => releases.forEach((release) => release());
   }
 
   async refresh(): Promise<void> {
     const asked = this.version;
     try {
-      const answer = await invoke<unknown>("get_sync_status");
+      const answer = await invoke("get_sync_status");
       if (asked === this.version) this.take(answer);
     } catch (error) {
       console.error("Failed to get sync status:", error);
@@ -114,19 +114,20 @@ export class SyncModel {
 
   /** Moves to `folder` (null: the default one). Rejects with the reason as text. */
   async useFolder(folder: string | null): Promise<void> {
-    await this.change("set_sync_folder", { folder });
+    await this.change(() => invoke("set_sync_folder", { folder }));
   }
 
   /** Renames this computer. Rejects with the reason as text. */
   async rename(name: string): Promise<void> {
-    await this.change("set_device_name", { name });
+    await this.change(() => invoke("set_device_name", { name }));
   }
 
-  private async change(command: string, args: object): Promise<void> {
+  /** Sends a change; its answer is the status unless an event came meanwhile. */
+  private async change(send: () => Promise<SyncStatus>): Promise<void> {
     const asked = this.version;
     let answer: unknown;
     try {
-      answer = await invoke<unknown>(command, args);
+      answer = await send();
     } catch (error) {
       throw new Error(failureText(error));
     }

@@ -8,7 +8,7 @@ import {
   liftNestedBlocks,
   normaliseCheckLists,
 } from "./editorActions";
-import { htmlToMarkdown } from "./markdown";
+import { htmlToMarkdown } from "../../markdown/noteDocument";
 
 let region: HTMLDivElement;
 
