@@ -47,8 +47,9 @@ class Computer {
     this.syncthing = new SyncthingInstance(join(this.home, "syncthing"), name);
   }
 
-  async start(): Promise<void> {
-    this.core = await startCore({}, { dataHome: this.dataHome });
+  /** Starts the core on a clock that starts at `clockStart` (the harness's default when absent). */
+  async start(clockStart?: number): Promise<void> {
+    this.core = await startCore({}, { dataHome: this.dataHome, clockStart });
     await this.core.invoke("set_device_name", { name: this.name });
   }
   tasks(): Promise<Task[]> {
@@ -89,7 +90,9 @@ describe.skipIf(!hasSyncthing)("the day plan on two computers, through Syncthing
 
   beforeAll(async () => {
     await laptop.start();
-    await desktop.start();
+    // The two clocks agree, as a time service keeps two computers' clocks:
+    // which of two edits is later is then which was made later.
+    await desktop.start(laptop.core.now());
     await laptop.syncthing.generate();
     await desktop.syncthing.generate();
     const peer = (computer: Computer) => ({
@@ -134,9 +137,10 @@ describe.skipIf(!hasSyncthing)("the day plan on two computers, through Syncthing
     await desktop.core.invoke("update_task", { input: { id: report, duration: 600 } });
     await laptop.core.invoke("delete_task", { id: groceries });
     await laptop.create("Only on the laptop");
-    await desktop.create("Only on the desktop");
     await laptop.focus(report);
     await desktop.focus(report);
+    // Seconds after the laptop's, so it is listed after it (by creation).
+    await desktop.create("Only on the desktop");
     // Later than the laptop's: these win.
     await desktop.core.invoke("update_task", { input: { id: report, title: "Desktop's title" } });
     await desktop.core.invoke("complete_task", { id: groceries });

@@ -10,6 +10,7 @@
 
 #include "services/sync_service/sync_test_support.h"
 #include "services/task_service/task_test_support.h"
+#include "support/failing_file_system.h"
 
 namespace vyn {
 namespace {
@@ -348,6 +349,57 @@ TEST(SyncServiceTest, WhatOnlyTheStoreHasIsRecordedAtTheNextStart) {
     EXPECT_EQ(tasks[1]["scheduledTime"], "11:00");
     EXPECT_EQ(tasks[1]["duration"], 300) << "the desktop's change stands";
   }
+}
+
+// The log's writes go through the file system the service was given: an
+// append that fails half-way leaves the change to the next snapshot, which
+// writes it with everything else (the torn half line goes with the old log),
+// and a log that could not be synced is synced again at the next round.
+TEST(SyncServiceTest, AFailedAppendOrSyncOfTheLogIsMadeGoodLater) {
+  using Fail = testing::FailingFileSystem::Fail;
+  testing::TempDir data;
+  ManualClock clock(1'765'000'000'000);
+  std::ostringstream warnings;
+  testing::FailingFileSystem files;
+  const auto sync = SyncService::open(data.path(), clock, warnings, {}, files);
+  (void)sync->start({}, StoreRead::Loaded, {});
+  SharedTasks list;
+  sync->adopt(list);
+  EXPECT_FALSE(sync->upkeep());  // the first snapshot and log
+  const auto own_folder = data / "sync" / sync->status()["deviceId"].get<std::string>();
+  const auto held = [&] {
+    std::vector<std::string> titles;
+    for (const Task& task : testing::reference_merge({own_folder}).tasks()) {
+      titles.push_back(task.title);
+    }
+    return titles;
+  };
+  const auto add = [&](const std::string& title) {
+    Task task;
+    task.id = title + "-id";
+    task.title = title;
+    task.created_at = clock.now_ms();
+    list.push_back(std::make_shared<const Task>(std::move(task)));
+    sync->tasks_saved(list);
+  };
+
+  files.fail = Fail::Append;
+  add("Written later");
+  EXPECT_NE(warnings.str().find("Could not write to"), std::string::npos) << warnings.str();
+  EXPECT_TRUE(sync->status()["problem"].is_string());
+  EXPECT_EQ(held(), std::vector<std::string>{});
+  files.fail = Fail::Nothing;
+  add("Next");  // left for the snapshot too: one is due
+  EXPECT_FALSE(sync->upkeep());
+  EXPECT_TRUE(sync->status()["problem"].is_null());
+  EXPECT_EQ(held(), (std::vector<std::string>{"Written later", "Next"}));
+
+  files.fail = Fail::Sync;
+  add("Synced later");
+  EXPECT_TRUE(sync->upkeep()) << "the loop comes back for the sync";
+  files.fail = Fail::Nothing;
+  EXPECT_FALSE(sync->upkeep());
+  EXPECT_EQ(held(), (std::vector<std::string>{"Written later", "Next", "Synced later"}));
 }
 
 }  // namespace
