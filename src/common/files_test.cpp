@@ -202,7 +202,7 @@ TEST(FilesTest, AppendsGoToTheEnd) {
 TEST(FilesTest, DurableAppendsSurviveAPowerCut) {
   testing::TempDir root;
   testing::PowerCutFileSystem files(root.path());
-  const auto read_after_cut = [&](const std::filesystem::path& name) -> std::optional<std::string> {
+  const auto read_after_cut = [&](const std::string& name) -> std::optional<std::string> {
     testing::TempDir after;
     files.write_what_survives(0, after.path());
     if (!std::filesystem::exists(after / name)) return std::nullopt;

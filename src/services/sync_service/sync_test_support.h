@@ -6,9 +6,11 @@
 // place), tells the receiver's folder watcher and runs its sync loop once.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/sync_service/day_plan_merge.h"
@@ -60,12 +62,20 @@ class Computer {
 };
 
 // Puts `bytes` at `path` as Syncthing does: a temporary file beside it,
-// renamed into place.
+// renamed into place. On Windows a file that is open (the program reading
+// it) cannot be replaced until it is closed: the rename is tried again for
+// a while, as Syncthing tries a failed one again.
 inline void write_as_synchroniser(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   const auto temporary = path.parent_path() / ("~syncthing~" + path.filename().string() + ".tmp");
   write_file(temporary, bytes);
-  std::filesystem::rename(temporary, path);
+  std::error_code error;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::filesystem::filesystem_error("cannot rename", temporary, path, error);
 }
 
 // Copies `from`'s folder into `to`'s sync folder; answers the paths written.
