@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "services/sync_service/sync_test_support.h"
 #include "services/task_service/task_test_support.h"
@@ -400,6 +402,87 @@ TEST(SyncServiceTest, AFailedAppendOrSyncOfTheLogIsMadeGoodLater) {
   files.fail = Fail::Nothing;
   EXPECT_FALSE(sync->upkeep());
   EXPECT_EQ(held(), (std::vector<std::string>{"Written later", "Next", "Synced later"}));
+}
+
+// A snapshot that cannot be written, at whichever step, leaves the files
+// another computer reads as they were (no half snapshot, no temporary file
+// left beside them), says so in the status and brings the loop back; the
+// task and the focus session made meanwhile are written once the disk works.
+TEST(SyncServiceTest, AFailedSnapshotLeavesTheOldFilesAndIsWrittenLater) {
+  using Fail = testing::FailingFileSystem::Fail;
+  struct Case {
+    std::string name;
+    Fail fail;
+    // The titles another computer reads from the sync folder meanwhile.
+    std::vector<std::string> read_meanwhile;
+  };
+  const Case cases[] = {
+      {"the snapshot cannot be made", Fail::Open, {"Before"}},
+      {"the disk fills up half-way", Fail::Write, {"Before"}},
+      {"the snapshot cannot be synced", Fail::Sync, {"Before"}},
+      {"the snapshot cannot be renamed into place", Fail::Rename, {"Before"}},
+      // Renamed, but its folder not on the disk: the whole new snapshot is
+      // read; the log is not started anew until the folder is synced.
+      {"the folder cannot be synced", Fail::FolderSync, {"Before", "During"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Fail fail = test.fail;
+    testing::TempDir data;
+    ManualClock clock(1'765'000'000'000);
+    std::ostringstream warnings;
+    testing::FailingFileSystem files;
+    const auto sync = SyncService::open(data.path(), clock, warnings, {}, files);
+    (void)sync->start({}, StoreRead::Loaded, {});
+    SharedTasks list;
+    sync->adopt(list);
+    const auto own_folder = data / "sync" / sync->status()["deviceId"].get<std::string>();
+    const auto add = [&](const std::string& title) {
+      Task task;
+      task.id = title + "-id";
+      task.title = title;
+      task.created_at = clock.now_ms();
+      list.push_back(std::make_shared<const Task>(std::move(task)));
+      sync->tasks_saved(list);
+    };
+    const auto held = [&] {
+      const DayPlanMerge plan = testing::reference_merge({own_folder});
+      std::vector<std::string> titles;
+      for (const Task& task : plan.tasks()) titles.push_back(task.title);
+      return std::pair(titles, plan.sessions().size());
+    };
+    const auto file_names = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(own_folder)) {
+        names.insert(entry.path().filename().string());
+      }
+      return names;
+    };
+    add("Before");
+    EXPECT_FALSE(sync->upkeep());
+    const std::set<std::string> written_names = file_names();
+
+    files.fail = fail;
+    sync->compact_soon();
+    add("During");
+    clock.advance(1'500'000);
+    sync->session_recorded(FocusSession{.task_id = "During-id",
+                                        .task_title = "During",
+                                        .start_time = clock.now_ms() - 1'500'000,
+                                        .end_time = clock.now_ms(),
+                                        .focused_secs = 1'500});
+    EXPECT_TRUE(sync->upkeep()) << "the loop comes back for the snapshot";
+    EXPECT_TRUE(sync->status()["problem"].is_string());
+    EXPECT_EQ(held().first, test.read_meanwhile);
+    EXPECT_EQ(file_names(), written_names);
+    EXPECT_TRUE(sync->upkeep()) << "still failing: still coming back";
+
+    files.fail = Fail::Nothing;
+    EXPECT_FALSE(sync->upkeep());
+    EXPECT_TRUE(sync->status()["problem"].is_null());
+    EXPECT_EQ(held(), std::pair(std::vector<std::string>{"Before", "During"}, size_t{1}));
+    EXPECT_EQ(file_names(), written_names);
+  }
 }
 
 }  // namespace
