@@ -126,11 +126,15 @@ TEST(SyncServiceTest, ConcurrentChangesMergeTheSameOnBoth) {
 TEST(SyncServiceTest, ATaskMadeOnOneAppearsOnTheOtherAndTheWindowsHear) {
   Computer laptop;
   Computer desktop;
+  // The timer loop rests until the next reminder it knows of.
+  int timer_loop_woken = 0;
+  desktop.app.app->context().wake_timer_loop = [&] { ++timer_loop_woken; };
   laptop.create("Buy milk");
   desktop.app.os->clear_events();
   deliver(laptop, desktop);
   const std::vector<std::string> names = testing::event_names(*desktop.app.os);
   ASSERT_EQ(names, (std::vector<std::string>{"tasks:changed", "sync:changed"}));
+  EXPECT_EQ(timer_loop_woken, 1) << "a reminder of the new task may be due first";
   EXPECT_EQ(testing::payloads_of(*desktop.app.os, "tasks:changed")[0], desktop.tasks());
   EXPECT_EQ(described(desktop.tasks()), std::vector<std::string>{"Buy milk|1500|pending"});
 
@@ -140,6 +144,7 @@ TEST(SyncServiceTest, ATaskMadeOnOneAppearsOnTheOtherAndTheWindowsHear) {
   const std::string log = read_file(desktop.log_path());
   deliver(laptop, desktop);
   EXPECT_TRUE(testing::payloads_of(*desktop.app.os, "tasks:changed").empty());
+  EXPECT_EQ(timer_loop_woken, 1);
   const Json before = desktop.tasks();
   desktop.app.restart();
   EXPECT_EQ(desktop.tasks(), before);

@@ -9,6 +9,7 @@ import type { Settings } from "../models/settings";
 import type { SyncStatus } from "../models/sync";
 import type { Task, TaskStatus, TimerState } from "../models/types";
 import type { FocusSession } from "../views/focus/focusStats";
+import type { ShortcutSetup } from "../views/main/shortcutSetup";
 
 /** What a command reads and answers. Only the types matter: the fields stay unset. */
 export interface Command<Arguments extends object, Answer> {
@@ -93,6 +94,11 @@ export const commands = {
   // `folder`: a full path, or null for the default one.
   set_sync_folder: command<{ folder: Optional<string> }, SyncStatus>(),
   set_device_name: command<{ name: string }, SyncStatus>(),
+  // Settings: binding the two keys where the desktop lets no program take
+  // them (each answers the set-up after it).
+  get_shortcut_setup: command<None, ShortcutSetup>(),
+  add_desktop_shortcuts: command<None, ShortcutSetup>(),
+  remove_desktop_shortcuts: command<None, ShortcutSetup>(),
 };
 
 type Commands = typeof commands;
