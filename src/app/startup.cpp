@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/note_service/note_upkeep.h"
+#include "services/sync_service/sync_tick.h"
 #include "shortcuts/shortcut_handler.h"
 #include "tray/tray_manager.h"
 
@@ -25,6 +26,10 @@ constexpr std::chrono::milliseconds kClipboardCheckInterval{5 * 60'000};
 // The notes' loop has nothing to do in less than a minute: it only lets go
 // of a search cache that has not been used for some minutes.
 constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};
+// The sync loop rests until the folder watcher or a change made here wakes
+// it; only a folder that cannot be watched, or a write to retry, brings it
+// back on its own, this often.
+constexpr std::chrono::milliseconds kSyncRetryInterval{5'000};
 
 void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
                        std::ostream& errors) {
@@ -88,6 +93,7 @@ void Application::stop_background_loops() {
   // The notes folder's reports stop waking the notes' loop before it goes
   // (a watch may report from a thread of its own).
   if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
+  if (state_->sync) state_->sync->stop_watching();
   // Whatever is handed over later (a notice answered while the program
   // ends) no longer reaches the loop.
   state_->day_plan_requests->set_wake(nullptr);
@@ -113,7 +119,7 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
     return fatal(errors, "Failed to initialize local JSON store", prepared.error().describe());
   }
 
-  auto state = AppState::create(store, *data_folder, platform);
+  auto state = AppState::create(store, *data_folder, platform, errors);
   if (!state) return fatal(errors, "Failed to initialize AppState", state.error().describe());
 
   std::unique_ptr<Application> application(
@@ -182,6 +188,11 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                                            : BackgroundLoop::Pace::Rest;
         }));
     context.wake_notes_loop = [&notes_loop] { notes_loop.wake(); };
+    auto& sync_loop = *application->loops_.emplace_back(
+        std::make_unique<BackgroundLoop>(kSyncRetryInterval, [&context] {
+          return sync_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;
+        }));
+    context.wake_sync_loop = [&sync_loop] { sync_loop.wake(); };
   }
   // Changes other programs make in the notes folder wake the notes' loop,
   // which takes them in and tells the windows; every note command takes
@@ -199,6 +210,14 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                << std::flush;
       }
     }
+  }
+  // What other computers write into the sync folder wakes the sync loop,
+  // as does each change made here (its log is put on disk there).
+  if (const auto& sync = application->state_->sync) {
+    AppContext& context = application->context_;
+    sync->watch(platform.folders, [&context] {
+      if (context.wake_sync_loop) context.wake_sync_loop();
+    });
   }
   return application;
 }

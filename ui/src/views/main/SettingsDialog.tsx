@@ -14,6 +14,7 @@ import { Row, Switch } from "./settingsControls";
 import { DayPlanSettings } from "./DayPlanSettings";
 import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
+import { SyncSection } from "./SyncSection";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
   { value: "system", label: "System" },
@@ -145,6 +146,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <SyncSection />
           <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
