@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_shortcuts.h"
 #include "platform/event_sink.h"
+#include "platform/folder_picker.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/notifier.h"
@@ -37,6 +38,8 @@ struct Platform {
   // How the global keys are bound on this desktop; where the system lets
   // vyn take them, there is nothing to set up.
   DesktopShortcuts& shortcut_setup = DesktopShortcuts::taken_by_system();
+  // The desktop's folder dialog; where there is none, a folder is typed in.
+  FolderPicker& folder_picker = FolderPicker::none();
 };
 
 }  // namespace vyn

@@ -72,16 +72,21 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
         << std::flush;
   }
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
+  desktop->folder_chooser_ = std::make_unique<FolderChooser>(
+      desktop->main_,
+      [windows = desktop->windows_.get()] { return windows->gtk_window(window_label::kMain); });
   desktop->platform_ = std::make_unique<Platform>(
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
                desktop->hot_keys_, *desktop->tray_, *desktop,
                desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
-               desktop->folders_, FileSystem::real(), &desktop->programs_, *desktop});
+               desktop->folders_, FileSystem::real(), &desktop->programs_, *desktop,
+               *desktop->folder_chooser_});
   return desktop;
 }
 
 DesktopPlatform::~DesktopPlatform() {
   main_.close();
+  folder_chooser_.reset();
   tray_.reset();
   windows_.reset();
 }

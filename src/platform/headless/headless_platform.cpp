@@ -29,8 +29,8 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files)
-    : clock_(clock), platform_{*this, *this,  *this, *this, *this, *this,
-                               *this, clock_, *this, files, this, *this} {
+    : clock_(clock), platform_{*this,  *this, *this, *this, *this, *this, *this,
+                               clock_, *this, files, this,  *this, *this} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -357,6 +357,27 @@ bool HeadlessPlatform::end_program(size_t index, Status outcome) {
   }
   if (ended) ended(std::move(outcome));
   return true;
+}
+
+Outcome<FolderAnswer> HeadlessPlatform::choose_folder(const FolderQuestion& question) {
+  FolderDialogPerson person;
+  {
+    std::lock_guard lock(mutex_);
+    folder_questions_.push_back(question);
+    person = folder_dialog_person_;
+  }
+  if (!person) return FolderAnswer{FolderAnswer::Kind::kNoDialog, {}};
+  return person(question);
+}
+
+void HeadlessPlatform::simulate_folder_dialog(FolderDialogPerson person) {
+  std::lock_guard lock(mutex_);
+  folder_dialog_person_ = std::move(person);
+}
+
+std::vector<FolderQuestion> HeadlessPlatform::folder_questions() {
+  std::lock_guard lock(mutex_);
+  return folder_questions_;
 }
 
 bool HeadlessPlatform::click_tray_menu(const std::string& item_id) {
