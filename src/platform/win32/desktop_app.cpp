@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
 #include "platform/win32/directory_changes_watcher.h"
+#include "platform/win32/folder_dialog.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/named_pipe_command_channel.h"
@@ -145,8 +146,16 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
-  Platform platform{*windows, **views, tray,    clipboard,          hot_keys, tray,
-                    shell,    clock,   folders, FileSystem::real(), &programs};
+  FolderDialog folder_dialog(main, hidden, [&windows]() -> HWND {
+    return windows ? windows->window(window_label::kMain) : nullptr;
+  });
+  Platform platform{*windows,     **views,
+                    tray,         clipboard,
+                    hot_keys,     tray,
+                    shell,        clock,
+                    folders,      FileSystem::real(),
+                    &programs,    DesktopShortcuts::taken_by_system(),
+                    folder_dialog};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {
