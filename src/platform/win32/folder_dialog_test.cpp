@@ -126,6 +126,38 @@ TEST_F(FolderDialogTest, IsModalKeepsTheQueueFlowingRefusesASecondAskAndAnswersC
   EXPECT_TRUE(::IsWindowEnabled(owner_));
 }
 
+// The person types a folder's path into the name box and presses Select.
+TEST_F(FolderDialogTest, AFolderTypedInIsTheAnswer) {
+  const std::filesystem::path chosen = folder_ / "start" / "chosen";
+  std::filesystem::create_directories(chosen);
+  auto asked = ask();
+  auto person = std::async(std::launch::async, [&] {
+    HWND dialog = find_dialog();
+    if (dialog == nullptr) return false;
+    HWND name = nullptr;
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) -> BOOL {
+          wchar_t kind[16] = {};
+          ::GetClassNameW(child, kind, 16);
+          if (std::wstring_view(kind) != L"Edit" || !::IsWindowVisible(child)) return TRUE;
+          *reinterpret_cast<HWND*>(found) = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&name));
+    if (name == nullptr) return false;
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }));
+  ASSERT_TRUE(person.get()) << "no folder dialog with a name box came";
+  const Outcome<FolderAnswer> answer = asked.get();
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(answer->kind, FolderAnswer::Kind::kChosen);
+  EXPECT_TRUE(std::filesystem::equivalent(answer->folder, chosen)) << answer->folder;
+}
+
 // Closing the queue (shutting down) releases a caller whose dialog is up.
 TEST_F(FolderDialogTest, ShuttingDownReleasesTheWaitingCaller) {
   auto asked = ask();
