@@ -7,7 +7,7 @@
 #include "services/settings_service/settings_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 namespace vyn {
 namespace {

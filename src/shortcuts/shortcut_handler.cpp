@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "windows/window_toggle.h"
+#include "window_commands/window_toggle.h"
 
 namespace vyn::shortcuts {
 namespace {

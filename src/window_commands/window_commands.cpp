@@ -1,4 +1,4 @@
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 #include "app/app_state.h"
 
