@@ -13,7 +13,7 @@
 #include "app/command_line.h"
 #include "platform/win32/desktop_app.h"
 #include "platform/win32/warning_log.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The arguments as UTF-8, whatever the system's code page.

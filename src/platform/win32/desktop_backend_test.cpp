@@ -26,7 +26,7 @@
 #include "platform/win32/single_instance.h"
 #include "platform/win32/top_level_windows.h"
 #include "platform/win32/warning_log.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/windows_app_shell.h"

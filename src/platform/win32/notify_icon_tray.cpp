@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/os_files.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 namespace {

@@ -5,7 +5,7 @@
 #include "common/os_files.h"
 #include "common/sha256.h"
 #include "platform/win32/message_window.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 

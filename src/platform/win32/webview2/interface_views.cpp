@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "platform/shared/bridge_script.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 

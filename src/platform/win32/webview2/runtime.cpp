@@ -1,6 +1,6 @@
 #include "platform/win32/webview2/runtime.h"
 
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 namespace {

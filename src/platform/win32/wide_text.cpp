@@ -1,4 +1,4 @@
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
