@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t** wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int index = 1; index < count; ++index) {
-    arguments.push_back(vyn::win32::webview2::narrow(wide_arguments[index]));
+    arguments.push_back(vyn::win32::narrow(wide_arguments[index]));
   }
   ::LocalFree(wide_arguments);
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());

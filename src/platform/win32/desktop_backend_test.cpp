@@ -36,9 +36,6 @@
 namespace vyn::win32 {
 namespace {
 
-using webview2::narrow;
-using webview2::wide;
-
 // Runs this thread's messages until `done` holds (bounded: 10 s).
 bool pump_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {

@@ -23,9 +23,9 @@ NOTIFYICONDATAW icon_data(HWND window) {
 // Copies UTF-8 text into a fixed wide field, cut to fit.
 template <size_t N>
 void copy_field(wchar_t (&field)[N], std::string_view text) {
-  const std::wstring wide = webview2::wide(text);
-  const size_t length = std::min(wide.size(), N - 1);
-  std::copy_n(wide.data(), length, field);
+  const std::wstring utf16 = wide(text);
+  const size_t length = std::min(utf16.size(), N - 1);
+  std::copy_n(utf16.data(), length, field);
   field[length] = L'\0';
 }
 
@@ -80,7 +80,7 @@ Status NotifyIconTray::install_here(TraySpec description) {
     return failure("the tray menu could not be made: " +
                    os::error_text(static_cast<int>(::GetLastError())));
   for (size_t index = 0; index < description.items.size(); ++index) {
-    const std::wstring label = webview2::wide(description.items[index].label);
+    const std::wstring label = wide(description.items[index].label);
     if (!::AppendMenuW(menu, MF_STRING, kFirstMenuCommand + index, label.c_str())) {
       const std::string reason = os::error_text(static_cast<int>(::GetLastError()));
       ::DestroyMenu(menu);

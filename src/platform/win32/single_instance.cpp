@@ -14,7 +14,7 @@ std::wstring instance_name(const std::filesystem::path& data_folder) {
   std::wstring folder = std::filesystem::absolute(data_folder).lexically_normal().wstring();
   for (wchar_t& character : folder) character = static_cast<wchar_t>(std::towlower(character));
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  const auto digest = sha256(webview2::narrow(folder));
+  const auto digest = sha256(narrow(folder));
   std::wstring name = L"com.vyn.productivity-";
   constexpr const wchar_t* kDigits = L"0123456789abcdef";
   for (size_t index = 0; index < 16; ++index) {

@@ -98,7 +98,7 @@ std::expected<void, std::string> TopLevelWindows::build() {
     if (definition.always_on_top) extended |= WS_EX_TOPMOST;
     // No surface of its own: only what the view draws is seen.
     if (definition.transparent) extended |= WS_EX_NOREDIRECTIONBITMAP;
-    const std::wstring title = webview2::wide(definition.title);
+    const std::wstring title = wide(definition.title);
     // Made at 100 % first; the size is set again at the monitor's scale.
     HWND hwnd = ::CreateWindowExW(extended, kWindowClass, title.c_str(), style, CW_USEDEFAULT,
                                   CW_USEDEFAULT, definition.size.width, definition.size.height,

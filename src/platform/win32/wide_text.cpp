@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace vyn::win32::webview2 {
+namespace vyn::win32 {
 
 std::wstring wide(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > INT_MAX) return {};
@@ -25,4 +25,4 @@ std::string narrow(std::wstring_view utf16) {
   return text;
 }
 
-}  // namespace vyn::win32::webview2
+}  // namespace vyn::win32
