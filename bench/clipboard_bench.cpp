@@ -18,6 +18,7 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "platform/headless/headless_platform.h"
@@ -76,7 +77,7 @@ class Fixture {
     for (size_t index = 0; index < items; ++index) {
       std::string content = filler_text(static_cast<uint32_t>(index), item_bytes);
       if (index % 100 == 7) content.replace(item_bytes / 2, 6, "needle");
-      history.push_back({{"id", text::new_uuid()},
+      history.push_back({{"id", new_uuid()},
                          {"content", content},
                          {"category", categorize_text(content)},
                          {"createdAt", 1'765'000'000'000 - static_cast<int64_t>(index)},

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/os_files.h"
 #include "common/strict_json.h"
+#include "common/uuid.h"
 #include "services/note_service/note_file_name.h"
 #include "services/note_service/note_search.h"
 #include "text/unicode_text.h"
@@ -256,7 +257,7 @@ size_t NoteService::search_cache_bytes() const {
   return search_cache_ ? search_cache_->memory_bytes() : 0;
 }
 
-std::string NoteService::new_note_id() { return text::new_uuid(); }
+std::string NoteService::new_note_id() { return new_uuid(); }
 
 void NoteService::announce_change() const {
   // The list's kept pieces, shared with the event: joined only when a
