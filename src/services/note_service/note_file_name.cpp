@@ -1,6 +1,7 @@
 #include "services/note_service/note_file_name.h"
 
 #include <array>
+#include <cstdint>
 
 namespace vyn {
 namespace {
@@ -20,7 +21,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 bool is_device_name(std::string_view file_name) {
   std::string_view stem = file_name.substr(0, file_name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",     "AUX",
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
                                                                "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kDevices) {
     if (equals_ignoring_ascii_case(stem, device)) return true;
@@ -45,8 +46,15 @@ bool is_storable_file_name(std::string_view file_name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20) return false;
     switch (c) {
-      case '/': case '\\': case ':':
-      case '<': case '>': case '"': case '|': case '?': case '*':
+      case '/':
+      case '\\':
+      case ':':
+      case '<':
+      case '>':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
         return false;
       default:
         break;
@@ -54,6 +62,22 @@ bool is_storable_file_name(std::string_view file_name) {
   }
   if (file_name.back() == '.' || file_name.back() == ' ') return false;
   return !is_device_name(file_name);
+}
+
+std::string note_date_digits(const std::tm& local) {
+  char digits[16];
+  const size_t length = std::strftime(digits, sizeof digits, "%y%m%d", &local);
+  return std::string(digits, length);
+}
+
+std::string new_note_file_name(const std::tm& local,
+                               const std::function<bool(const std::string&)>& is_taken) {
+  const std::string stem = "note" + note_date_digits(local);
+  std::string candidate = stem + ".md";
+  for (uint64_t number = 2; is_taken(candidate); ++number) {
+    candidate = stem + "_" + std::to_string(number) + ".md";
+  }
+  return candidate;
 }
 
 }  // namespace vyn

@@ -21,14 +21,6 @@ bool something_exists(const std::filesystem::path& path) {
          std::filesystem::file_type::not_found;
 }
 
-std::string local_date_digits(uint64_t now_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-  const std::tm local = os::local_time(seconds);
-  char digits[16];
-  const size_t length = std::strftime(digits, sizeof digits, "%y%m%d", &local);
-  return std::string(digits, length);
-}
-
 }  // namespace
 
 const std::string_view NoteService::kWelcomeText =
@@ -117,17 +109,12 @@ std::optional<std::filesystem::path> NoteService::note_path(std::string_view fil
 }
 
 std::string NoteService::allocate_file_name() const {
-  const std::string stem = "note" + local_date_digits(now_millis());
-  const auto is_taken = [&](const std::string& name) {
+  const std::tm local = os::local_time(static_cast<std::time_t>(now_millis() / 1000));
+  return new_note_file_name(local, [&](const std::string& name) {
     const bool listed = std::ranges::any_of(
         index_.notes(), [&](const NoteMetadata& note) { return note.file_name == name; });
     return listed || something_exists(folder_ / name);
-  };
-  std::string candidate = stem + ".md";
-  for (uint64_t number = 2; is_taken(candidate); ++number) {
-    candidate = stem + "_" + std::to_string(number) + ".md";
-  }
-  return candidate;
+  });
 }
 
 std::expected<void, AppError> NoteService::save_index() {

@@ -76,8 +76,8 @@ class NoteService final : public NoteFiles {
   // write or delete outside the notes folder.
   std::optional<std::filesystem::path> note_path(std::string_view file_name) const;
 
-  // "note" + local date ("%y%m%d") + ".md", or with "_2", "_3"... when a file
-  // in the folder or an index entry already has the name.
+  // The name for a note made now (new_note_file_name): the local date, and a
+  // number when a file in the folder or an index entry already has the name.
   std::string allocate_file_name() const;
 
   // Writes the whole index through a temporary file and a rename, from the
