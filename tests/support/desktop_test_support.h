@@ -169,6 +169,13 @@ inline Json run_in_page(WebKitWebView* view, const std::string& body) {
 
 inline void pump_for(double seconds);
 
+// Handles every event the X server has sent so far, such as the report of a
+// new clipboard owner.
+inline void settle() {
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
 // Whether the program carries the built interface (not the placeholder page).
 inline bool interface_built() {
   for (std::string_view path : embedded::paths()) {
