@@ -183,11 +183,13 @@ class NoteService final : public NoteFiles {
   bool take_in_folder_at_open();
   std::vector<std::string> names_in_folder() const;
   bool take_in_note_file(const std::string& file_name);
-  bool adopt_file(const std::string& file_name, bool conflict_copy);
+  // `kind`: Note or NoteConflictCopy.
+  bool adopt_file(const std::string& file_name, NoteFolderFile kind);
   // Adopts a note file or a conflict copy not listed yet, and lists it.
   bool adopt_if_new(const std::string& file_name, NoteFolderFile kind,
                     std::unordered_set<std::string>& listed);
-  bool take_in_index(const std::string& file_name, bool conflict_copy);
+  // `kind`: Index or IndexConflictCopy.
+  bool take_in_index(const std::string& file_name, NoteFolderFile kind);
 
   std::filesystem::path folder_;
   std::filesystem::path index_path_;

@@ -57,25 +57,25 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
     // An empty file holds nothing worth keeping: it counts as missing.
     settings = parse_settings(**text);
   }
-  if (settings) return SettingsService(file, *settings, false, events, files);
+  if (settings) return SettingsService(file, *settings, FileFound::Usable, events, files);
 
   // Damaged: kept aside, then the defaults are written in its place so the
   // next start does not find (and copy) the same damage again.
   errors << "[SettingsService] Failed to read settings: " << settings.error()
          << "; the default settings apply\n"
          << std::flush;
-  SettingsService service(file, Settings{}, true, events, files);
+  SettingsService service(file, Settings{}, FileFound::Damaged, events, files);
   if (auto saved = service.save(service.settings_); !saved) {
     errors << "[SettingsService] " << saved.error().text() << '\n' << std::flush;
   }
   return service;
 }
 
-SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
+SettingsService::SettingsService(std::filesystem::path file, Settings settings, FileFound found,
                                  EventSink& events, FileSystem& files)
     : file_(std::move(file)),
       settings_(settings),
-      file_damaged_(file_damaged),
+      file_damaged_(found == FileFound::Damaged),
       events_(&events),
       files_(&files) {}
 
