@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "common/files.h"
 #include "common/uuid.h"
+#include "platform/application_id.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "platform/headless/headless_platform.h"
@@ -71,7 +72,7 @@ class Fixture {
   explicit Fixture(size_t items, size_t item_bytes = kItemBytes) {
     char pattern[] = "/tmp/vyn-bench-XXXXXX";
     home_ = mkdtemp(pattern);
-    const std::filesystem::path folder = home_ / "com.vyn.productivity";
+    const std::filesystem::path folder = home_ / kApplicationId;
     std::filesystem::create_directories(folder);
     Json history = Json::array();
     for (size_t index = 0; index < items; ++index) {
@@ -101,7 +102,7 @@ class Fixture {
   Application& app() { return *app_; }
   const std::string& newest() const { return newest_; }
   std::filesystem::path history_file() const {
-    return home_ / "com.vyn.productivity" / "clipboard.json";
+    return home_ / kApplicationId / "clipboard.json";
   }
 
  private:

@@ -6,14 +6,13 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/application_id.h"
 #include "platform/gtk/desktop_platform.h"
 #include "platform/gtk/single_instance.h"
 #include "shortcuts/shortcut_handler.h"
 
 namespace vyn::gtk {
 namespace {
-
-constexpr const char* kApplicationId = "com.vyn.productivity";
 
 struct DesktopApp {
   GtkApplication* application = nullptr;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/application_id.h"
+
 namespace vyn::gtk {
 namespace {
 
@@ -28,13 +30,12 @@ Status DesktopNotifier::notify(std::string_view title, std::string_view body) {
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
-                        g_variant_new_string("com.vyn.productivity"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kApplicationId));
   GVariant* answer = g_dbus_connection_call_sync(
       bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
       "org.freedesktop.Notifications", "Notify",
-      g_variant_new("(susssasa{sv}i)", "vyn", 0u, "com.vyn.productivity", summary.c_str(),
-                    text.c_str(), &actions, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", "vyn", 0u, kApplicationId, summary.c_str(), text.c_str(),
+                    &actions, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   g_object_unref(bus);
   if (answer == nullptr) return failure(take_message(error));

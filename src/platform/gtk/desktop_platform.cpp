@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/application_id.h"
 #include "platform/gtk/xdg_autostart.h"
 
 namespace vyn::gtk {
@@ -10,14 +11,13 @@ namespace {
 
 // Website caches go to the XDG cache folder; without one, beside the data.
 std::filesystem::path cache_folder(const std::filesystem::path& data_folder) {
-  constexpr const char* kIdentifier = "com.vyn.productivity";
   if (const char* cache_home = std::getenv("XDG_CACHE_HOME");
       cache_home != nullptr && std::filesystem::path(cache_home).is_absolute()) {
-    return std::filesystem::path(cache_home) / kIdentifier / "webview";
+    return std::filesystem::path(cache_home) / kApplicationId / "webview";
   }
   if (const char* home = std::getenv("HOME");
       home != nullptr && std::filesystem::path(home).is_absolute()) {
-    return std::filesystem::path(home) / ".cache" / kIdentifier / "webview";
+    return std::filesystem::path(home) / ".cache" / kApplicationId / "webview";
   }
   return data_folder / "webview-cache";
 }

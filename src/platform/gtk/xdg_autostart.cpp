@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/application_id.h"
+
 namespace vyn::gtk {
 namespace {
 
-constexpr const char* kEntryName = "com.vyn.productivity.desktop";
+const std::string kEntryName = std::string(kApplicationId) + ".desktop";
 constexpr const char* kGroup = "Desktop Entry";
 
 std::string error_text(GError* error) {
@@ -68,7 +70,10 @@ std::string autostart_entry(std::string_view command) {
   text += command;
   text +=
       "\n"
-      "Icon=com.vyn.productivity\n"
+      "Icon=";
+  text += kApplicationId;
+  text +=
+      "\n"
       "Terminal=false\n"
       "StartupNotify=false\n"
       "X-GNOME-Autostart-enabled=true\n";

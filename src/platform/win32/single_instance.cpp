@@ -4,6 +4,7 @@
 
 #include "common/os_files.h"
 #include "common/sha256.h"
+#include "platform/application_id.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -15,7 +16,7 @@ std::wstring instance_name(const std::filesystem::path& data_folder) {
   for (wchar_t& character : folder) character = static_cast<wchar_t>(std::towlower(character));
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   const auto digest = sha256(narrow(folder));
-  std::wstring name = L"com.vyn.productivity-";
+  std::wstring name = std::wstring(kWideApplicationId.data()) + L"-";
   constexpr const wchar_t* kDigits = L"0123456789abcdef";
   for (size_t index = 0; index < 16; ++index) {
     name += kDigits[digest[index] >> 4];
@@ -24,7 +25,10 @@ std::wstring instance_name(const std::filesystem::path& data_folder) {
   return name;
 }
 
-UINT knock_message() { return ::RegisterWindowMessageW(L"com.vyn.productivity.bring-forward"); }
+UINT knock_message() {
+  const std::wstring name = std::wstring(kWideApplicationId.data()) + L".bring-forward";
+  return ::RegisterWindowMessageW(name.c_str());
+}
 
 std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
     const std::filesystem::path& data_folder) {
