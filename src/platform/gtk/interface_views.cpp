@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "common/os_files.h"
 #include "platform/shared/bridge_script.h"
 
 namespace vyn::gtk {
@@ -142,7 +143,7 @@ std::expected<void, std::string> InterfaceViews::build() {
   std::error_code error;
   std::filesystem::create_directories(options_.data_directory, error);
   if (error) {
-    return std::unexpected("Failed to create the web view data folder: " + error.message());
+    return std::unexpected("Failed to create the web view data folder: " + os::error_text(error));
   }
   std::filesystem::create_directories(options_.cache_directory, error);
   make_context();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/os_files.h"
 #include "platform/application_id.h"
 
 namespace vyn::gtk {
@@ -113,13 +114,13 @@ Status write_autostart(const std::filesystem::path& entry, LoginStart start,
   if (start == LoginStart::Off) {
     if (g_remove(entry.c_str()) != 0 && errno != ENOENT) {
       const int error = errno;
-      return failure("cannot remove " + entry.string() + ": " + g_strerror(error));
+      return failure("cannot remove " + entry.string() + ": " + os::error_text(error));
     }
     return {};
   }
   if (g_mkdir_with_parents(entry.parent_path().c_str(), 0700) != 0) {
     const int error = errno;
-    return failure("cannot make " + entry.parent_path().string() + ": " + g_strerror(error));
+    return failure("cannot make " + entry.parent_path().string() + ": " + os::error_text(error));
   }
   const std::string text = autostart_entry(command);
   GError* error = nullptr;
