@@ -5,25 +5,19 @@
 #include <string>
 
 #include "platform/application_id.h"
+#include "platform/linux/glib_error.h"
 
 namespace vyn::gtk {
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
 
-std::string take_message(GError* error) {
-  if (error != nullptr) g_dbus_error_strip_remote_error(error);
-  std::string text = error != nullptr ? error->message : "unknown error";
-  if (error != nullptr) g_error_free(error);
-  return text;
-}
-
 }  // namespace
 
 Status DesktopNotifier::notify(std::string_view title, std::string_view body) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) return failure(take_message(error));
+  if (bus == nullptr) return failure(take_error_text(error));
   const std::string summary(title);
   const std::string text(body);
   GVariantBuilder actions;
@@ -38,7 +32,7 @@ Status DesktopNotifier::notify(std::string_view title, std::string_view body) {
                     &actions, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   g_object_unref(bus);
-  if (answer == nullptr) return failure(take_message(error));
+  if (answer == nullptr) return failure(take_error_text(error));
   g_variant_unref(answer);
   return ok_status();
 }

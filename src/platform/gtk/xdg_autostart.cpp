@@ -9,18 +9,13 @@
 
 #include "common/os_files.h"
 #include "platform/application_id.h"
+#include "platform/linux/glib_error.h"
 
 namespace vyn::gtk {
 namespace {
 
 const std::string kEntryName = std::string(kApplicationId) + ".desktop";
 constexpr const char* kGroup = "Desktop Entry";
-
-std::string error_text(GError* error) {
-  std::string text = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
-  return text;
-}
 
 // Quoted as the desktop entry format requires for an argument with
 // reserved characters; "%" is doubled everywhere, as field codes start with it.
@@ -90,7 +85,7 @@ Outcome<LoginStart> read_autostart(const std::filesystem::path& entry) {
       g_clear_error(&error);
       return LoginStart::Off;
     }
-    return failure(error_text(error));
+    return failure(take_error_text(error));
   }
   GKeyFile* file = g_key_file_new();
   const bool parsed = g_key_file_load_from_data(file, contents, length, G_KEY_FILE_NONE, nullptr);
@@ -125,7 +120,7 @@ Status write_autostart(const std::filesystem::path& entry, LoginStart start,
   const std::string text = autostart_entry(command);
   GError* error = nullptr;
   if (!g_file_set_contents(entry.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-    return failure(error_text(error));
+    return failure(take_error_text(error));
   }
   return {};
 }
