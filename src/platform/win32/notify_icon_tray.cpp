@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/os_files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
@@ -76,13 +76,11 @@ Status NotifyIconTray::install(TraySpec description) {
 
 Status NotifyIconTray::install_here(TraySpec description) {
   HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr)
-    return failure("the tray menu could not be made: " +
-                   os::error_text(static_cast<int>(::GetLastError())));
+  if (menu == nullptr) return failure("the tray menu could not be made: " + last_error_text());
   for (size_t index = 0; index < description.items.size(); ++index) {
     const std::wstring label = wide(description.items[index].label);
     if (!::AppendMenuW(menu, MF_STRING, kFirstMenuCommand + index, label.c_str())) {
-      const std::string reason = os::error_text(static_cast<int>(::GetLastError()));
+      const std::string reason = last_error_text();
       ::DestroyMenu(menu);
       return failure("the tray menu item \"" + description.items[index].label +
                      "\" could not be made: " + reason);

@@ -2,9 +2,9 @@
 
 #include <cwctype>
 
-#include "common/os_files.h"
 #include "common/sha256.h"
 #include "platform/application_id.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -37,8 +37,7 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
   const std::wstring mutex_name = L"Local\\" + name;
   HANDLE mutex = ::CreateMutexW(nullptr, TRUE, mutex_name.c_str());
   if (mutex == nullptr) {
-    return std::unexpected("the single-instance guard could not be made: " +
-                           os::error_text(static_cast<int>(::GetLastError())));
+    return std::unexpected("the single-instance guard could not be made: " + last_error_text());
   }
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);

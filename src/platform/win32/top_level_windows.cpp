@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "common/os_files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
@@ -18,8 +18,6 @@ struct TopLevelWindows::Window {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"VynWindow";
-
-std::string last_error_text() { return os::error_text(static_cast<int>(::GetLastError())); }
 
 UINT dpi_of(HWND window) {
   const UINT dpi = ::GetDpiForWindow(window);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/os_files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
@@ -17,8 +17,6 @@ constexpr int kWriteAttempts = 10;
 constexpr DWORD kWriteRetryMs = 20;
 
 using TextAnswer = Outcome<std::optional<std::string>>;
-
-std::string last_error_text() { return os::error_text(static_cast<int>(::GetLastError())); }
 
 // Closes the clipboard when it leaves scope.
 class OpenedClipboard {
