@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/access_token.h"
+#include "text/ascii_case.h"
 
 namespace vyn::host {
 
@@ -22,16 +23,8 @@ bool host_allowed(std::optional<std::string_view> host, uint16_t port) {
   const std::string suffix = ":" + std::to_string(port);
   if (!host->ends_with(suffix)) return false;
   const std::string_view name = host->substr(0, host->size() - suffix.size());
-  if (name == "127.0.0.1") return true;
   // Host names compare without regard to case.
-  constexpr std::string_view kLocalhost = "localhost";
-  if (name.size() != kLocalhost.size()) return false;
-  for (size_t index = 0; index < name.size(); ++index) {
-    const char c = name[index];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != kLocalhost[index]) return false;
-  }
-  return true;
+  return name == "127.0.0.1" || text::equals_ignoring_ascii_case(name, "localhost");
 }
 
 std::optional<Refusal> refusal_for(const RequestHead& head, std::string_view own_origin,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/ascii_case.h"
 #include "text/unicode_data.h"
 
 namespace vyn::text::tables {
@@ -84,8 +85,7 @@ std::string full_lower(std::string_view text) {
   while (index < text.size()) {
     const unsigned char byte = static_cast<unsigned char>(text[index]);
     if (byte < 0x80) {
-      lower += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + ('a' - 'A'))
-                                            : static_cast<char>(byte);
+      lower += to_ascii_lower(static_cast<char>(byte));
       ++index;
       continue;
     }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "text/ascii_case.h"
 #include "text/unicode_data.h"
 #include "text/utf8_lead_bytes.h"
 
@@ -31,11 +32,7 @@ std::string to_lower(std::string_view text) {
   bool ascii = true;
   for (unsigned char c : text) ascii = ascii && c < 0x80;
   if (ascii) {
-    std::string lower(text);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
+    return to_ascii_lower(text);
   }
   return unicode::full_lower(text);
 }

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/ascii_case.h"
+
 extern char** environ;
 
 namespace vyn::host::testing {
@@ -64,18 +66,13 @@ bool read_some(int fd, std::string& into, int wait_ms) {
   return true;
 }
 
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string request_text(int port, const std::string& method, const std::string& target,
                          const Headers& headers, const std::string& body, bool close) {
   std::ostringstream text;
   text << method << ' ' << target << " HTTP/1.1\r\n";
-  const bool own_host = std::ranges::any_of(
-      headers, [](const auto& header) { return lower(header.first) == "host"; });
+  const bool own_host = std::ranges::any_of(headers, [](const auto& header) {
+    return text::equals_ignoring_ascii_case(header.first, "host");
+  });
   if (!own_host) text << "Host: 127.0.0.1:" << port << "\r\n";
   for (const auto& [name, value] : headers) text << name << ": " << value << "\r\n";
   if (method == "POST" || !body.empty()) text << "Content-Length: " << body.size() << "\r\n";
@@ -112,10 +109,11 @@ HttpReply parse_reply(const std::string& raw) {
     if (colon == std::string::npos) continue;
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(' '));
-    reply.headers[lower(line.substr(0, colon))] = value;
+    reply.headers[text::to_ascii_lower(line.substr(0, colon))] = value;
   }
   reply.body = raw.substr(head_end + 4);
-  if (lower(reply.headers["transfer-encoding"]) == "chunked") reply.body = dechunk(reply.body);
+  if (text::equals_ignoring_ascii_case(reply.headers["transfer-encoding"], "chunked"))
+    reply.body = dechunk(reply.body);
   return reply;
 }
 

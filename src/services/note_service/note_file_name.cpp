@@ -3,18 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "text/ascii_case.h"
+
 namespace vyn {
 namespace {
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // Windows reads these as devices whatever follows the first dot ("nul.md",
 // "com1.tar.gz"), and ignores spaces before that dot ("CON .md").
@@ -24,13 +16,14 @@ bool is_device_name(std::string_view file_name) {
   static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
                                                                "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kDevices) {
-    if (equals_ignoring_ascii_case(stem, device)) return true;
+    if (text::equals_ignoring_ascii_case(stem, device)) return true;
   }
   // COM and LPT with a digit, or with a superscript one, two or three
   // (U+00B9, U+00B2, U+00B3), which Windows counts as digits here.
   if (stem.size() < 4) return false;
   const std::string_view prefix = stem.substr(0, 3);
-  if (!equals_ignoring_ascii_case(prefix, "COM") && !equals_ignoring_ascii_case(prefix, "LPT")) {
+  if (!text::equals_ignoring_ascii_case(prefix, "COM") &&
+      !text::equals_ignoring_ascii_case(prefix, "LPT")) {
     return false;
   }
   const std::string_view number = stem.substr(3);
