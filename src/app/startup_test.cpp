@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "common/os_files.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn {
 namespace {
@@ -98,14 +100,10 @@ namespace {
 
 // Whether the headless platform recorded `name` within a few seconds.
 bool event_arrives(testing::HeadlessApp& app, std::string_view name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& event : app.os->events()) {
-      if (event.name == name) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return testing::wait_until([&] {
+    return std::ranges::any_of(app.os->events(),
+                               [&](const auto& event) { return event.name == name; });
+  });
 }
 
 TEST(StartupTest, TheTimerLoopRestsWithoutASessionAndCountsDownOnceOneStartsOrResumes) {
@@ -193,10 +191,7 @@ TEST(StartupTest, WhereNewClipboardOwnersAreReportedTheWatcherReadsOnlyWhenTold)
   EXPECT_TRUE(clipboard.has_handler());
 
   // The first read at start, then none while nothing is copied.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (clipboard.reads == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  testing::wait_until([&] { return clipboard.reads > 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(clipboard.reads.load(), 1);
 

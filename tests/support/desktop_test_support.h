@@ -62,6 +62,17 @@ inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> ar
   return {pid, line};
 }
 
+// Waits for the process to end; its exit status, or -1 when it did not end
+// in time or did not exit normally.
+inline int wait_for_exit(pid_t pid, double seconds) {
+  int status = 0;
+  const bool ended = wait_until(
+      [&] { return waitpid(pid, &status, WNOHANG) != 0; },
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+      std::chrono::milliseconds(20));
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Whether `program` is on PATH, for tests that skip without it.
 inline bool on_path(const char* program) {
   gchar* found = g_find_program_in_path(program);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/wait_until.h"
 #include "text/ascii_case.h"
 
 extern char** environ;
@@ -144,20 +145,18 @@ bool RawConnection::send(const std::string& data) {
 
 std::string RawConnection::read_to_end(std::chrono::milliseconds patience) {
   std::string raw;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline && read_some(socket_, raw, 50)) {
-  }
+  vyn::testing::wait_until([&] { return !read_some(socket_, raw, 50); }, patience, [] {});
   return raw;
 }
 
 bool RawConnection::closed_by_host(std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
   std::string dropped;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!read_some(socket_, dropped, 50)) return true;
-    dropped.clear();
-  }
-  return false;
+  return vyn::testing::wait_until(
+      [&] {
+        dropped.clear();
+        return !read_some(socket_, dropped, 50);
+      },
+      patience, [] {});
 }
 
 HttpReply http_request(int port, const std::string& method, const std::string& target,
@@ -165,9 +164,8 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
   const int fd = connect_to(port);
   send_all(fd, request_text(port, method, target, headers, body, true));
   std::string raw;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (std::chrono::steady_clock::now() < deadline && read_some(fd, raw, 100)) {
-  }
+  vyn::testing::wait_until([&] { return !read_some(fd, raw, 100); },
+                           std::chrono::milliseconds(kPatienceMs), [] {});
   ::close(fd);
   return parse_reply(raw);
 }
@@ -193,12 +191,9 @@ const std::string& EventStream::received(std::chrono::milliseconds wait) {
 }
 
 bool EventStream::wait_for(const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (received_.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    received(std::chrono::milliseconds(100));
-  }
-  return true;
+  return vyn::testing::wait_until([&] { return received_.find(text) != std::string::npos; },
+                                  std::chrono::milliseconds(kPatienceMs),
+                                  [&] { received(std::chrono::milliseconds(100)); });
 }
 
 bool EventStream::subscribed() {
@@ -245,10 +240,10 @@ ServingChild::ServingChild(const std::filesystem::path& data_home,
   if (spawned != 0) throw std::runtime_error("cannot start " + std::string(VYN_BINARY));
 
   std::string output;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    if (!read_some(stdout_, output, 100)) break;
-  }
+  bool ended = false;
+  vyn::testing::wait_until([&] { return ended || output.find('\n') != std::string::npos; },
+                           std::chrono::milliseconds(kPatienceMs),
+                           [&] { ended = !read_some(stdout_, output, 100); });
   ready_line_ = output.substr(0, output.find('\n'));
   static const std::regex kReady(
       R"(Vyn is serving at http://127\.0\.0\.1:(\d+)/#token=([A-Za-z0-9_-]+))");

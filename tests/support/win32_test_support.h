@@ -13,23 +13,21 @@
 
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
+#include "support/wait_until.h"
 
 namespace vyn::win32 {
 
 // Runs this thread's messages until `done` holds (bounded: 10 s).
 inline bool pump_until(const std::function<bool()>& done,
                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  return testing::wait_until(done, limit, [] {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
+  });
 }
 
 // Runs `work` on another thread while this one runs the loop.
