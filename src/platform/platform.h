@@ -6,10 +6,12 @@
 #include "common/file_system.h"
 #include "platform/app_shell.h"
 #include "platform/clock.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/event_sink.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/notifier.h"
+#include "platform/program_runner.h"
 #include "platform/system_clipboard.h"
 #include "platform/tray.h"
 #include "platform/window_shell.h"
@@ -29,6 +31,12 @@ struct Platform {
   // Every change the core makes to its files. The computer's own unless a
   // test stands in between.
   FileSystem& files = FileSystem::real();
+  // Where other programs can be started; null where they cannot (then the
+  // session-end command is reported as not available).
+  ProgramRunner* programs = nullptr;
+  // How the global keys are bound on this desktop; where the system lets
+  // vyn take them, there is nothing to set up.
+  DesktopShortcuts& shortcut_setup = DesktopShortcuts::taken_by_system();
 };
 
 }  // namespace vyn

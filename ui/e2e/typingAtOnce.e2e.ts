@@ -30,7 +30,7 @@ describe("typing at once", () => {
     await page.locator("button.history-card", { hasText: "Recent Activity" }).click();
     await page.keyboard.type("links");
     expect(await page.getByPlaceholder("Search all...").inputValue()).toBe("links");
-    await expect.poll(() => page.locator("article.history-entry").count()).toBe(1);
+    await expect.poll(() => page.locator(".history-entry").count()).toBe(1);
   });
 
   it("reaches the clipboard panel's search field as soon as the panel starts", async () => {

@@ -11,6 +11,8 @@ import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
+import { DayPlanSettings } from "./DayPlanSettings";
+import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
@@ -113,6 +115,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
             <h3>Startup</h3>
             <StartAtLoginRow />
           </section>
+          <DayPlanSettings />
           <section>
             <h3>Clipboard &amp; Workspace</h3>
             <Row label="History" help="Store clipboard & task history locally">
@@ -142,6 +145,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
             <div class="shortcut-list">
