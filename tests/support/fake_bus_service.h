@@ -15,6 +15,24 @@
 
 namespace vyn::testing {
 
+// The parts of well-known services the tests stand in for: the notification
+// service's Notify, and the tray watcher's registration.
+inline constexpr const char* kNotificationsServiceXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+inline constexpr const char* kStatusNotifierWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)";
+
 class FakeBusService {
  public:
   // Answers every method call with `answer(method, parameters)` (may be null

@@ -10,9 +10,11 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
+#include "platform/win32/wide_text.h"
 #include "support/wait_until.h"
 
 namespace vyn::win32 {
@@ -37,6 +39,17 @@ T from_another_thread(std::function<T()> work) {
   EXPECT_TRUE(pump_until(
       [&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
   return answer.get();
+}
+
+// The labels of `menu`'s items, in order.
+inline std::vector<std::string> item_labels(HMENU menu) {
+  std::vector<std::string> labels;
+  for (int index = 0; index < ::GetMenuItemCount(menu); ++index) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
+    labels.push_back(narrow(text));
+  }
+  return labels;
 }
 
 // A hidden message window and the main thread it carries.

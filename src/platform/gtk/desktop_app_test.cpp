@@ -325,12 +325,6 @@ TEST_F(ClipboardHistoryTest, APasswordManagersSecretStaysOutOfTheHistory) {
 
 // --- Tray ---------------------------------------------------------------------
 
-constexpr const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  </interface>
-</node>)";
-
 GVariant* call(const std::string& name, const char* path, const char* interface, const char* method,
                GVariant* parameters) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -342,7 +336,8 @@ GVariant* call(const std::string& name, const char* path, const char* interface,
 }
 
 TEST_F(DesktopAppTest, TheTrayTogglesTheMainWindowAndQuitEndsWithStatusZero) {
-  FakeBusService watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kWatcherXml,
+  FakeBusService watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                         kStatusNotifierWatcherXml,
                          [](const std::string&, GVariant*) { return nullptr; });
   ASSERT_TRUE(watcher.serving());
   start();

@@ -13,17 +13,6 @@
 namespace vyn::testing {
 namespace {
 
-constexpr const char* kNotificationsXml = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-  </interface>
-</node>)";
-
 TEST(DesktopNotifierTest, FailsWithTheBusErrorWhenNoServiceRuns) {
   gtk::DesktopNotifier notifier;
   const Status sent = notifier.notify("Focus Session Completed 🎯", "body");
@@ -33,7 +22,7 @@ TEST(DesktopNotifierTest, FailsWithTheBusErrorWhenNoServiceRuns) {
 
 TEST(DesktopNotifierTest, SendsTitleAndBodyToTheNotificationService) {
   FakeBusService service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         kNotificationsXml,
+                         kNotificationsServiceXml,
                          [](const std::string&, GVariant*) { return g_variant_new("(u)", 7u); });
   ASSERT_TRUE(service.serving());
   gtk::DesktopNotifier notifier;

@@ -14,12 +14,6 @@
 namespace vyn::testing {
 namespace {
 
-constexpr const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  </interface>
-</node>)";
-
 struct TrayLog {
   std::vector<std::string> menu;
   std::vector<TrayIconEvent> icon;
@@ -31,28 +25,6 @@ TraySpec spec_for(TrayLog& log) {
   description.on_menu = [&log](std::string_view id) { log.menu.emplace_back(id); };
   description.on_icon = [&log](const TrayIconEvent& event) { log.icon.push_back(event); };
   return description;
-}
-
-// Calls a method of this process's own bus objects without blocking the loop.
-GVariant* call_own(const char* name, const char* path, const char* interface, const char* method,
-                   GVariant* parameters) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  struct Reply {
-    bool done = false;
-    GVariant* value = nullptr;
-  } reply;
-  g_dbus_connection_call(
-      bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-      nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* reply = static_cast<Reply*>(data);
-        reply->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        reply->done = true;
-      },
-      &reply);
-  pump_until([&] { return reply.done; });
-  g_object_unref(bus);
-  return reply.value;
 }
 
 // Owns the XEmbed tray manager's selection of screen 0, as a panel with a
@@ -110,7 +82,7 @@ TEST(StatusNotifierTrayTest, WithoutAnyTrayHostTheFailureNamesTheFix) {
 }
 
 TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
-  FakeBusService watcher(gtk::kWatcherName, "/StatusNotifierWatcher", kWatcherXml,
+  FakeBusService watcher(gtk::kWatcherName, "/StatusNotifierWatcher", kStatusNotifierWatcherXml,
                          [](const std::string&, GVariant*) { return nullptr; });
   ASSERT_TRUE(watcher.serving());
   gtk::MainThread main;
@@ -129,14 +101,14 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   const std::string name = tray.bus_name();
   // The host reads the icon and the menu's path.
   GVariant* pixmap =
-      call_own(name.c_str(), gtk::kItemPath, "org.freedesktop.DBus.Properties", "Get",
-               g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
+      call_on_bus(name.c_str(), gtk::kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                  g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
   ASSERT_NE(pixmap, nullptr);
   g_variant_unref(pixmap);
 
   // A left click on the icon.
-  GVariant* activated = call_own(name.c_str(), gtk::kItemPath, "org.kde.StatusNotifierItem",
-                                 "Activate", g_variant_new("(ii)", 10, 10));
+  GVariant* activated = call_on_bus(name.c_str(), gtk::kItemPath, "org.kde.StatusNotifierItem",
+                                    "Activate", g_variant_new("(ii)", 10, 10));
   ASSERT_NE(activated, nullptr);
   g_variant_unref(activated);
   ASSERT_TRUE(pump_until([&] { return log.icon.size() >= 2; }));
@@ -151,8 +123,8 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   // announces a new layout).
   GVariant* layout = nullptr;
   ASSERT_TRUE(pump_until([&] {
-    layout = call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
-                      g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    layout = call_on_bus(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+                         g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
     return layout != nullptr;
   }));
   const auto items = menu_entries(layout);
@@ -162,8 +134,8 @@ TEST(StatusNotifierTrayTest, ExportsAnItemTheWatcherCanDrive) {
   EXPECT_EQ(items[1].second, "Quit vyn");
 
   GVariant* clicked =
-      call_own(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "Event",
-               g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u));
+      call_on_bus(name.c_str(), gtk::kMenuPath, "com.canonical.dbusmenu", "Event",
+                  g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u));
   if (clicked != nullptr) g_variant_unref(clicked);
   EXPECT_TRUE(pump_until([&] { return !log.menu.empty(); }));
   EXPECT_EQ(log.menu, std::vector<std::string>{"quit"});

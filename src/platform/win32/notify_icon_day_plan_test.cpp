@@ -13,7 +13,6 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/win32/notify_icon_tray.h"
 #include "platform/win32/top_level_windows.h"
-#include "platform/win32/wide_text.h"
 #include "services/reminder_service/reminder_schedule.h"
 #include "support/win32_test_support.h"
 
@@ -78,11 +77,7 @@ class DayPlanTrayTest : public ::testing::Test {
   std::vector<std::string> menu_labels() {
     std::vector<std::string> labels;
     icon.set_menu_opened_observer([&](HMENU menu) {
-      for (int index = 0; index < ::GetMenuItemCount(menu); ++index) {
-        wchar_t text[128] = {};
-        ::GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
-        labels.push_back(narrow(text));
-      }
+      labels = item_labels(menu);
       ::EndMenu();
     });
     ::PostMessageW(loop.window->hwnd(), kTrayMessage, MAKEWPARAM(10, 10),

@@ -6,7 +6,6 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/win32/top_level_windows.h"
-#include "platform/win32/wide_text.h"
 #include "support/win32_test_support.h"
 #include "tray/tray_manager.h"
 
@@ -42,11 +41,7 @@ TEST(NotifyIconTray, TheIconIsAddedItsCallbacksDriveTheHandlersAndExplorerRestar
   // The context-menu gesture opens the four items in order, and no toggle.
   std::vector<std::string> labels;
   tray.set_menu_opened_observer([&](HMENU menu) {
-    for (int index = 0; index < ::GetMenuItemCount(menu); ++index) {
-      wchar_t text[128] = {};
-      ::GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
-      labels.push_back(narrow(text));
-    }
+    labels = item_labels(menu);
     ::EndMenu();
   });
   ::PostMessageW(hwnd, kTrayMessage, MAKEWPARAM(10, 10), MAKELPARAM(WM_CONTEXTMENU, 1));

@@ -161,6 +161,37 @@ TEST(Win32Clipboard, TextMarkedForNoMonitorOrNoHistoryIsNotRead) {
   EXPECT_EQ(*read_until(clipboard, "shareable"), "shareable");
 }
 
+// The clipboard held open by another thread, as another program would hold
+// it, from construction until release().
+class ClipboardHeldOpen {
+ public:
+  ClipboardHeldOpen()
+      : holder_([this] {
+          auto made = MessageWindow::create();
+          EXPECT_TRUE(made.has_value());
+          if (made) {
+            while (!::OpenClipboard((*made)->hwnd())) ::Sleep(5);
+          }
+          opened_.set_value();
+          release_.get_future().wait();
+          if (made) ::CloseClipboard();
+        }) {
+    opened_.get_future().wait();
+  }
+  ~ClipboardHeldOpen() { release(); }
+
+  void release() {
+    if (!holder_.joinable()) return;
+    release_.set_value();
+    holder_.join();
+  }
+
+ private:
+  std::promise<void> opened_;
+  std::promise<void> release_;
+  std::thread holder_;
+};
+
 TEST(Win32Clipboard, AClipboardHeldOpenElsewhereIsNothingThisTimeAndReadLater) {
   Loop loop;
   Win32Clipboard clipboard(*loop.window);
@@ -168,23 +199,11 @@ TEST(Win32Clipboard, AClipboardHeldOpenElsewhereIsNothingThisTimeAndReadLater) {
   put_on_clipboard(other.window->hwnd(), "before", {});
   EXPECT_EQ(*read_until(clipboard, "before"), "before");
   put_on_clipboard(other.window->hwnd(), "after", {});
-  // Another thread (as another program would) holds it open.
-  std::promise<void> opened;
-  std::promise<void> release;
-  std::thread holder([&] {
-    auto made = MessageWindow::create();
-    ASSERT_TRUE(made.has_value());
-    while (!::OpenClipboard((*made)->hwnd())) ::Sleep(5);
-    opened.set_value();
-    release.get_future().wait();
-    ::CloseClipboard();
-  });
-  opened.get_future().wait();
+  ClipboardHeldOpen held;
   pump_until([] { return false; }, std::chrono::milliseconds(100));
   auto busy = clipboard.read_text();
   EXPECT_FALSE(busy.has_value());
-  release.set_value();
-  holder.join();
+  held.release();
   EXPECT_EQ(*read_until(clipboard, "after"), "after");
 }
 
@@ -198,23 +217,12 @@ TEST(Win32Clipboard, AnUnchangedClipboardIsAnsweredFromTheLastReadUntilThatIsDro
   pump_until([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(clipboard.read_text(), (Outcome<std::optional<std::string>>("kept")));
 
-  std::promise<void> opened;
-  std::promise<void> release;
-  std::thread holder([&] {
-    auto made = MessageWindow::create();
-    ASSERT_TRUE(made.has_value());
-    while (!::OpenClipboard((*made)->hwnd())) ::Sleep(5);
-    opened.set_value();
-    release.get_future().wait();
-    ::CloseClipboard();
-  });
-  opened.get_future().wait();
+  ClipboardHeldOpen held;
   // Held open elsewhere, but unchanged: no need to open it.
   EXPECT_EQ(clipboard.read_text(), (Outcome<std::optional<std::string>>("kept")));
   clipboard.drop_cached_text();
   EXPECT_FALSE(clipboard.read_text().has_value());
-  release.set_value();
-  holder.join();
+  held.release();
   EXPECT_EQ(*read_until(clipboard, "kept"), "kept");
 }
 
