@@ -19,9 +19,9 @@
 #include "app/startup.h"
 #include "common/files.h"
 #include "common/uuid.h"
-#include "platform/application_id.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
+#include "platform/application_id.h"
 #include "platform/headless/headless_platform.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "text/unicode_text.h"
@@ -101,9 +101,7 @@ class Fixture {
   HeadlessPlatform& os() { return *os_; }
   Application& app() { return *app_; }
   const std::string& newest() const { return newest_; }
-  std::filesystem::path history_file() const {
-    return home_ / kApplicationId / "clipboard.json";
-  }
+  std::filesystem::path history_file() const { return home_ / kApplicationId / "clipboard.json"; }
 
  private:
   std::filesystem::path home_;
@@ -202,7 +200,8 @@ void BM_CaptureAgainstFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(replace_file(FileSystem::real(), copy, bytes));
     const auto floor_done = Clock::now();
     capture_ms.push_back(std::chrono::duration<double, std::milli>(captured - started).count());
-    floor_ms.push_back(std::chrono::duration<double, std::milli>(floor_done - floor_started).count());
+    floor_ms.push_back(
+        std::chrono::duration<double, std::milli>(floor_done - floor_started).count());
   }
   const auto median = [](std::vector<double> values) {
     std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));

@@ -15,9 +15,9 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "platform/headless/headless_platform.h"
 #include "services/timer_service/tick_loop.h"
-#include "common/uuid.h"
 
 namespace vyn {
 namespace {

@@ -67,9 +67,7 @@ HeadlessApp::HeadlessApp(bool start_now) {
 
 HeadlessApp::~HeadlessApp() { app.reset(); }
 
-std::filesystem::path HeadlessApp::data_folder() const {
-  return data_home.path() / kApplicationId;
-}
+std::filesystem::path HeadlessApp::data_folder() const { return data_home.path() / kApplicationId; }
 
 bool HeadlessApp::start() {
   auto started = Application::start(os->platform(), errors, loops);

@@ -4,9 +4,6 @@
 #include "common/json_writer.h"
 
 namespace vyn {
-namespace {
-
-}  // namespace
 
 Json to_json(const ClipboardItem& item) {
   Json json = Json::object();
