@@ -5,6 +5,7 @@
 
 #include "app/day_plan_tick.h"
 #include "common/files.h"
+#include "common/os_files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/note_service/note_upkeep.h"
 #include "services/sync_service/sync_tick.h"
@@ -71,7 +72,7 @@ std::expected<std::filesystem::path, std::string> resolve_data_folder(AppShell& 
   std::error_code error;
   const std::filesystem::path working = std::filesystem::current_path(error);
   if (error)
-    return std::unexpected("Failed to determine the working directory: " + error.message());
+    return std::unexpected("Failed to determine the working directory: " + os::error_text(error));
   return working / ".vyn_data";
 }
 

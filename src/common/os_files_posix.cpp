@@ -50,8 +50,8 @@ std::expected<std::string, Error> read_to_end(int fd, uint64_t max_bytes, size_t
     }
     text.append(buffer, static_cast<size_t>(count));
     if (text.size() > max_bytes) {
-      return std::unexpected(own_error(
-          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+      return std::unexpected(
+          own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
     }
   }
 }
@@ -61,6 +61,9 @@ std::expected<std::string, Error> read_to_end(int fd, uint64_t max_bytes, size_t
 std::string error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
+
+// Both the generic and the system category hold errno values here.
+std::string error_text(const std::error_code& error) { return error_text(error.value()); }
 
 std::expected<std::string, Error> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -97,8 +100,8 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   }
   if (static_cast<uint64_t>(info.st_size) > max_bytes) {
     ::close(fd);
-    return std::unexpected(own_error(Error::Kind::TooLarge,
-                                     "larger than " + std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(
+        own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   auto text = read_to_end(fd, max_bytes, static_cast<size_t>(info.st_size));
   ::close(fd);
@@ -242,10 +245,10 @@ std::expected<void, Error> sync_folder(const std::filesystem::path& path) {
 std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                      static_cast<uint64_t>(info.st_size),
-                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                          info.st_mtim.tv_nsec};
+  return FileIdentity{
+      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+      static_cast<uint64_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {

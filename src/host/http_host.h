@@ -67,7 +67,7 @@ class HttpHost {
   void finish_command(std::unique_ptr<CommandJob> job);
   static gboolean on_keep_alive(gpointer self);
 
-  void handle(SoupServerMessage* message, const char* path, GHashTable* query);
+  void handle(SoupServerMessage* message, const char* path);
   void serve_asset(SoupServerMessage* message, const char* path);
   void start_command(SoupServerMessage* message, const Route& route);
   void emit_event(SoupServerMessage* message, const Route& route);

@@ -1,42 +1,9 @@
 #include "models/clipboard/clipboard_item.h"
 
-#include <limits>
-
+#include "common/json_fields.h"
 #include "common/json_writer.h"
 
 namespace vyn {
-namespace {
-
-const std::string* string_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_string()) return nullptr;
-  return found->get_ptr<const std::string*>();
-}
-
-// Integers only: a fraction or an exponent form is not a count of milliseconds.
-std::optional<int64_t> signed_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end()) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const uint64_t value = found->get<uint64_t>();
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<int64_t>();
-  return std::nullopt;
-}
-
-std::optional<uint64_t> unsigned_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end()) return std::nullopt;
-  if (found->is_number_unsigned()) return found->get<uint64_t>();
-  if (found->is_number_integer() && found->get<int64_t>() >= 0) {
-    return static_cast<uint64_t>(found->get<int64_t>());
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 Json to_json(const ClipboardItem& item) {
   Json json = Json::object();
@@ -79,8 +46,8 @@ std::optional<ClipboardItem> clipboard_item_from_json(const Json& json) {
   const std::string* id = string_member(json, "id");
   const std::string* content = string_member(json, "content");
   const std::string* category = string_member(json, "category");
-  const std::optional<int64_t> created_at = signed_member(json, "createdAt");
-  const std::optional<uint64_t> char_count = unsigned_member(json, "charCount");
+  const std::optional<int64_t> created_at = integer_member(json, "createdAt");
+  const std::optional<uint64_t> char_count = non_negative_integer_member(json, "charCount");
   const std::string* preview = string_member(json, "preview");
   if (!id || !content || !category || !created_at || !char_count || !preview) return std::nullopt;
   return ClipboardItem{*id, *content, *category, *created_at, *char_count, *preview};

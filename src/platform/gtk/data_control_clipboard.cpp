@@ -15,6 +15,7 @@
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/waiting_reads.h"
 #include "platform/linux/pipe_transfer.h"
+#include "text/ascii_case.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace vyn::gtk {
@@ -75,12 +76,6 @@ constexpr PipeLimits kTextLimits{.max_bytes = 1 << 20, .limit = std::chrono::sec
 constexpr PipeLimits kHintLimits{.max_bytes = 256, .limit = std::chrono::seconds(5)};
 constexpr std::chrono::milliseconds kServeLimit{5000};
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
 // Another program's offer: its proxy and the MIME types it announced. The
 // proxy goes with the last holder (a read in progress keeps it), unless the
 // connection is gone by then.
@@ -96,13 +91,14 @@ struct Offer {
     }
   }
   bool offers(std::string_view type) const {
-    return std::ranges::any_of(
-        types, [&](const std::string& offered) { return lower(offered) == lower(type); });
+    return std::ranges::any_of(types, [&](const std::string& offered) {
+      return text::equals_ignoring_ascii_case(offered, type);
+    });
   }
   std::optional<std::string> text_type() const {
     for (const char* wanted : kTextTypes) {
       for (const std::string& offered : types) {
-        if (lower(offered) == wanted) return offered;
+        if (text::equals_ignoring_ascii_case(offered, wanted)) return offered;
       }
     }
     return std::nullopt;

@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "common/os_files.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 namespace {
@@ -39,7 +40,7 @@ Outcome<FolderAnswer> ask(const FolderQuestion& question, HWND owner) {
   // Only a folder of the file system: a library or a phone has no path.
   result = dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
   if (FAILED(result)) return failure(hresult_text(result));
-  (void)dialog->SetTitle(webview2::wide(question.title).c_str());
+  (void)dialog->SetTitle(wide(question.title).c_str());
   if (!question.start.empty()) {
     IShellItem* start = nullptr;
     // A start that cannot be opened leaves the dialog where Windows opens it.
@@ -90,7 +91,7 @@ Outcome<FolderAnswer> FolderDialog::choose_folder(const FolderQuestion& question
     question_ = question;
     done_ = std::move(done);
     if (!::PostMessageW(window_.hwnd(), kFolderDialogMessage, 0, 0)) {
-      std::exchange(done_, nullptr)(failure(os::error_text(static_cast<int>(::GetLastError()))));
+      std::exchange(done_, nullptr)(failure(last_error_text()));
     }
   });
 }

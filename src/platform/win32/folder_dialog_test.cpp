@@ -10,29 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "common/os_files.h"
+#include "support/wait_until.h"
+#include "support/win32_test_support.h"
 
 namespace vyn::win32 {
 namespace {
 
 constexpr const wchar_t* kTitle = L"Choose a test folder";
-
-// Runs this thread's messages until `done` holds (bounded: 20 s).
-bool pump_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 // The dialog once it is on the screen (bounded: 10 s), or null.
 HWND find_dialog() {
@@ -108,15 +94,12 @@ TEST_F(FolderDialogTest, IsModalKeepsTheQueueFlowingRefusesASecondAskAndAnswersC
     seen.owner_enabled = ::IsWindowEnabled(owner_) != FALSE;
     std::atomic<bool> ran = false;
     main_->post([&ran] { ran = true; });
-    for (int attempt = 0; attempt < 250 && !ran; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    seen.queue_ran = ran;
+    seen.queue_ran = testing::wait_until([&] { return ran.load(); }, std::chrono::seconds(5));
     seen.second = dialog_->choose_folder({"another", {}});
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return seen;
   });
-  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }));
+  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }, std::chrono::seconds(20)));
   const Seen seen = person.get();
   ASSERT_TRUE(seen.dialog) << "no folder dialog came";
   EXPECT_FALSE(seen.owner_enabled) << "the dialog is modal to its owner";
@@ -150,7 +133,7 @@ TEST_F(FolderDialogTest, AFolderTypedInIsTheAnswer) {
     ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     return true;
   });
-  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }));
+  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }, std::chrono::seconds(20)));
   ASSERT_TRUE(person.get()) << "no folder dialog with a name box came";
   const Outcome<FolderAnswer> answer = asked.get();
   ASSERT_TRUE(answer.has_value()) << answer.error();
@@ -168,7 +151,7 @@ TEST_F(FolderDialogTest, ShuttingDownReleasesTheWaitingCaller) {
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return true;
   });
-  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }));
+  ASSERT_TRUE(pump_until([&] { return ready(asked) && ready(person); }, std::chrono::seconds(20)));
   ASSERT_TRUE(person.get()) << "no folder dialog came";
   EXPECT_EQ(asked.get(), Outcome<FolderAnswer>(failure(kShuttingDown)));
 }

@@ -1,7 +1,7 @@
 #include "services/clipboard_service/clipboard_commands.h"
 
 #include "app/app_state.h"
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 namespace vyn::clipboard_commands {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/json_writer.h"
+#include "common/uuid.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "services/clipboard_service/clipboard_file.h"
@@ -104,7 +105,7 @@ std::optional<ClipboardItem> ClipboardService::capture(std::string_view text) {
   });
 
   ClipboardItem item{
-      .id = text::new_uuid(),
+      .id = new_uuid(),
       .content = std::string(text),
       .category = std::string(categorize_text(trimmed)),
       .created_at = static_cast<int64_t>(clock_->now_ms()),

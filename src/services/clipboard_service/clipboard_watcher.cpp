@@ -26,9 +26,9 @@ std::optional<SettingsSeen> look_at_settings(AppContext& context) {
 uint64_t fingerprint(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // What the watcher keeps of a text it passed over: never the text itself.
-auto passed_over(std::string_view text, bool sensitive) {
+auto passed_over(std::string_view text, ClipboardWatcher::PassedOver::Reason reason) {
   return std::make_optional<ClipboardWatcher::PassedOver>(
-      {.size = text.size(), .fingerprint = fingerprint(text), .sensitive = sensitive});
+      {.size = text.size(), .fingerprint = fingerprint(text), .reason = reason});
 }
 
 // Overwrites a refused secret before its memory goes back to the allocator.
@@ -92,7 +92,8 @@ bool ClipboardWatcher::tick(AppContext& context) {
     resume_pending_ = false;
     const bool sensitive =
         after->settings.sensitive_content && find_sensitive_content(text).has_value();
-    passed_over_ = passed_over(text, sensitive);
+    passed_over_ = passed_over(
+        text, sensitive ? PassedOver::Reason::Secret : PassedOver::Reason::ThereWhenHistoryResumed);
     if (sensitive) {
       wipe(text);
       context.platform.clipboard.drop_cached_text();
@@ -101,7 +102,7 @@ bool ClipboardWatcher::tick(AppContext& context) {
   }
   if (passed_over_) {
     if (passed_over_->same_text(text)) {
-      if (passed_over_->sensitive) {
+      if (passed_over_->reason == PassedOver::Reason::Secret) {
         wipe(text);
         context.platform.clipboard.drop_cached_text();
       }
@@ -117,7 +118,7 @@ bool ClipboardWatcher::tick(AppContext& context) {
   if (after->settings.sensitive_content && text.size() <= ClipboardService::kMaxCaptureBytes &&
       find_sensitive_content(text)) {
     (*service)->count_sensitive_skip();
-    passed_over_ = passed_over(text, true);
+    passed_over_ = passed_over(text, PassedOver::Reason::Secret);
     wipe(text);
     context.platform.clipboard.drop_cached_text();
     return true;
