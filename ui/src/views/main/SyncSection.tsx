@@ -45,6 +45,17 @@ export function SyncSection() {
     }
   };
 
+  const backToDefault = (
+    <button
+      type="button"
+      class="button-outline button-small"
+      disabled={busy}
+      onClick={() => void chooseFolder(null)}
+    >
+      Back to the default
+    </button>
+  );
+
   const openForm = () => {
     setChoosing(true);
     setFolderText(status.folder);
@@ -116,14 +127,7 @@ export function SyncSection() {
       )}
       {!choosing && !status.isDefault && (
         <div class="sync-actions">
-          <button
-            type="button"
-            class="button-outline button-small"
-            disabled={busy}
-            onClick={() => void chooseFolder(null)}
-          >
-            Back to the default
-          </button>
+          {backToDefault}
         </div>
       )}
       {choosing && (
@@ -157,14 +161,7 @@ export function SyncSection() {
               Use this folder
             </button>
             {!status.isDefault && (
-              <button
-                type="button"
-                class="button-outline button-small"
-                disabled={busy}
-                onClick={() => void chooseFolder(null)}
-              >
-                Back to the default
-              </button>
+              backToDefault
             )}
             <button type="button" class="button-ghost button-small" onClick={() => setChoosing(false)}>
               Cancel
