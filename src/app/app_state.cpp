@@ -4,7 +4,7 @@ namespace vyn {
 
 std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
     std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
-    Platform& platform) {
+    Platform& platform, std::ostream& errors) {
   // A store that cannot be loaded is not a start-up failure: the services
   // start from the default record and the file stays as it is.
   StorageData stored = store->load().value_or(StorageData{});
@@ -13,7 +13,7 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   auto notes = NoteService::open(data_folder, platform.events, platform.clock, files);
   if (!notes) return std::unexpected(notes.error());
   auto clipboard = ClipboardService::open(data_folder / "clipboard.json", platform.events,
-                                          platform.clock, std::cerr, files);
+                                          platform.clock, errors, files);
   if (!clipboard) return std::unexpected(clipboard.error());
   SettingsService settings =
       SettingsService::open(data_folder / "settings.json", platform.events, std::cerr, files);

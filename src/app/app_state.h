@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -33,10 +34,11 @@ class AppState {
   // Loads the store once (a failed load gives the default record and leaves
   // the file alone), builds the task and timer services from it, opens the
   // note and clipboard services. Fails with the error of a service that could
-  // not be opened.
+  // not be opened. The clipboard history's warnings, then and later, go to
+  // `errors`.
   static std::expected<std::unique_ptr<AppState>, AppError> create(
       std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
-      Platform& platform);
+      Platform& platform, std::ostream& errors = std::cerr);
 
   AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
            NoteService notes, ClipboardService clipboard, SettingsService settings,
@@ -86,6 +88,9 @@ class AppContext {
   // Called when the notes have background work again (a search cache to let
   // go of later). Set once at start-up; empty when no loop runs.
   std::function<void()> wake_notes_loop;
+  // Called when an image waits for its text to be recognised. Set like
+  // wake_timer_loop.
+  std::function<void()> wake_recognition_loop;
 };
 
 // Messages for unusable locks.

@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
+#include "services/clipboard_service/image_text_recognition.h"
 #include "services/note_service/note_upkeep.h"
 #include "services/timer_service/tick_loop.h"
 #include "shortcuts/shortcut_handler.h"
@@ -25,6 +26,9 @@ constexpr std::chrono::milliseconds kClipboardCheckInterval{5 * 60'000};
 // The notes' loop has nothing to do in less than a minute: it only lets go
 // of a search cache that has not been used for some minutes.
 constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};
+// Between two images whose text waits: the engine's work is the cost, not
+// this pause.
+constexpr std::chrono::milliseconds kRecognitionInterval{50};
 
 void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
                        std::ostream& errors) {
@@ -88,6 +92,8 @@ void Application::stop_background_loops() {
   // The notes folder's reports stop waking the notes' loop before it goes
   // (a watch may report from a thread of its own).
   if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
+  // A large image's recognition would hold the exit up for seconds.
+  context_.platform.text_recognizer.cancel();
   // The loops stay allocated until the application goes, so a late command
   // waking the stopped timer loop finds it still there.
   for (auto& loop : loops_) loop->stop();
@@ -110,7 +116,7 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
     return fatal(errors, "Failed to initialize local JSON store", prepared.error().describe());
   }
 
-  auto state = AppState::create(store, *data_folder, platform);
+  auto state = AppState::create(store, *data_folder, platform, errors);
   if (!state) return fatal(errors, "Failed to initialize AppState", state.error().describe());
 
   std::unique_ptr<Application> application(
@@ -154,6 +160,17 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                                            : BackgroundLoop::Pace::Rest;
         }));
     context.wake_notes_loop = [&notes_loop] { notes_loop.wake(); };
+    // Rests while no image waits for its text (and for good where the system
+    // recognises none); a capture wakes it. Its first tick takes up what an
+    // earlier run left.
+    if (platform.text_recognizer.available()) {
+      auto& recognition_loop = *application->loops_.emplace_back(
+          std::make_unique<BackgroundLoop>(kRecognitionInterval, [&context] {
+            return recognition_tick(context) ? BackgroundLoop::Pace::Steady
+                                             : BackgroundLoop::Pace::Rest;
+          }));
+      context.wake_recognition_loop = [&recognition_loop] { recognition_loop.wake(); };
+    }
   }
   // Changes other programs make in the notes folder wake the notes' loop,
   // which takes them in and tells the windows; every note command takes

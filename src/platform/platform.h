@@ -9,8 +9,10 @@
 #include "platform/event_sink.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
+#include "platform/image_codec.h"
 #include "platform/notifier.h"
 #include "platform/system_clipboard.h"
+#include "platform/text_recognizer.h"
 #include "platform/tray.h"
 #include "platform/window_shell.h"
 
@@ -29,6 +31,10 @@ struct Platform {
   // Every change the core makes to its files. The computer's own unless a
   // test stands in between.
   FileSystem& files = FileSystem::real();
+  // The system's image library, and its text recognition: none unless the
+  // backend has them.
+  ImageCodec& images = ImageCodec::none();
+  TextRecognizer& text_recognizer = TextRecognizer::none();
 };
 
 }  // namespace vyn
