@@ -17,6 +17,8 @@
 #include "host/http_host.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/tesseract_text_recognizer.h"
 
 namespace vyn::host {
 namespace {
@@ -78,7 +80,11 @@ int run_browser_host(int argc, char** argv) {
   const guint terminate = g_unix_signal_add(SIGTERM, &Shutdown::on_signal, &shutdown);
 
   SystemClock clock;
-  HeadlessPlatform os(clock);
+  // Images copied into the simulated clipboard are read, and their text
+  // recognised, as on the desktop.
+  PixbufImageCodec images;
+  TesseractTextRecognizer text_recognizer;
+  HeadlessPlatform os(clock, FileSystem::real(), images, text_recognizer);
   // The streams carry every event; the host keeps no record of them.
   os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
@@ -100,7 +106,10 @@ int run_browser_host(int argc, char** argv) {
                     .tray = simulated.tray,
                     .shell = simulated.shell,
                     .clock = simulated.clock,
-                    .folders = folders};
+                    .folders = folders,
+                    .files = simulated.files,
+                    .images = simulated.images,
+                    .text_recognizer = simulated.text_recognizer};
 
   auto application = Application::start(platform, std::cerr, BackgroundLoops::Run);
   if (!application) {

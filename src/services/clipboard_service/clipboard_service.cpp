@@ -32,7 +32,8 @@ bool is_leftover_temporary(std::string_view name) {
 std::expected<ClipboardService, AppError> ClipboardService::open(const std::filesystem::path& file,
                                                                  EventSink& events, Clock& clock,
                                                                  std::ostream& errors,
-                                                                 FileSystem& files) {
+                                                                 FileSystem& files,
+                                                                 Limits limits) {
   std::vector<Entry> history;
   bool damaged = false;
   std::error_code error;
@@ -53,14 +54,15 @@ std::expected<ClipboardService, AppError> ClipboardService::open(const std::file
       damaged = !text::is_blank(*text);
     }
   }
-  ClipboardService service(file, std::move(history), damaged, events, clock, errors, files);
+  ClipboardService service(file, std::move(history), damaged, events, clock, errors, files,
+                           limits);
   service.tidy_images_at_open(!damaged);
   return service;
 }
 
 ClipboardService::ClipboardService(std::filesystem::path file, std::vector<Entry> history,
                                    bool file_damaged, EventSink& events, Clock& clock,
-                                   std::ostream& errors, FileSystem& files)
+                                   std::ostream& errors, FileSystem& files, Limits limits)
     : file_(std::move(file)),
       images_folder_(file_.parent_path() / kImagesFolderName),
       history_(std::move(history)),
@@ -68,7 +70,8 @@ ClipboardService::ClipboardService(std::filesystem::path file, std::vector<Entry
       events_(&events),
       clock_(&clock),
       errors_(&errors),
-      files_(&files) {}
+      files_(&files),
+      limits_(limits) {}
 
 void ClipboardService::tidy_images_at_open(bool history_readable) {
   std::vector<std::string> missing;
@@ -218,7 +221,7 @@ std::optional<ClipboardItem> ClipboardService::capture_image(const ConvertedImag
     count_sensitive_skip();
     return std::nullopt;
   }
-  if (image.png.size() + image.thumbnail_png.size() > kMaxImageBytes) {
+  if (image.png.size() + image.thumbnail_png.size() > limits_.max_image_bytes) {
     warn("Skipped a copied image: " + std::to_string(image.png.size()) +
          " bytes is more than the history keeps");
     return std::nullopt;
@@ -282,13 +285,13 @@ std::vector<std::string> ClipboardService::enforce_limits(std::vector<ClipboardI
     if (at->item.image) gone.push_back(*at->item.image);
     return history_.erase(at);
   };
-  while (history_.size() > kMaxItems) drop(history_.end() - 1);
+  while (history_.size() > limits_.max_items) drop(history_.end() - 1);
   uint64_t image_bytes = 0;
   for (const Entry& entry : history_) {
     if (entry.item.image) image_bytes += files_size(*entry.item.image);
   }
   // The oldest images go first; the newest item stays whatever it is.
-  for (size_t at = history_.size(); image_bytes > kMaxImageBytes && at > 1;) {
+  for (size_t at = history_.size(); image_bytes > limits_.max_image_bytes && at > 1;) {
     --at;
     if (!history_[at].item.image) continue;
     image_bytes -= files_size(*history_[at].item.image);
@@ -377,7 +380,11 @@ void ClipboardService::finish_recognition(std::string_view hash, std::string tex
     count_sensitive_skip();
     return;
   }
-  found->item.image->recognized_text = text::to_valid_utf8(std::move(text));
+  // The engine ends pages with a form feed and paragraphs with blank lines.
+  std::erase(text, '\f');
+  std::string kept(text::trim(text));
+  if (kept.size() > kMaxCaptureBytes) kept.resize(kMaxCaptureBytes);
+  found->item.image->recognized_text = text::to_valid_utf8(std::move(kept));
   found->file_text.clear();
   (void)save_history();
   events_->emit("clipboard:recognized", CompactJson::from_text(item_json_text(found->item)));

@@ -38,21 +38,28 @@
 
 namespace vyn {
 
+// What a capture cuts the history to: this many items, and image files
+// (pictures and thumbnails) of at most this many bytes, the oldest images
+// dropped first. (Smaller in tests.)
+struct ClipboardLimits {
+  size_t max_items = 500;
+  uint64_t max_image_bytes = 256ull * 1024 * 1024;
+};
+
 class ClipboardService {
  public:
-  // A capture cuts the history to this many items.
-  static constexpr size_t kMaxItems = 500;
+  static constexpr size_t kMaxItems = ClipboardLimits{}.max_items;
   // Larger copies are not recorded.
   static constexpr size_t kMaxCaptureBytes = 50'000;
-  // The image files (pictures and thumbnails) kept at most; a capture drops
-  // the oldest images beyond it.
-  static constexpr uint64_t kMaxImageBytes = 256ull * 1024 * 1024;
+  static constexpr uint64_t kMaxImageBytes = ClipboardLimits{}.max_image_bytes;
   // Images of more pixels are refused before they are decoded.
   static constexpr uint64_t kMaxImagePixels = 100'000'000;
   // The longest side of a thumbnail.
   static constexpr uint32_t kThumbnailSide = 256;
   // The folder of the image files, beside the history file.
   static constexpr std::string_view kImagesFolderName = "clipboard-images";
+
+  using Limits = ClipboardLimits;
 
   // Reads the history file; a missing file is an empty history. A file that
   // cannot be read is reported as one line on `errors`, one that cannot be
@@ -64,7 +71,8 @@ class ClipboardService {
   static std::expected<ClipboardService, AppError> open(const std::filesystem::path& file,
                                                         EventSink& events, Clock& clock,
                                                         std::ostream& errors = std::cerr,
-                                                        FileSystem& files = FileSystem::real());
+                                                        FileSystem& files = FileSystem::real(),
+                                                        ClipboardLimits limits = {});
 
   const std::filesystem::path& file() const { return file_; }
   const std::filesystem::path& images_folder() const { return images_folder_; }
@@ -90,7 +98,7 @@ class ClipboardService {
   // Records `text` as the newest item unless it is blank, larger than
   // kMaxCaptureBytes, or the same trimmed text as the newest item. Older text
   // items with the same trimmed text are dropped and the history is cut to
-  // kMaxItems. Saves (a failure is ignored: the file catches up at the next
+  // its limits (enforce_limits). Saves (a failure is ignored: the file catches up at the next
   // save) and emits "clipboard:captured". Returns the new item.
   std::optional<ClipboardItem> capture(std::string_view text);
 
@@ -105,8 +113,7 @@ class ClipboardService {
   // id and recognised text; nothing happens when it is the newest already
   // with the same caption. Writes the image's files first (a failure is one
   // line on the error stream and records nothing), then cuts the history to
-  // kMaxItems and its images to kMaxImageBytes, oldest first, removing the
-  // files of what it dropped. Saves, emits "clipboard:captured" and, when
+  // its limits (enforce_limits), removing the files of what it dropped. Saves, emits "clipboard:captured" and, when
   // items were dropped, "clipboard:removed". An image recognised as a secret
   // before is refused and counted as a skipped secret.
   // `hash` is sha256_hex(image.png), which names its files.
@@ -183,7 +190,8 @@ class ClipboardService {
   };
 
   ClipboardService(std::filesystem::path file, std::vector<Entry> history, bool file_damaged,
-                   EventSink& events, Clock& clock, std::ostream& errors, FileSystem& files);
+                   EventSink& events, Clock& clock, std::ostream& errors, FileSystem& files,
+                   Limits limits);
 
   std::vector<Entry>::iterator find_id(std::string_view id);
   std::vector<Entry>::iterator find_image(std::string_view hash);
@@ -191,8 +199,8 @@ class ClipboardService {
   template <typename Keep>
   void for_each_found(std::string_view query, std::optional<std::string_view> category,
                       Keep keep) const;
-  // Cuts the history to kMaxItems and its images to kMaxImageBytes, oldest
-  // first, never the newest item; answers the ids of the items dropped and
+  // Cuts the history to max_items and its image files to max_image_bytes,
+  // oldest first, never the newest item; answers the ids of the items dropped and
   // adds their images to `gone`.
   std::vector<std::string> enforce_limits(std::vector<ClipboardImage>& gone);
   // Removes the files of `images` (one folder sync for all of them).
@@ -214,6 +222,7 @@ class ClipboardService {
   Clock* clock_;
   std::ostream* errors_;
   FileSystem* files_;
+  Limits limits_;
 };
 
 }  // namespace vyn
