@@ -3,8 +3,8 @@
 namespace vyn {
 
 std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
-    std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
-    Platform& platform, std::ostream& errors) {
+    std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder, Platform& platform,
+    std::ostream& errors) {
   // A store that cannot be loaded is not a start-up failure: the services
   // start from the default record and the file stays as it is.
   StorageData stored = store->load().value_or(StorageData{});

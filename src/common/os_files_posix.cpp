@@ -2,8 +2,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -54,8 +54,8 @@ std::expected<std::string, Error> read_to_end(int fd, uint64_t max_bytes, size_t
     }
     text.append(buffer, static_cast<size_t>(count));
     if (text.size() > max_bytes) {
-      return std::unexpected(own_error(
-          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+      return std::unexpected(
+          own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
     }
   }
 }
@@ -101,8 +101,8 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   }
   if (static_cast<uint64_t>(info.st_size) > max_bytes) {
     ::close(fd);
-    return std::unexpected(own_error(Error::Kind::TooLarge,
-                                     "larger than " + std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(
+        own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   auto text = read_to_end(fd, max_bytes, static_cast<size_t>(info.st_size));
   ::close(fd);
@@ -214,10 +214,10 @@ std::expected<void, Error> sync_folder(const std::filesystem::path& path) {
 std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                      static_cast<uint64_t>(info.st_size),
-                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                          info.st_mtim.tv_nsec};
+  return FileIdentity{
+      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+      static_cast<uint64_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {

@@ -62,8 +62,7 @@ class Handle {
 // writes, renames or deletes.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes,
-                                              uint64_t size_hint) {
+std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes, uint64_t size_hint) {
   std::string text;
   if (size_hint > 0 && size_hint <= max_bytes) text.reserve(static_cast<size_t>(size_hint));
   char buffer[65536];
@@ -77,8 +76,8 @@ std::expected<std::string, Error> read_to_end(HANDLE file, uint64_t max_bytes,
     if (count == 0) return text;
     text.append(buffer, count);
     if (text.size() > max_bytes) {
-      return std::unexpected(own_error(
-          Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
+      return std::unexpected(
+          own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
     }
   }
 }
@@ -103,8 +102,8 @@ std::string error_text(int code) {
       reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
   std::string wording;
   if (length > 0 && wide != nullptr) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr,
-                                            0, nullptr, nullptr);
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                            nullptr, nullptr);
     wording.resize(static_cast<size_t>(bytes));
     ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), wording.data(), bytes,
                           nullptr, nullptr);
@@ -145,8 +144,8 @@ std::expected<std::string, Error> read_regular_file(const std::filesystem::path&
   }
   const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > max_bytes) {
-    return std::unexpected(own_error(Error::Kind::TooLarge,
-                                     "larger than " + std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(
+        own_error(Error::Kind::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   return read_to_end(file.get(), max_bytes, size);
 }
@@ -270,19 +269,18 @@ std::optional<FileIdentity> identify(const std::filesystem::path& path) {
   constexpr int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
   const uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                          info.ftLastWriteTime.dwLowDateTime;
-  return FileIdentity{
-      info.dwVolumeSerialNumber,
-      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-      (static_cast<int64_t>(ticks) - kTicksFrom1601To1970) * 100};
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                      (static_cast<int64_t>(ticks) - kTicksFrom1601To1970) * 100};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
   size_t filled = 0;
   while (filled < bytes.size()) {
     const ULONG chunk = static_cast<ULONG>(std::min<size_t>(bytes.size() - filled, 1u << 20));
-    const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes.data() + filled, chunk,
-                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, bytes.data() + filled, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) return std::unexpected(system_error(ERROR_GEN_FAILURE));
     filled += chunk;
   }

@@ -88,10 +88,9 @@ int run_browser_host(int argc, char** argv) {
   // The streams carry every event; the host keeps no record of them.
   os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
-  os.add_event_listener(
-      [events](const std::string& name, const CompactJson& payload) {
-        events->publish(name, payload);
-      });
+  os.add_event_listener([events](const std::string& name, const CompactJson& payload) {
+    events->publish(name, payload);
+  });
   os.on_exit_request([&shutdown](int status) { shutdown.request(status, kExitGrace); });
   // The files are real, so other programs' changes to them are heard from the
   // kernel, as on the desktop; only windows, tray, keys and clipboard are

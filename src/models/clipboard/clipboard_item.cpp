@@ -85,9 +85,7 @@ std::string ClipboardImage::thumbnail_file() const {
 
 bool is_image_file_name(std::string_view name) { return is_hash_then(name, kImageSuffix); }
 
-bool is_thumbnail_file_name(std::string_view name) {
-  return is_hash_then(name, kThumbnailSuffix);
-}
+bool is_thumbnail_file_name(std::string_view name) { return is_hash_then(name, kThumbnailSuffix); }
 
 Json to_json(const ClipboardItem& item) {
   Json json = Json::object();

@@ -58,7 +58,8 @@ TEST(ClipboardItemTest, AnImageItemCarriesItsRecordAfterTheSixKeys) {
   EXPECT_EQ(to_json(image_sample()).dump(),
             R"({"id":"0b5c3f3e-6a4d-4c4e-9f0e-2d6f1e7a8b9c","content":"line\nnext",)"
             R"("category":"Images","createdAt":-5,"charCount":9,"preview":"line",)"
-            R"("image":{"file":")" + kHash +
+            R"("image":{"file":")" +
+                kHash +
                 R"(.png","width":1920,"height":1080,"bytes":12345,"thumbnailBytes":678,)"
                 R"("recognizedText":null}})");
   EXPECT_EQ(item_json_text(image_sample()), to_json(image_sample()).dump());

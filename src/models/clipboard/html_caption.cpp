@@ -133,8 +133,8 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
       return decode_text(tag.substr(cursor + 1, close - cursor - 1));
     }
     const size_t close = tag.find_first_of(" \t\r\n>", cursor);
-    return decode_text(tag.substr(cursor, close == std::string_view::npos ? std::string_view::npos
-                                                                          : close - cursor));
+    return decode_text(tag.substr(
+        cursor, close == std::string_view::npos ? std::string_view::npos : close - cursor));
   }
   return std::nullopt;
 }
@@ -171,9 +171,8 @@ std::string caption_from_html(std::string_view html) {
     }
     if (starts_with_folded(tag, "<img") && !alternative) {
       alternative = attribute(tag, "alt");
-      if (auto source = attribute(tag, "src");
-          source && (starts_with_folded(*source, "https://") ||
-                     starts_with_folded(*source, "http://"))) {
+      if (auto source = attribute(tag, "src"); source && (starts_with_folded(*source, "https://") ||
+                                                          starts_with_folded(*source, "http://"))) {
         address = std::move(source);
       }
     }

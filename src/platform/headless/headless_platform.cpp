@@ -30,9 +30,8 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 
 HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files, ImageCodec& images,
                                    TextRecognizer& text_recognizer)
-    : clock_(clock),
-      platform_{*this, *this, *this, *this, *this,  *this,
-                *this, clock_, *this, files, images, text_recognizer} {
+    : clock_(clock), platform_{*this, *this,  *this, *this, *this,  *this,
+                               *this, clock_, *this, files, images, text_recognizer} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -480,10 +479,9 @@ Json HeadlessPlatform::snapshot() {
   }
   json["notifications"] = std::move(notifications);
   json["clipboard"] = clipboard_ ? Json(*clipboard_) : Json(nullptr);
-  json["clipboardImage"] =
-      clipboard_image_
-          ? Json{{"offeredAs", clipboard_image_->offered_as}, {"bytes", clipboard_image_->size}}
-          : Json(nullptr);
+  json["clipboardImage"] = clipboard_image_ ? Json{{"offeredAs", clipboard_image_->offered_as},
+                                                   {"bytes", clipboard_image_->size}}
+                                            : Json(nullptr);
   json["clipboardReads"] = clipboard_reads_;
   Json shortcuts = Json::array();
   for (const Shortcut& shortcut : registered_) shortcuts.push_back(shortcut.text_form());

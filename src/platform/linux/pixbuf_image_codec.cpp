@@ -42,8 +42,8 @@ std::unexpected<ImageProblem> problem(ImageProblem::Kind kind, std::string text)
 }
 
 std::string take_message(GError* error, std::string_view fallback) {
-  std::string text = error != nullptr && error->message != nullptr ? error->message
-                                                                   : std::string(fallback);
+  std::string text =
+      error != nullptr && error->message != nullptr ? error->message : std::string(fallback);
   if (error != nullptr) g_error_free(error);
   return text;
 }
@@ -76,9 +76,15 @@ bool is_whole(std::string_view encoded, ImageFormat format) {
 }
 
 struct HeaderSeen {
+  uint64_t max_pixels = 0;
   bool seen = false;
   int width = 0;
   int height = 0;
+  bool too_large() const {
+    return seen &&
+           static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) >
+               max_pixels;
+  }
 };
 
 // The first frame (or page) of the image, or why not.
@@ -89,23 +95,22 @@ std::expected<Owned<GdkPixbuf>, ImageProblem> decode(std::string_view encoded, I
   Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(loader_name(format), &error));
   if (!loader) {
     return problem(ImageProblem::Kind::Unavailable,
-                   "no " + std::string(display_name_of(format)) + " reader: " +
-                       take_message(error, "not installed"));
+                   "no " + std::string(display_name_of(format)) +
+                       " reader: " + take_message(error, "not installed"));
   }
-  HeaderSeen header;
+  HeaderSeen header{.max_pixels = max_pixels};
   g_signal_connect(loader.get(), "size-prepared",
-                   G_CALLBACK(+[](GdkPixbufLoader*, gint width, gint height, gpointer data) {
+                   G_CALLBACK(+[](GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
                      auto* seen = static_cast<HeaderSeen*>(data);
                      seen->seen = true;
                      seen->width = width;
                      seen->height = height;
+                     // GdkPixbuf's modules take a size of 0 as "stop here":
+                     // they allocate and decode nothing more.
+                     if (seen->too_large()) gdk_pixbuf_loader_set_size(loader, 0, 0);
                    }),
                    &header);
-  auto too_large = [&]() {
-    return header.seen && static_cast<uint64_t>(std::max(header.width, 0)) *
-                                  static_cast<uint64_t>(std::max(header.height, 0)) >
-                              max_pixels;
-  };
+  auto too_large = [&]() { return header.too_large(); };
   auto refuse_size = [&]() {
     GError* ignored = nullptr;
     (void)gdk_pixbuf_loader_close(loader.get(), &ignored);
@@ -117,7 +122,8 @@ std::expected<Owned<GdkPixbuf>, ImageProblem> decode(std::string_view encoded, I
   };
   size_t at = 0;
   while (at < encoded.size()) {
-    const size_t step = header.seen ? encoded.size() - at : std::min(kHeaderStep, encoded.size() - at);
+    const size_t step =
+        header.seen ? encoded.size() - at : std::min(kHeaderStep, encoded.size() - at);
     if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(encoded.data() + at),
                                  step, &error)) {
       if (too_large()) {
@@ -180,8 +186,8 @@ std::expected<ConvertedImage, ImageProblem> PixbufImageCodec::convert(std::strin
   converted.width = static_cast<uint32_t>(size.first);
   converted.height = static_cast<uint32_t>(size.second);
   // A PNG is kept as it came: every byte, and so every pixel, stays.
-  const bool keep_bytes = format == ImageFormat::Png &&
-                          gdk_pixbuf_get_option(pixbuf->get(), "orientation") == nullptr;
+  const bool keep_bytes =
+      format == ImageFormat::Png && gdk_pixbuf_get_option(pixbuf->get(), "orientation") == nullptr;
   if (keep_bytes) {
     converted.png = std::string(encoded);
   } else {

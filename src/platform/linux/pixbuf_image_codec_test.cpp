@@ -1,6 +1,7 @@
 #include "platform/linux/pixbuf_image_codec.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "support/test_images.h"
 
@@ -62,6 +63,54 @@ TEST(PixbufImageCodecTest, RefusesTooManyPixelsFromTheHeaderAlone) {
   // Within the limit, the same header is only an image without pixels.
   EXPECT_EQ(codec.convert(png_header_only(20, 20), ImageFormat::Png, kMaxPixels, 0).error().kind,
             ImageProblem::Kind::Damaged);
+}
+
+// The most memory the process has held so far, in MiB.
+long peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+std::string little_endian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+TEST(PixbufImageCodecTest, HostileHeadersOfEveryFormatCostNoMemory) {
+  // A bitmap's 14-byte file header and 40-byte information header.
+  const std::string bmp = "BM" + little_endian(54 + 16, 4) + little_endian(0, 4) +
+                          little_endian(54, 4) + little_endian(40, 4) + little_endian(20'000, 4) +
+                          little_endian(20'000, 4) + little_endian(1, 2) + little_endian(24, 2) +
+                          std::string(24, '\0') + std::string(16, '\0');
+  // An extended WebP header naming its canvas (sizes less one, 24 bits each).
+  const std::string webp_body = "WEBPVP8X" + little_endian(10, 4) + std::string(4, '\0') +
+                                little_endian(20'000 - 1, 3) + little_endian(20'000 - 1, 3);
+  const std::string webp =
+      "RIFF" + little_endian(static_cast<uint32_t>(webp_body.size()), 4) + webp_body;
+  // A GIF's logical screen, then an image as large.
+  const std::string gif = "GIF89a" + little_endian(20'000, 2) + little_endian(20'000, 2) +
+                          std::string("\x00\x00\x00", 3) + "," + little_endian(0, 4) +
+                          little_endian(20'000, 2) + little_endian(20'000, 2) +
+                          std::string("\x00\x02\x02\x4c\x01\x00;", 7);
+  PixbufImageCodec codec;
+  const long before = peak_mib();
+  const std::pair<ImageFormat, std::string> cases[] = {
+      {ImageFormat::Png, png_header_only(20'000, 20'000)},
+      {ImageFormat::Bmp, bmp},
+      {ImageFormat::WebP, webp},
+      {ImageFormat::Gif, gif},
+  };
+  for (const auto& [format, bytes] : cases) {
+    ASSERT_EQ(sniff_image_format(bytes), format) << display_name_of(format);
+    auto refused = codec.convert(bytes, format, kMaxPixels, 256);
+    ASSERT_FALSE(refused) << display_name_of(format);
+    EXPECT_EQ(refused.error().kind, ImageProblem::Kind::TooLarge)
+        << display_name_of(format) << ": " << refused.error().text;
+  }
+  // 20000 × 20000 pixels would be 1.5 GiB.
+  EXPECT_LT(peak_mib() - before, 100);
 }
 
 TEST(PixbufImageCodecTest, DamagedOrMislabelledDataIsDamaged) {

@@ -32,8 +32,7 @@ bool is_leftover_temporary(std::string_view name) {
 std::expected<ClipboardService, AppError> ClipboardService::open(const std::filesystem::path& file,
                                                                  EventSink& events, Clock& clock,
                                                                  std::ostream& errors,
-                                                                 FileSystem& files,
-                                                                 Limits limits) {
+                                                                 FileSystem& files, Limits limits) {
   std::vector<Entry> history;
   bool damaged = false;
   std::error_code error;
@@ -54,8 +53,7 @@ std::expected<ClipboardService, AppError> ClipboardService::open(const std::file
       damaged = !text::is_blank(*text);
     }
   }
-  ClipboardService service(file, std::move(history), damaged, events, clock, errors, files,
-                           limits);
+  ClipboardService service(file, std::move(history), damaged, events, clock, errors, files, limits);
   service.tidy_images_at_open(!damaged);
   return service;
 }
@@ -78,9 +76,8 @@ void ClipboardService::tidy_images_at_open(bool history_readable) {
   std::erase_if(history_, [&](const Entry& entry) {
     if (!entry.item.image) return false;
     std::error_code error;
-    const auto type = std::filesystem::symlink_status(images_folder_ / entry.item.image->file,
-                                                      error)
-                          .type();
+    const auto type =
+        std::filesystem::symlink_status(images_folder_ / entry.item.image->file, error).type();
     if (type == std::filesystem::file_type::regular) return false;
     missing.push_back(entry.item.image->file);
     return true;
@@ -207,8 +204,7 @@ bool ClipboardService::is_secret_image(std::string_view hash) const {
   return secret_images_.contains(std::string(hash));
 }
 
-std::vector<ClipboardService::Entry>::iterator ClipboardService::find_image(
-    std::string_view hash) {
+std::vector<ClipboardService::Entry>::iterator ClipboardService::find_image(std::string_view hash) {
   return std::ranges::find_if(history_, [hash](const Entry& entry) {
     return entry.item.image && entry.item.image->hash() == hash;
   });
@@ -229,7 +225,10 @@ std::optional<ClipboardItem> ClipboardService::capture_image(const ConvertedImag
   const std::string caption_text = text::to_valid_utf8(
       std::string(caption.substr(0, std::min(caption.size(), kMaxCaptureBytes))));
   auto existing = find_image(hash);
-  if (existing == history_.begin() && existing->item.content == caption_text) return std::nullopt;
+  if (existing != history_.end() && existing == history_.begin() &&
+      existing->item.content == caption_text) {
+    return std::nullopt;
+  }
 
   Entry entry;
   if (existing != history_.end()) {

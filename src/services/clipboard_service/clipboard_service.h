@@ -113,10 +113,10 @@ class ClipboardService {
   // id and recognised text; nothing happens when it is the newest already
   // with the same caption. Writes the image's files first (a failure is one
   // line on the error stream and records nothing), then cuts the history to
-  // its limits (enforce_limits), removing the files of what it dropped. Saves, emits "clipboard:captured" and, when
-  // items were dropped, "clipboard:removed". An image recognised as a secret
-  // before is refused and counted as a skipped secret.
-  // `hash` is sha256_hex(image.png), which names its files.
+  // its limits (enforce_limits), removing the files of what it dropped. Saves, emits
+  // "clipboard:captured" and, when items were dropped, "clipboard:removed". An image recognised as
+  // a secret before is refused and counted as a skipped secret. `hash` is sha256_hex(image.png),
+  // which names its files.
   std::optional<ClipboardItem> capture_image(const ConvertedImage& image, std::string_view hash,
                                              std::string_view caption);
 

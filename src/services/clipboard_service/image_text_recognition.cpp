@@ -33,7 +33,8 @@ bool recognition_tick(AppContext& context) {
   // stored as such, so it is not tried again and again.
   std::string text;
   if (auto png = os::read_regular_file(job->path, kLargestImageFile)) {
-    if (auto pixels = context.platform.images.gray_pixels(*png, ClipboardService::kMaxImagePixels)) {
+    if (auto pixels =
+            context.platform.images.gray_pixels(*png, ClipboardService::kMaxImagePixels)) {
       auto recognized = recognizer.recognize(*pixels);
       // Cancelled on the way out: tried again at the next start.
       if (!recognized && recognizer.is_cancelled()) return false;
@@ -46,9 +47,9 @@ bool recognition_tick(AppContext& context) {
     refuse_secrets = (*settings)->settings().sensitive_content;
   }
   if (auto service = context.state.clipboard.lock()) {
-    (*service)->finish_recognition(job->hash, std::move(text),
-                                   refuse_secrets ? ClipboardService::Secrets::Refuse
-                                                  : ClipboardService::Secrets::Keep);
+    (*service)->finish_recognition(
+        job->hash, std::move(text),
+        refuse_secrets ? ClipboardService::Secrets::Refuse : ClipboardService::Secrets::Keep);
   }
   return true;
 }

@@ -28,8 +28,9 @@ std::string file_name_for(std::string_view note_file_name, std::string_view png)
     name += kept;
     if (name.size() == kLongestStem) break;
   }
-  // No hidden file, and never an empty name.
+  // No hidden file, no "--" before the hash, and never an empty name.
   while (!name.empty() && (name.front() == '.' || name.front() == '-')) name.erase(0, 1);
+  while (!name.empty() && name.back() == '-') name.pop_back();
   if (name.empty()) name = "note";
   return name + "-" + sha256_hex(png).substr(0, 8) + ".png";
 }

@@ -33,7 +33,6 @@ std::string file_name_for(std::string_view note_file_name, std::string_view png)
 // system's text, or when the picture is larger than kLargestAttachmentBytes.
 std::expected<std::string, std::string> save(FileSystem& files,
                                              const std::filesystem::path& notes_folder,
-                                             std::string_view note_file_name,
-                                             std::string_view png);
+                                             std::string_view note_file_name, std::string_view png);
 
 }  // namespace vyn::note_attachments

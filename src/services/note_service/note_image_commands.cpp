@@ -19,7 +19,8 @@ std::expected<ConvertedImage, CommandError> convert(AppContext& context, std::st
     return invalid("The picture is larger than 64 MiB");
   }
   const std::optional<ImageFormat> format = sniff_image_format(bytes);
-  if (!format) return invalid("Not a picture in a format notes take (PNG, JPEG, GIF, BMP, WebP, TIFF)");
+  if (!format)
+    return invalid("Not a picture in a format notes take (PNG, JPEG, GIF, BMP, WebP, TIFF)");
   auto converted =
       context.platform.images.convert(bytes, *format, ClipboardService::kMaxImagePixels, 0);
   if (!converted) return invalid("The picture cannot be read: " + converted.error().text);
@@ -34,8 +35,8 @@ CommandResult save_for_note(AppContext& context, const std::string& note_id,
   if (note == nullptr) {
     return std::unexpected(AppError::internal("Note with id '" + note_id + "' not found"));
   }
-  auto saved = note_attachments::save(context.platform.files, (*service)->folder(),
-                                      note->file_name, image.png);
+  auto saved = note_attachments::save(context.platform.files, (*service)->folder(), note->file_name,
+                                      image.png);
   if (!saved) return std::unexpected(AppError::storage(saved.error()));
   return Json{{"path", *saved}, {"width", image.width}, {"height", image.height}};
 }
@@ -61,8 +62,8 @@ CommandResult attach_clipboard_image_to_note(AppContext& context, const Json& ar
   if (!file) return invalid("No image in the clipboard history has that id");
   auto png = os::read_regular_file(file->path, ClipboardService::kMaxImageBytes);
   if (!png) {
-    return std::unexpected(AppError::storage("Failed to read the clipboard image: " +
-                                             png.error().text));
+    return std::unexpected(
+        AppError::storage("Failed to read the clipboard image: " + png.error().text));
   }
   // Kept as it is: the history's pictures are PNG already.
   const ConvertedImage image{.png = std::move(*png), .width = file->width, .height = file->height};
