@@ -117,8 +117,10 @@ int run_browser_host(int argc, char** argv) {
     return application.error().exit_status;
   }
 
+  const std::filesystem::path& data = (*application)->data_folder();
   auto host =
-      HttpHost::listen((*application)->dispatcher(), os, *events, options->port, std::move(*token));
+      HttpHost::listen((*application)->dispatcher(), os, *events, options->port, std::move(*token),
+                       {}, {data / ClipboardService::kImagesFolderName, data / "notes"});
   if (!host) {
     std::cerr << "vyn: " << host.error() << '\n';
     (*application)->stop_background_loops();

@@ -63,7 +63,8 @@ Route route_for(std::string_view path) {
     if (!label || !operation) return {RouteKind::NotFound};
     return {RouteKind::Window, std::move(*label), std::move(*operation)};
   }
-  for (std::string_view reserved : {"/invoke", "/emit", "/window"}) {
+  if (path.starts_with("/media/")) return {RouteKind::Media};
+  for (std::string_view reserved : {"/invoke", "/emit", "/window", "/media"}) {
     if (path == reserved) return {RouteKind::NotFound};
   }
   for (std::string_view reserved : {"/events/", "/shell/"}) {
@@ -75,6 +76,7 @@ Route route_for(std::string_view path) {
 bool method_allowed(RouteKind kind, std::string_view method) {
   switch (kind) {
     case RouteKind::Asset:
+    case RouteKind::Media:
       return method == "GET" || method == "HEAD";
     case RouteKind::Events:
     case RouteKind::Shell:
@@ -91,7 +93,7 @@ bool access_allowed(RouteKind kind, const RequestFacts& request, std::string_vie
   if (request.origin && *request.origin != own_origin) return false;
   if (kind == RouteKind::Asset) return true;
   if (request.header_token) return same_token(*request.header_token, token);
-  if (kind == RouteKind::Events && request.query_token) {
+  if ((kind == RouteKind::Events || kind == RouteKind::Media) && request.query_token) {
     return same_token(*request.query_token, token);
   }
   return false;

@@ -12,6 +12,7 @@ namespace vyn::host {
 
 enum class RouteKind {
   Asset,           // GET an embedded file
+  Media,           // GET /media/...: a picture from the data folder (token needed)
   Invoke,          // POST /invoke/{command}
   Events,          // GET /events
   Emit,            // POST /emit/{event}
@@ -38,11 +39,13 @@ bool method_allowed(RouteKind kind, std::string_view method);
 struct RequestFacts {
   std::optional<std::string_view> origin;        // the Origin header
   std::optional<std::string_view> header_token;  // X-Vyn-Token
-  std::optional<std::string_view> query_token;   // ?token= (only /events reads it)
+  std::optional<std::string_view> query_token;   // ?token= (only /events and /media read it)
 };
 
 // False when the request carries an Origin other than `own_origin`, or, for
-// anything but an embedded file, lacks the right token.
+// anything but an embedded file, lacks the right token (which an event
+// stream or a picture, whose requests cannot carry the header, may bring in
+// the query).
 bool access_allowed(RouteKind kind, const RequestFacts& request, std::string_view own_origin,
                     std::string_view token);
 

@@ -92,6 +92,9 @@ TEST(Routes, ReadsTheProtocolPaths) {
       {"/shell/hotkey", RouteKind::ShellHotkey},
       {"/shell/tray", RouteKind::ShellTray},
       {"/shell/other", RouteKind::NotFound},
+      {"/media/clipboard/x.png", RouteKind::Media},
+      {"/media/notes/attachments/x.png", RouteKind::Media},
+      {"/media", RouteKind::NotFound},
   };
   for (const Case& test : cases) {
     const Route route = route_for(test.path);
@@ -125,6 +128,11 @@ TEST(Routes, AccessNeedsTheTokenAndTheOwnOrigin) {
       {RouteKind::Events, {std::nullopt, std::nullopt, "secre"}, false},
       {RouteKind::Events, {std::nullopt, "wrong", "secret"}, false},
       {RouteKind::Shell, {std::nullopt, "secret", std::nullopt}, true},
+      {RouteKind::Media, {}, false},
+      {RouteKind::Media, {std::nullopt, std::nullopt, "secret"}, true},
+      {RouteKind::Media, {origin, "secret", std::nullopt}, true},
+      {RouteKind::Media, {std::nullopt, std::nullopt, "secre"}, false},
+      {RouteKind::Media, {"http://127.0.0.1:4001", std::nullopt, "secret"}, false},
       {RouteKind::NotFound, {}, false},
   };
   for (size_t index = 0; index < cases.size(); ++index) {
@@ -135,6 +143,8 @@ TEST(Routes, AccessNeedsTheTokenAndTheOwnOrigin) {
   EXPECT_TRUE(method_allowed(RouteKind::Asset, "HEAD"));
   EXPECT_FALSE(method_allowed(RouteKind::Invoke, "GET"));
   EXPECT_FALSE(method_allowed(RouteKind::Events, "POST"));
+  EXPECT_TRUE(method_allowed(RouteKind::Media, "GET"));
+  EXPECT_FALSE(method_allowed(RouteKind::Media, "POST"));
 }
 
 TEST(Routes, OnlyTheHostsOwnNamesPassAndBodiesAreJudgedByTheirHead) {

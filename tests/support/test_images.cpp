@@ -48,6 +48,25 @@ std::string png_header_only(uint32_t width, uint32_t height) {
   return png;
 }
 
+std::string base64_of(std::string_view bytes) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t left = bytes.size() - at;
+    const auto byte = [&](size_t index) {
+      return uint32_t{static_cast<unsigned char>(bytes[at + index])};
+    };
+    const uint32_t group =
+        (byte(0) << 16) | (left > 1 ? byte(1) << 8 : 0) | (left > 2 ? byte(2) : 0);
+    text += kAlphabet[(group >> 18) & 63];
+    text += kAlphabet[(group >> 12) & 63];
+    text += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+    text += left > 2 ? kAlphabet[group & 63] : '=';
+  }
+  return text;
+}
+
 Outcome<std::string> ScriptedTextRecognizer::recognize(const GrayPixels& pixels) {
   std::lock_guard lock(mutex_);
   if (cancelled_) return failure("cancelled");

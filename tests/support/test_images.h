@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/image_codec.h"
@@ -30,6 +31,9 @@ std::string solid_image(ImageFormat format, uint32_t width, uint32_t height, uin
 // data and its end: what a hostile copy looks like to a reader that trusts
 // the header.
 std::string png_header_only(uint32_t width, uint32_t height);
+
+// `bytes` in base64, as pages send pictures.
+std::string base64_of(std::string_view bytes);
 
 // Stands for the system's text recognition: an image of a given size reads
 // as the text scripted for that size, any other as no text.

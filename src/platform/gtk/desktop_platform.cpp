@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/gtk/xdg_autostart.h"
+#include "services/clipboard_service/clipboard_service.h"
 
 namespace vyn::gtk {
 namespace {
@@ -35,6 +36,8 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   WebWindows::Options window_options{desktop->options_.assets, *data_folder / "webview",
                                      cache_folder(*data_folder), desktop->options_.open_externally};
   window_options.main_window = desktop->options_.main_window;
+  window_options.media = {*data_folder / ClipboardService::kImagesFolderName,
+                          *data_folder / "notes"};
   // Whoever comes to one of the windows may be about to look at the history.
   window_options.on_focus = [clipboard = &desktop->clipboard_] { clipboard->check_now(); };
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
@@ -43,7 +46,8 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
   desktop->platform_ = std::make_unique<Platform>(
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
-               desktop->hot_keys_, *desktop->tray_, *desktop, desktop->clock_, desktop->folders_});
+               desktop->hot_keys_, *desktop->tray_, *desktop, desktop->clock_, desktop->folders_,
+               FileSystem::real(), desktop->images_, desktop->text_recognizer_});
   return desktop;
 }
 

@@ -1,8 +1,8 @@
 // DesktopPlatform: every operating-system service of the core on a Linux
 // desktop, bundled: the four web windows with the bridge, the tray, the
-// global keys, notifications, the system clipboard, the data folder and the
-// exit request. DesktopSession adds the core itself (start-up, commands,
-// background loops) and the orderly shutdown.
+// global keys, notifications, the system clipboard, images and the text in
+// them, the data folder and the exit request. DesktopSession adds the core itself (start-up,
+// commands, background loops) and the orderly shutdown.
 //
 // Threading: built, used and destroyed on the GTK event-loop thread; the
 // services it hands to the core may be called from any thread.
@@ -16,11 +16,13 @@
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_notifier.h"
-#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"
 #include "platform/gtk/x11_hot_keys.h"
+#include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/tesseract_text_recognizer.h"
 #include "platform/platform.h"
 
 namespace vyn::gtk {
@@ -62,6 +64,8 @@ class DesktopPlatform final : public AppShell {
   X11HotKeys hot_keys_;
   SystemClock clock_;
   InotifyFolderWatcher folders_;
+  PixbufImageCodec images_;
+  TesseractTextRecognizer text_recognizer_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifierTray> tray_;
   std::unique_ptr<Platform> platform_;

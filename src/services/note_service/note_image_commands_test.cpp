@@ -11,28 +11,11 @@
 namespace vyn {
 namespace {
 
+using testing::base64_of;
 using testing::HeadlessApp;
 using testing::read_file;
 using testing::solid_image;
 using testing::solid_png;
-
-std::string base64(std::string_view bytes) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (size_t at = 0; at < bytes.size(); at += 3) {
-    const size_t left = bytes.size() - at;
-    const uint32_t group =
-        (uint32_t{static_cast<unsigned char>(bytes[at])} << 16) |
-        (left > 1 ? uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8 : 0) |
-        (left > 2 ? uint32_t{static_cast<unsigned char>(bytes[at + 2])} : 0);
-    text += kAlphabet[(group >> 18) & 63];
-    text += kAlphabet[(group >> 12) & 63];
-    text += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    text += left > 2 ? kAlphabet[group & 63] : '=';
-  }
-  return text;
-}
 
 TEST(NoteAttachmentsTest, NamesCarryTheNoteAndTheHash) {
   const std::string png = "picture";
@@ -73,7 +56,8 @@ class NoteImageCommandsTest : public ::testing::Test {
 
 TEST_F(NoteImageCommandsTest, ADroppedPictureIsSavedAsPngBesideTheNotes) {
   const std::string jpeg = solid_image(ImageFormat::Jpeg, 120, 80, 0x2255AA);
-  const Json answer = app.ok("attach_note_image", {{"noteId", note_id()}, {"data", base64(jpeg)}});
+  const Json answer =
+      app.ok("attach_note_image", {{"noteId", note_id()}, {"data", base64_of(jpeg)}});
   const std::string path = answer["path"];
   EXPECT_TRUE(path.starts_with("attachments/" + note_stem() + "-")) << path;
   EXPECT_TRUE(path.ends_with(".png")) << path;
@@ -84,7 +68,7 @@ TEST_F(NoteImageCommandsTest, ADroppedPictureIsSavedAsPngBesideTheNotes) {
   EXPECT_EQ(path, "attachments/" +
                       note_attachments::file_name_for(note["fileName"].get<std::string>(), saved));
   // The same picture again is the same file.
-  EXPECT_EQ(app.ok("attach_note_image", {{"noteId", note_id()}, {"data", base64(jpeg)}})["path"],
+  EXPECT_EQ(app.ok("attach_note_image", {{"noteId", note_id()}, {"data", base64_of(jpeg)}})["path"],
             path);
   // It is no note.
   EXPECT_EQ(app.ok("list_notes").size(), 2u);
@@ -95,14 +79,14 @@ TEST_F(NoteImageCommandsTest, WhatIsNoPictureOrNoNoteIsRefused) {
   EXPECT_EQ(app.err("attach_note_image", {{"noteId", note_id()}, {"data", "not base64!"}}),
             invalid("The picture's data is not base64"));
   EXPECT_EQ(app.err("attach_note_image",
-                    {{"noteId", note_id()}, {"data", base64("<svg onload=\"alert(1)\"/>")}}),
+                    {{"noteId", note_id()}, {"data", base64_of("<svg onload=\"alert(1)\"/>")}}),
             invalid("Not a picture in a format notes take (PNG, JPEG, GIF, BMP, WebP, TIFF)"));
   EXPECT_EQ(
-      app.err("attach_note_image",
-              {{"noteId", note_id()}, {"data", base64(testing::png_header_only(20'000, 20'000))}}),
+      app.err("attach_note_image", {{"noteId", note_id()},
+                                    {"data", base64_of(testing::png_header_only(20'000, 20'000))}}),
       invalid("The picture cannot be read: 20000 \u00d7 20000 pixels is more than 100 megapixels"));
   const std::string id = "3f1c0000-0000-4000-8000-00000000000A";
-  EXPECT_EQ(app.err("attach_note_image", {{"noteId", id}, {"data", base64(solid_png(4, 4, 1))}}),
+  EXPECT_EQ(app.err("attach_note_image", {{"noteId", id}, {"data", base64_of(solid_png(4, 4, 1))}}),
             (Json{{"Internal", "Note with id '" + id + "' not found"}}));
   EXPECT_FALSE(std::filesystem::exists(
       notes_folder() / "attachments" /
