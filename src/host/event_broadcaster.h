@@ -119,8 +119,8 @@ class EventBroadcaster {
     CompactJson payload;
   };
   std::vector<Pending> pending_;  // guarded by mutex_
-  guint flush_source_ = 0;        // guarded by mutex_
-  bool closed_ = false;           // guarded by mutex_
+  guint flush_source_ = 0;            // guarded by mutex_
+  bool closed_ = false;               // guarded by mutex_
   // Main-loop thread only:
   std::vector<Client> clients_;
   std::list<Waiter> waiters_;

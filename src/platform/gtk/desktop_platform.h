@@ -1,8 +1,8 @@
 // DesktopPlatform: every operating-system service of the core on a Linux
 // desktop, bundled: the four web windows with the bridge, the tray, the
 // global keys, notifications, the system clipboard, images and the text in
-// them, the data folder and the exit request. DesktopSession adds the core itself (start-up,
-// commands, background loops) and the orderly shutdown.
+// them, the data folder and the exit request. DesktopSession adds the core
+// itself (start-up, commands, background loops) and the orderly shutdown.
 //
 // Threading: built, used and destroyed on the GTK event-loop thread; the
 // services it hands to the core may be called from any thread.
