@@ -73,4 +73,17 @@ class ImageCodec {
   static ImageCodec& none();
 };
 
+// "<width> × <height> pixels is more than <n> megapixels": how a refusal
+// for size reads, whoever refused.
+std::string too_many_pixels_text(uint64_t width, uint64_t height, uint64_t max_pixels);
+
+// What the core calls: first what needs no decoding (the size the header
+// claims, data cut short before its end mark: common/image_format.h), so
+// every system refuses those alike and before its library sees them, then
+// `codec`.
+std::expected<ConvertedImage, ImageProblem> convert_checked(ImageCodec& codec,
+                                                            std::string_view encoded,
+                                                            ImageFormat format, uint64_t max_pixels,
+                                                            uint32_t thumbnail_side);
+
 }  // namespace vyn

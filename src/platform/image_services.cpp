@@ -1,4 +1,5 @@
-// The stand-ins for a system that reads no images or recognises no text.
+// The stand-ins for a system that reads no images or recognises no text,
+// and the checks every system makes before its image library decodes.
 #include "platform/image_codec.h"
 #include "platform/text_recognizer.h"
 
@@ -31,6 +32,28 @@ class NoTextRecognizer final : public TextRecognizer {
 };
 
 }  // namespace
+
+std::string too_many_pixels_text(uint64_t width, uint64_t height, uint64_t max_pixels) {
+  return std::to_string(width) + " \u00d7 " + std::to_string(height) + " pixels is more than " +
+         std::to_string(max_pixels / 1'000'000) + " megapixels";
+}
+
+std::expected<ConvertedImage, ImageProblem> convert_checked(ImageCodec& codec,
+                                                            std::string_view encoded,
+                                                            ImageFormat format, uint64_t max_pixels,
+                                                            uint32_t thumbnail_side) {
+  if (const std::optional<ImageSize> size = claimed_size(encoded, format);
+      size && size->width * size->height > max_pixels) {
+    return std::unexpected(ImageProblem{
+        ImageProblem::Kind::TooLarge, too_many_pixels_text(size->width, size->height, max_pixels)});
+  }
+  if (!reaches_end_mark(encoded, format)) {
+    return std::unexpected(
+        ImageProblem{ImageProblem::Kind::Damaged,
+                     "the " + std::string(display_name_of(format)) + " data ends early"});
+  }
+  return codec.convert(encoded, format, max_pixels, thumbnail_side);
+}
 
 ImageCodec& ImageCodec::none() {
   static NoImageCodec codec;

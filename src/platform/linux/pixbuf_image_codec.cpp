@@ -48,33 +48,6 @@ std::string take_message(GError* error, std::string_view fallback) {
   return text;
 }
 
-// Whether the data reaches its format's end mark. GdkPixbuf's loaders show
-// what they have of an image cut short (the rest left blank) rather than
-// fail, so a copy that arrived in part would be kept as if whole.
-bool is_whole(std::string_view encoded, ImageFormat format) {
-  using namespace std::string_view_literals;
-  switch (format) {
-    case ImageFormat::Png:
-      // The IEND chunk: its empty length, its type and its checksum.
-      return encoded.find("\0\0\0\0IEND\xae\x42\x60\x82"sv) != std::string_view::npos;
-    case ImageFormat::Jpeg: {
-      // The end-of-image marker; some writers pad after it.
-      const size_t end = encoded.rfind("\xff\xd9"sv);
-      return end != std::string_view::npos &&
-             encoded.find_first_not_of('\0', end + 2) == std::string_view::npos;
-    }
-    case ImageFormat::Gif:
-      return encoded.find_last_not_of('\0') != std::string_view::npos &&
-             encoded[encoded.find_last_not_of('\0')] == ';';
-    case ImageFormat::Bmp:
-    case ImageFormat::WebP:
-    case ImageFormat::Tiff:
-      // Their loaders find a short file by the sizes in its headers.
-      return true;
-  }
-  return true;
-}
-
 struct HeaderSeen {
   uint64_t max_pixels = 0;
   bool seen = false;
@@ -116,9 +89,8 @@ std::expected<Owned<GdkPixbuf>, ImageProblem> decode(std::string_view encoded, I
     (void)gdk_pixbuf_loader_close(loader.get(), &ignored);
     if (ignored != nullptr) g_error_free(ignored);
     return problem(ImageProblem::Kind::TooLarge,
-                   std::to_string(header.width) + " \u00d7 " + std::to_string(header.height) +
-                       " pixels is more than " + std::to_string(max_pixels / 1'000'000) +
-                       " megapixels");
+                   too_many_pixels_text(static_cast<uint64_t>(header.width),
+                                        static_cast<uint64_t>(header.height), max_pixels));
   };
   size_t at = 0;
   while (at < encoded.size()) {
@@ -146,7 +118,7 @@ std::expected<Owned<GdkPixbuf>, ImageProblem> decode(std::string_view encoded, I
     return problem(ImageProblem::Kind::Damaged, take_message(error, "the image ends early"));
   }
   if (too_large()) return refuse_size();
-  if (!is_whole(encoded, format)) {
+  if (!reaches_end_mark(encoded, format)) {
     return problem(ImageProblem::Kind::Damaged,
                    "the " + std::string(display_name_of(format)) + " data ends early");
   }

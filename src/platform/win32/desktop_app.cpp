@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
 #include "platform/win32/directory_changes_watcher.h"
+#include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/notify_icon_tray.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/windows_app_shell.h"
+#include "services/clipboard_service/clipboard_service.h"
 
 namespace vyn::win32 {
 namespace {
@@ -99,6 +101,7 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   webview2::InterfaceViews::Options view_options;
   view_options.assets = [](std::string_view path) { return embedded::find(path); };
   view_options.user_data_folder = data_folder / "webview";
+  view_options.media = {data_folder / ClipboardService::kImagesFolderName, data_folder / "notes"};
   view_options.post_to_main = [&main](webview2::InterfaceViews::Task task) {
     return main.post(std::move(task));
   };
@@ -142,7 +145,10 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
-  Platform platform{*windows, **views, tray, clipboard, hot_keys, tray, shell, clock, folders};
+  // No text recognition on Windows: images are kept without their text.
+  WicImageCodec images;
+  Platform platform{*windows, **views, tray,    clipboard,          hot_keys, tray,
+                    shell,    clock,   folders, FileSystem::real(), images};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {

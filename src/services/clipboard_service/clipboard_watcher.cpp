@@ -186,8 +186,9 @@ void ClipboardWatcher::take_image(AppContext& context, const SettingsSeen& seen,
   const std::optional<ImageFormat> format = sniff_image_format(offered.bytes);
   if (!format) return refuse("its data is not an image of a format the history reads");
   // Decoded and scaled here, on the watcher's thread, with no lock held.
-  auto converted = context.platform.images.convert(
-      offered.bytes, *format, ClipboardService::kMaxImagePixels, ClipboardService::kThumbnailSide);
+  auto converted =
+      convert_checked(context.platform.images, offered.bytes, *format,
+                      ClipboardService::kMaxImagePixels, ClipboardService::kThumbnailSide);
   if (!converted) return refuse(converted.error().text);
 
   std::string caption;

@@ -21,8 +21,8 @@ std::expected<ConvertedImage, CommandError> convert(AppContext& context, std::st
   const std::optional<ImageFormat> format = sniff_image_format(bytes);
   if (!format)
     return invalid("Not a picture in a format notes take (PNG, JPEG, GIF, BMP, WebP, TIFF)");
-  auto converted =
-      context.platform.images.convert(bytes, *format, ClipboardService::kMaxImagePixels, 0);
+  auto converted = convert_checked(context.platform.images, bytes, *format,
+                                   ClipboardService::kMaxImagePixels, 0);
   if (!converted) return invalid("The picture cannot be read: " + converted.error().text);
   return std::move(*converted);
 }
