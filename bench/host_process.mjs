@@ -21,10 +21,15 @@ export function readOptions(defaults) {
  * Starts `binary --serve` with its data under a new temporary folder and
  * waits for the address it serves at. Answers { host, home, port, token,
  * residentMiB(), stop() }; stop() ends the host and removes the folder.
+ * `descriptorLimit` sets the host's soft RLIMIT_NOFILE (Node raises its own,
+ * which the host would otherwise inherit).
  */
-export async function startHost(binary, folderPrefix) {
+export async function startHost(binary, folderPrefix, { descriptorLimit } = {}) {
   const home = mkdtempSync(join(tmpdir(), folderPrefix));
-  const host = spawn(binary, ["--serve"], {
+  const [program, args] = descriptorLimit
+    ? ["/bin/sh", ["-c", 'ulimit -Sn "$1" && exec "$0" --serve', binary, String(descriptorLimit)]]
+    : [binary, ["--serve"]];
+  const host = spawn(program, args, {
     env: { ...process.env, XDG_DATA_HOME: home },
     stdio: ["ignore", "pipe", "inherit"],
   });

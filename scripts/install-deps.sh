@@ -18,6 +18,7 @@ PACKAGES=(
   dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
   syncthing
+  faketime stress-ng
 )
 
 missing=()

@@ -95,12 +95,16 @@ TEST(OsFilesTest, IdentityTellsAnEditInPlaceWithinTheSameSecond) {
   EXPECT_EQ(second->size, first->size);
   EXPECT_NE(second, first);
   EXPECT_EQ(identify(folder / "absent"), std::nullopt);
-  // The time is the wall clock's, counted from the Unix epoch, so it can be
-  // compared with the clock (a file just written is not minutes away).
-  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-  EXPECT_LT(std::abs(second->modified_ns - now_ns), int64_t{60'000'000'000}) << second->modified_ns;
+  // The time is counted from the Unix epoch, as the wall clock is: the one
+  // the file system reports (compared with that, not with the machine's
+  // clock, which a test run may have set to another day).
+  const int64_t written_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path))
+              .time_since_epoch())
+          .count();
+  EXPECT_LT(std::abs(second->modified_ns - written_ns), int64_t{1'000'000'000})
+      << second->modified_ns;
 }
 
 TEST(OsFilesTest, ReadRegularFileRefusesWhatIsNotOneSmallFile) {

@@ -7,12 +7,14 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/startup.h"
 #include "host/access_token.h"
 #include "host/event_broadcaster.h"
+#include "host/fixed_start_clock.h"
 #include "host/host_options.h"
 #include "host/http_host.h"
 #include "platform/headless/headless_platform.h"
@@ -60,7 +62,8 @@ int run_browser_host(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto options = parse_host_options(args);
   if (!options) {
-    std::cerr << "vyn: " << options.error() << "\nusage: vyn --serve [--port N]\n";
+    std::cerr << "vyn: " << options.error()
+              << "\nusage: vyn --serve [--port N] [--clock-start MS]\n";
     return 2;
   }
   auto token = new_access_token();
@@ -79,7 +82,11 @@ int run_browser_host(int argc, char** argv) {
   const guint interrupt = g_unix_signal_add(SIGINT, &Shutdown::on_signal, &shutdown);
   const guint terminate = g_unix_signal_add(SIGTERM, &Shutdown::on_signal, &shutdown);
 
-  SystemClock clock;
+  // A test can start the clock at a known instant; the machine's otherwise.
+  SystemClock system_clock;
+  std::optional<FixedStartClock> fixed_clock;
+  if (options->clock_start_ms) fixed_clock.emplace(*options->clock_start_ms);
+  Clock& clock = fixed_clock ? static_cast<Clock&>(*fixed_clock) : system_clock;
   // Images copied into the simulated clipboard are read, and their text
   // recognised, as on the desktop.
   PixbufImageCodec images;

@@ -1,5 +1,6 @@
-// The browser host: `vyn --serve [--port N]` runs the core on the headless
-// platform and serves the embedded interface over HTTP on 127.0.0.1 only.
+// The browser host: `vyn --serve [--port N] [--clock-start MS]` runs the core
+// on the headless platform and serves the embedded interface over HTTP on
+// 127.0.0.1 only.
 #pragma once
 
 namespace vyn::host {

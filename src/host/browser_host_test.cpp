@@ -404,7 +404,7 @@ TEST_F(BrowserHost, APortInUseIsReportedAndEndsTheProcess) {
 TEST(BrowserHostStartup, BadArgumentsAreRefused) {
   vyn::testing::TempDir home;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--port", "70000"}, {"--port"}, {"--bind", "0.0.0.0"}}) {
+           {"--port", "70000"}, {"--port"}, {"--bind", "0.0.0.0"}, {"--clock-start", "tomorrow"}}) {
     ServingChild child(home.path(), args);
     EXPECT_EQ(child.ready_line(), "") << args.back();
     EXPECT_EQ(child.wait_for_exit(), 2) << args.back();

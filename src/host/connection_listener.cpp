@@ -1,12 +1,26 @@
 #include "host/connection_listener.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace vyn::host {
 namespace {
 
-// How many connections may wait in the kernel while the host is not accepting.
-constexpr int kListenBacklog = 128;
+// How many connections may wait in the kernel while the host is not
+// accepting (the kernel holds it to net.core.somaxconn, 4096 by default): a
+// burst of connections waits there instead of having its openings dropped
+// and sent again a second later.
+constexpr int kListenBacklog = 4096;
+// Connections accepted in one go, before the main loop reads what came on
+// them; also how many are let go at once to make room.
+constexpr size_t kAcceptBatch = 64;
+// Descriptors always left to the rest of the program: at least this many,
+// and an eighth of the limit.
+constexpr rlim_t kReservedDescriptors = 128;
+constexpr size_t kFewestConnections = 8;
 // The kernel's send buffer of an event stream (it doubles the figure).
 constexpr int kStreamSendBuffer = 128 * 1024;
 // How long a refused request's connection is drained before it is closed.
@@ -21,7 +35,37 @@ std::string peer_of(GSocketAddress* address) {
   return peer;
 }
 
+gint64 microseconds(std::chrono::milliseconds duration) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
+
+// At most `most`, and never so many that connections could take the
+// descriptors the rest of the program needs.
+size_t connections_the_descriptors_allow(size_t most) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+  const rlim_t reserved = std::max(kReservedDescriptors, limit.rlim_cur / 8);
+  if (limit.rlim_cur < reserved + kFewestConnections) return std::min(most, kFewestConnections);
+  return std::min(most, static_cast<size_t>(limit.rlim_cur - reserved));
+}
+
 }  // namespace
+
+ConnectionListener::ConnectionListener(SoupServer* server, Limits limits)
+    : server_(server),
+      limits_(limits),
+      connection_budget_(
+          std::max<size_t>(1, connections_the_descriptors_allow(limits.max_connections))),
+      stream_budget_(std::min(limits.max_event_streams, connection_budget_ / 2)) {}
+
+// A connection taken from the server to be answered and closed.
+struct ConnectionListener::Closing {
+  GIOStream* stream = nullptr;       // one reference: closing it closes the socket
+  GSocket* socket = nullptr;         // one reference
+  Connection* connection = nullptr;  // while the listener still knows it
+  GSource* readable = nullptr;
+  guint timeout_source = 0;
+};
 
 std::expected<std::unique_ptr<ConnectionListener>, std::string> ConnectionListener::listen(
     SoupServer* server, uint16_t port, Limits limits) {
@@ -62,6 +106,7 @@ ConnectionListener::~ConnectionListener() {
   // The server may finish connections after this object is gone.
   for (auto& [id, connection] : connections_) {
     if (connection->deadline_source != 0) g_source_remove(connection->deadline_source);
+    if (connection->closing != nullptr) connection->closing->connection = nullptr;
     if (connection->stream != nullptr) {
       g_object_weak_unref(connection->stream, &ConnectionListener::on_stream_finalized,
                           connection.get());
@@ -111,13 +156,19 @@ gboolean ConnectionListener::on_retry(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+void ConnectionListener::look_again_after(std::chrono::milliseconds delay) {
+  if (retry_source_ != 0) g_source_remove(retry_source_);
+  retry_source_ = g_timeout_add(static_cast<guint>(std::max<int64_t>(delay.count(), 1)),
+                                &ConnectionListener::on_retry, this);
+}
+
 void ConnectionListener::accept_pending() {
-  while (!closed_) {
-    if (connections_.size() >= limits_.max_connections) {
-      // Resumed when a connection closes; meanwhile the kernel holds new ones.
-      stop_watching();
-      return;
-    }
+  if (closed_ || accepting_) return;
+  accepting_ = true;
+  // Called with the socket watched. A batch at a time: the main loop reads
+  // what came on the connections taken so far before it takes more.
+  for (size_t taken = 0; taken < kAcceptBatch && !closed_; ++taken) {
+    if (connections_.size() >= connection_budget_ && !room_for_one_more()) break;
     GError* error = nullptr;
     GSocket* accepted = g_socket_accept(socket_, nullptr, &error);
     if (accepted == nullptr) {
@@ -125,50 +176,118 @@ void ConnectionListener::accept_pending() {
       const bool shortage = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES) ||
                             g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NO_SPACE);
       g_clear_error(&error);
-      if (would_block) return;
+      if (would_block) break;
       if (shortage) {
         // The pending connection keeps the socket readable; waiting on it
-        // would spin. Look again once descriptors may have been freed.
+        // would spin. Connections that may give way free their descriptors;
+        // look again once descriptors may have been freed.
         stop_watching();
-        if (retry_source_ == 0) {
-          retry_source_ = g_timeout_add(static_cast<guint>(limits_.retry_after_shortage.count()),
-                                        &ConnectionListener::on_retry, this);
-        }
-        return;
+        make_room(kAcceptBatch);
+        look_again_after(limits_.retry_after_shortage);
+        break;
       }
       continue;  // the peer gave up before it was accepted: take the next
     }
-
-    auto connection = std::make_unique<Connection>();
-    connection->owner = this;
-    connection->socket = accepted;
-    GSocketAddress* local = g_socket_get_local_address(accepted, nullptr);
-    GSocketAddress* remote = g_socket_get_remote_address(accepted, nullptr);
-    connection->peer = peer_of(remote);
-    GSocketConnection* stream = g_socket_connection_factory_create_connection(accepted);
-    connection->stream = G_OBJECT(stream);
-    g_object_weak_ref(connection->stream, &ConnectionListener::on_stream_finalized,
-                      connection.get());
-    Connection& kept = *connection;
-    connections_.emplace(next_id_++, std::move(connection));
-    set_deadline(kept, limits_.request_deadline);
-    if (!soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, nullptr)) {
-      g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
-    }
-    g_object_unref(stream);
-    if (local != nullptr) g_object_unref(local);
-    if (remote != nullptr) g_object_unref(remote);
+    adopt(accepted);
   }
+  accepting_ = false;
+}
+
+bool ConnectionListener::room_for_one_more() {
+  // Nobody is waiting: the watch tells of the next one.
+  if (g_socket_condition_check(socket_, G_IO_IN) == 0) return false;
+  if (leaving_ < kAcceptBatch) make_room(kAcceptBatch - leaving_);
+  // An answered connection closes at once.
+  if (connections_.size() < connection_budget_) return true;
+  // The others go once the server notices (on_stream_finalized resumes
+  // accepting then); meanwhile the socket stays readable, and watching it
+  // would spin. Connections that have just come may give way a moment
+  // later.
+  stop_watching();
+  look_again_after(std::max(limits_.give_way_after / 5, std::chrono::milliseconds(10)));
+  return false;
+}
+
+bool ConnectionListener::may_give_way(const Connection& connection, gint64 now) const {
+  if (connection.leaving || connection.token_shown || connection.event_stream) return false;
+  // Answered already: it lingers only for its peer to read the answer.
+  if (connection.closing != nullptr) return true;
+  if (now - connection.accepted_at < microseconds(limits_.give_way_after)) return false;
+  // What it sent and the server has not read yet is the host's delay, not
+  // the client's.
+  return g_socket_get_available_bytes(connection.socket) <= 0;
+}
+
+size_t ConnectionListener::make_room(size_t count) {
+  const gint64 now = g_get_monotonic_time();
+  std::vector<uint64_t> chosen;
+  for (const auto& [id, connection] : connections_) {
+    if (chosen.size() >= count) break;
+    if (may_give_way(*connection, now)) chosen.push_back(id);
+  }
+  // Letting one go may end it at once and take it out of the map.
+  for (uint64_t id : chosen) {
+    if (auto found = connections_.find(id); found != connections_.end()) let_go(*found->second);
+  }
+  return chosen.size();
+}
+
+void ConnectionListener::let_go(Connection& connection) {
+  if (connection.leaving) return;
+  connection.leaving = true;
+  ++leaving_;
+  if (connection.deadline_source != 0) g_source_remove(connection.deadline_source);
+  connection.deadline_source = 0;
+  // Nothing more is said on it: closing it resets it, so it leaves no
+  // TIME_WAIT behind (a crowd that is let go and reconnects at once left
+  // thousands a second, each held by the kernel for a minute).
+  const linger reset{1, 0};
+  ::setsockopt(g_socket_get_fd(connection.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  if (connection.closing != nullptr) {
+    // Ours alone: closed now, which may end `connection` too.
+    finish_closing(connection.closing);
+    return;
+  }
+  // The server notices at its next read or write and lets go of it.
+  g_socket_shutdown(connection.socket, TRUE, TRUE, nullptr);
+}
+
+void ConnectionListener::adopt(GSocket* accepted) {
+  auto connection = std::make_unique<Connection>();
+  connection->owner = this;
+  connection->id = next_id_++;
+  connection->socket = accepted;
+  connection->accepted_at = g_get_monotonic_time();
+  GSocketAddress* local = g_socket_get_local_address(accepted, nullptr);
+  GSocketAddress* remote = g_socket_get_remote_address(accepted, nullptr);
+  connection->peer = peer_of(remote);
+  GSocketConnection* stream = g_socket_connection_factory_create_connection(accepted);
+  connection->stream = G_OBJECT(stream);
+  g_object_weak_ref(connection->stream, &ConnectionListener::on_stream_finalized, connection.get());
+  Connection& kept = *connection;
+  connections_.emplace(kept.id, std::move(connection));
+  set_deadline(kept, limits_.request_deadline);
+  if (!soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, nullptr)) {
+    g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
+  }
+  g_object_unref(stream);
+  if (local != nullptr) g_object_unref(local);
+  if (remote != nullptr) g_object_unref(remote);
 }
 
 void ConnectionListener::on_stream_finalized(gpointer data, GObject*) {
   auto* connection = static_cast<Connection*>(data);
   ConnectionListener* listener = connection->owner;
   if (connection->deadline_source != 0) g_source_remove(connection->deadline_source);
+  if (connection->closing != nullptr) connection->closing->connection = nullptr;
   g_object_unref(connection->socket);
-  std::erase_if(listener->connections_,
-                [connection](const auto& entry) { return entry.second.get() == connection; });
-  if (listener->watch_ == nullptr && listener->retry_source_ == 0 && !listener->closed_) {
+  if (connection->leaving) --listener->leaving_;
+  if (connection->event_stream) --listener->streams_;
+  listener->connections_.erase(connection->id);
+  // A place is free: take whoever waits for it.
+  if (listener->watch_ == nullptr && !listener->closed_ && !listener->accepting_) {
+    if (listener->retry_source_ != 0) g_source_remove(listener->retry_source_);
+    listener->retry_source_ = 0;
     listener->start_watching();
     listener->accept_pending();
   }
@@ -183,7 +302,7 @@ void ConnectionListener::set_deadline(Connection& connection, std::chrono::milli
 gboolean ConnectionListener::on_deadline(gpointer data) {
   auto* connection = static_cast<Connection*>(data);
   connection->deadline_source = 0;
-  g_socket_shutdown(connection->socket, TRUE, TRUE, nullptr);
+  connection->owner->let_go(*connection);
   return G_SOURCE_REMOVE;
 }
 
@@ -198,6 +317,10 @@ ConnectionListener::Connection* ConnectionListener::find(SoupServerMessage* mess
   return nullptr;
 }
 
+void ConnectionListener::token_shown(SoupServerMessage* message) {
+  if (Connection* connection = find(message)) connection->token_shown = true;
+}
+
 void ConnectionListener::request_read(SoupServerMessage* message) {
   // The server runs the handler, which may make the request an event stream,
   // before the host hears that the body was read.
@@ -207,38 +330,34 @@ void ConnectionListener::request_read(SoupServerMessage* message) {
   }
 }
 
-void ConnectionListener::keep_open(SoupServerMessage* message) {
+bool ConnectionListener::keep_open(SoupServerMessage* message) {
   Connection* connection = find(message);
-  if (connection == nullptr) return;
-  connection->event_stream = true;
+  if (connection == nullptr) return false;
+  if (!connection->event_stream) {
+    if (streams_ >= stream_budget_) return false;
+    connection->event_stream = true;
+    ++streams_;
+  }
   if (connection->deadline_source != 0) g_source_remove(connection->deadline_source);
   connection->deadline_source = 0;
   // What a stream has not taken yet stays with the host, which bounds it and
   // sees when it stops moving, instead of megabytes of it vanishing into the
   // kernel's growing buffer.
   g_socket_set_option(connection->socket, SOL_SOCKET, SO_SNDBUF, kStreamSendBuffer, nullptr);
+  return true;
 }
 
 void ConnectionListener::drop(SoupServerMessage* message) {
-  if (Connection* connection = find(message)) {
-    g_socket_shutdown(connection->socket, TRUE, TRUE, nullptr);
-  }
+  if (Connection* connection = find(message)) let_go(*connection);
 }
-
-// A connection taken from the server to be answered and closed.
-struct ConnectionListener::Closing {
-  GIOStream* stream = nullptr;  // one reference: closing it closes the socket
-  GSocket* socket = nullptr;    // one reference
-  GSource* readable = nullptr;
-  guint timeout_source = 0;
-};
 
 bool ConnectionListener::answer_and_close(SoupServerMessage* message, std::string_view response) {
   Connection* connection = find(message);
   if (connection == nullptr) return false;
   GIOStream* stream = soup_server_message_steal_connection(message);
   if (stream == nullptr) return false;
-  auto* closing = new Closing{stream, G_SOCKET(g_object_ref(connection->socket))};
+  auto* closing = new Closing{stream, G_SOCKET(g_object_ref(connection->socket)), connection};
+  connection->closing = closing;
   // Nothing has been written on this connection yet, so a short answer fits
   // in the socket's buffer at once.
   g_socket_send(closing->socket, response.data(), response.size(), nullptr, nullptr);
@@ -281,6 +400,7 @@ gboolean ConnectionListener::on_closing_timeout(gpointer data) {
 }
 
 void ConnectionListener::finish_closing(Closing* closing) {
+  if (closing->connection != nullptr) closing->connection->closing = nullptr;
   if (closing->readable != nullptr) {
     g_source_destroy(closing->readable);
     g_source_unref(closing->readable);

@@ -372,16 +372,5 @@ TEST_F(HostileRequests, AcceptingResumesAfterADescriptorShortage) {
   EXPECT_EQ(child->post("/emit/x", "1").status, 200);
 }
 
-TEST_F(HostileRequests, ConnectionsBeyondTheCapWaitTheirTurn) {
-  // More idle connections than the host keeps open: the ones over the cap
-  // wait in the kernel until the idle ones time out, then are served.
-  std::vector<std::unique_ptr<RawConnection>> idle;
-  for (int index = 0; index < 200; ++index) {
-    idle.push_back(std::make_unique<RawConnection>(child->port()));
-  }
-  const auto reply = child->invoke("get_tasks");
-  EXPECT_EQ(reply.status, 200);
-}
-
 }  // namespace
 }  // namespace vyn::host

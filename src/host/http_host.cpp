@@ -187,8 +187,10 @@ void HttpHost::on_got_headers(SoupServerMessage* message, gpointer self) {
       break;
   }
   if (auto refusal = refusal_for(head, host->own_origin_, host->token_, host->port_)) {
-    host->refuse(message, static_cast<guint>(refusal->status), refusal->text);
+    return host->refuse(message, static_cast<guint>(refusal->status), refusal->text);
   }
+  // Everything but an embedded file needs the token, so this one showed it.
+  if (route_for(head.path).kind != RouteKind::Asset) host->listener_->token_shown(message);
 }
 
 void HttpHost::on_got_chunk(SoupServerMessage* message, GBytes*, gpointer self) {
@@ -250,7 +252,9 @@ void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* 
     case RouteKind::Invoke:
       return start_command(message, route);
     case RouteKind::Events:
-      listener_->keep_open(message);
+      if (!listener_->keep_open(message)) {
+        return respond_text(message, SOUP_STATUS_SERVICE_UNAVAILABLE, "Too many event streams\n");
+      }
       return events_.add_client(message);
     case RouteKind::Emit:
       return emit_event(message, route);

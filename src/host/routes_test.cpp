@@ -41,6 +41,41 @@ TEST(HostOptions, ReadsThePort) {
   }
 }
 
+TEST(HostOptions, ReadsTheClockStart) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool accepted;
+    std::optional<uint64_t> clock_start_ms;
+  };
+  const std::vector<Case> cases = {
+      {{"--serve"}, true, std::nullopt},
+      {{"--serve", "--clock-start", "1798790340000"}, true, 1'798'790'340'000},
+      {{"--clock-start=0", "--serve", "--port", "8123"}, true, 0},
+      {{"--serve", "--clock-start=18446744073709551615"}, true, 18'446'744'073'709'551'615u},
+      {{"--serve", "--clock-start=18446744073709551616"}, false, std::nullopt},
+      {{"--serve", "--clock-start", "-1"}, false, std::nullopt},
+      {{"--serve", "--clock-start", "2026-12-31"}, false, std::nullopt},
+      {{"--serve", "--clock-start", ""}, false, std::nullopt},
+      {{"--serve", "--clock-start"}, false, std::nullopt},
+      {{"--serve", "--clock-start=1", "--clock-start=2"}, false, std::nullopt},
+      {{"--serve", "--clock-startx=1"}, false, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    auto options = parse_host_options(test.args);
+    std::string joined;
+    for (auto arg : test.args) joined += std::string(arg) + " ";
+    ASSERT_EQ(options.has_value(), test.accepted) << joined;
+    if (options) {
+      EXPECT_EQ(options->clock_start_ms, test.clock_start_ms) << joined;
+    }
+  }
+  auto refused =
+      parse_host_options(std::vector<std::string_view>{"--serve", "--clock-start", "soon"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "invalid clock start: 'soon' (expected milliseconds since 1970-01-01 UTC)");
+}
+
 TEST(AccessToken, IsLongUrlSafeAndFresh) {
   std::set<std::string> seen;
   for (int round = 0; round < 50; ++round) {

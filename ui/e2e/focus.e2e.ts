@@ -1,29 +1,20 @@
 // Today's plan across days and the Focus view, end to end: stored tasks from
-// earlier days in the data folder before the core starts, the page in a time
-// zone of its own (and, for midnight, on a fake clock), the real tick loop
-// ending a real 2-second session.
+// earlier days in the data folder before the core starts, the core and the
+// page on a clock started at a chosen instant in a time zone west of
+// Greenwich, the real tick loop ending a real 2-second session.
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { coreImplements, type PageOptions, useCoreAndBrowser } from "./harness";
+import { coreImplements, defaultStart, localDate, type PageOptions, useCoreAndBrowser, zone } from "./harness";
 
 const harness = useCoreAndBrowser();
 const historyCommand = await coreImplements("get_focus_history");
 const focusSuite = describe.skipIf(!historyCommand);
 
-// West of Greenwich, so evenings are already tomorrow in UTC.
-const zone = "America/Los_Angeles";
 const hour = 3_600_000;
 const day = 24 * hour;
-
-/** "YYYY-MM-DD" of an instant in `zone`. */
-function dayKey(ms: number): string {
-  return new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).format(
-    new Date(ms),
-  );
-}
 
 /** The short weekday of an instant in `zone` ("Mon"). */
 function weekday(ms: number): string {
@@ -50,7 +41,7 @@ function stored(title: string, fields: Partial<StoredTask>): StoredTask {
     scheduledTime: null,
     scheduledDate: null,
     duration: 1500,
-    createdAt: Date.now() - day,
+    createdAt: defaultStart - day,
     completedAt: null,
     status: "pending",
     ...fields,
@@ -68,7 +59,7 @@ function storeFile(tasks: StoredTask[]): string {
 const historyFile = (sessions: object[]) => JSON.stringify({ sessions }, null, 2);
 
 async function openMain(options: PageOptions = {}): Promise<Page> {
-  const page = await harness.session().newPage(harness.core().url(), { timezoneId: zone, ...options });
+  const page = await harness.session().newPage(harness.core().url(), options);
   await page.getByRole("heading", { name: "Today" }).waitFor();
   return page;
 }
@@ -85,24 +76,24 @@ const row = (page: Page, title: string) => page.locator("li.task-row", { hasText
 function monthOfUse(now: number) {
   const yesterday = now - day;
   const tasks = [
-    stored("Draft the budget", { scheduledDate: dayKey(yesterday), scheduledTime: "10:00", createdAt: yesterday }),
+    stored("Draft the budget", { scheduledDate: localDate(yesterday), scheduledTime: "10:00", createdAt: yesterday }),
     stored("Send the invoices", {
-      scheduledDate: dayKey(yesterday),
+      scheduledDate: localDate(yesterday),
       createdAt: yesterday,
       status: "completed",
       completedAt: yesterday + 60_000,
     }),
     stored("Water the plants", {
-      scheduledDate: dayKey(now - 3 * day),
+      scheduledDate: localDate(now - 3 * day),
       createdAt: now - 3 * day,
       status: "completed",
       completedAt: now - 60_000,
     }),
-    stored("Plan today", { scheduledDate: dayKey(now), createdAt: now - 120_000 }),
+    stored("Plan today", { scheduledDate: localDate(now), createdAt: now - 120_000 }),
   ];
   for (let index = 0; index < 240; index++) {
     const at = now - (10 + (index % 20)) * day;
-    tasks.push(stored(`Old task ${index}`, { scheduledDate: dayKey(at), createdAt: at, status: "completed", completedAt: at + hour }));
+    tasks.push(stored(`Old task ${index}`, { scheduledDate: localDate(at), createdAt: at, status: "completed", completedAt: at + hour }));
   }
   const sessions = [];
   for (let back = 1; back <= 13; back++) {
@@ -122,10 +113,13 @@ function monthOfUse(now: number) {
 
 focusSuite("today across days", () => {
   it("carries yesterday's open task over with its day, and leaves earlier completions to the Focus view", async () => {
-    const now = Date.now();
+    const now = defaultStart;
     const { tasks, sessions } = monthOfUse(now);
     const storeText = storeFile(tasks);
-    const core = await harness.restartCore({ "vyn_store.json": storeText, "focus_sessions.json": historyFile(sessions) });
+    const core = await harness.restartCore(
+      { "vyn_store.json": storeText, "focus_sessions.json": historyFile(sessions) },
+      { clockStart: now },
+    );
     const page = await openMain();
 
     const carried = row(page, "Draft the budget");
@@ -166,7 +160,8 @@ focusSuite("today across days", () => {
   it("stamps new tasks with the local date, not the UTC one", async () => {
     // 20:30 in Los Angeles is already the next day in UTC.
     const evening = Date.parse("2026-03-02T20:30:00-08:00");
-    const page = await openMain({ beforeLoad: (p) => p.clock.install({ time: evening }) });
+    await harness.restartCore({}, { clockStart: evening });
+    const page = await openMain();
     await page.getByPlaceholder("Add a task or thought...").fill("Evening task");
     await page.keyboard.press("Enter");
     await row(page, "Evening task").waitFor();
@@ -180,9 +175,9 @@ focusSuite("today across days", () => {
       stored("Finish the slides", { scheduledDate: "2026-03-02", createdAt: evening - hour }),
       stored("Call the bank", { scheduledDate: "2026-03-02", createdAt: evening - hour, status: "completed", completedAt: evening - 30 * 60_000 }),
     ];
-    await harness.restartCore({ "vyn_store.json": storeFile(tasks) });
+    await harness.restartCore({ "vyn_store.json": storeFile(tasks) }, { clockStart: evening });
     await harness.core().invoke("start_timer", { input: { taskId: tasks[0].id, duration: 3600 } });
-    const page = await openMain({ beforeLoad: (p) => p.clock.install({ time: evening }) });
+    const page = await openMain();
     await page.getByText("Monday, March 2").waitFor();
     await page.getByText("1 of 2 completed").waitFor();
     await page.getByRole("timer").waitFor();
@@ -201,9 +196,12 @@ focusSuite("today across days", () => {
 
 focusSuite("focus view", () => {
   it("shows a 2-second session in today's bar, by hover and by keyboard", async () => {
-    const now = Date.now();
+    const now = defaultStart;
     const { tasks, sessions } = monthOfUse(now);
-    await harness.restartCore({ "vyn_store.json": storeFile(tasks), "focus_sessions.json": historyFile(sessions) });
+    await harness.restartCore(
+      { "vyn_store.json": storeFile(tasks), "focus_sessions.json": historyFile(sessions) },
+      { clockStart: now },
+    );
     const page = await openMain();
     await openFocusView(page);
     const chart = page.getByRole("group", { name: "Focused time per day, last 14 days" });
@@ -249,10 +247,13 @@ focusSuite("focus view", () => {
   it("looks right in the light and the dark theme", async () => {
     const folder = fileURLToPath(new URL("../screenshots/", import.meta.url));
     mkdirSync(folder, { recursive: true });
-    const now = Date.now();
+    const now = defaultStart;
     const { tasks, sessions } = monthOfUse(now);
     sessions.push({ taskId: tasks[3].id, taskTitle: "Plan today", startTime: now - hour, endTime: now - hour + 1500_000, focusedSecs: 1500, outcome: "completed" });
-    await harness.restartCore({ "vyn_store.json": storeFile(tasks), "focus_sessions.json": historyFile(sessions) });
+    await harness.restartCore(
+      { "vyn_store.json": storeFile(tasks), "focus_sessions.json": historyFile(sessions) },
+      { clockStart: now },
+    );
     for (const colorScheme of ["light", "dark"] as const) {
       const page = await openMain({ colorScheme });
       await page.evaluate(() => document.fonts.ready);

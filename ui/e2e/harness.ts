@@ -1,6 +1,11 @@
 // Starts a real `vyn --serve` on a temporary data folder and drives Debian's
 // Chromium against it. Every request the pages make is recorded, so a test
 // can prove that nothing leaves 127.0.0.1.
+//
+// No test sees the machine's date, time of day or time zone: each core runs
+// in `zone` on a clock that starts at a chosen instant (`defaultStart` unless
+// the test picks one) and runs at normal speed, and every page runs in
+// `zone` on a Playwright clock started at the time of the core it opens.
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -11,10 +16,47 @@ import { afterAll, afterEach, beforeAll, beforeEach, expect } from "vitest";
 
 const readyLine = /Vyn is serving at (http:\/\/127\.0\.0\.1:\d+\/)#token=([^\s]+)/;
 
+/** The time zone of every core and page: west of Greenwich, so evenings are already tomorrow in UTC. */
+export const zone = "America/Los_Angeles";
+
+/** The instant a core starts at unless the test chooses one: Wednesday, March 4, 2026, 10:15 in `zone`. */
+export const defaultStart = Date.parse("2026-03-04T10:15:00-08:00");
+
+const dateParts = new Intl.DateTimeFormat("en-CA", {
+  timeZone: zone,
+  year: "numeric",
+  month: "2-digit",
+  day: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+  hourCycle: "h23",
+});
+
+function localParts(ms: number): Record<string, string> {
+  return Object.fromEntries(dateParts.formatToParts(new Date(ms)).map((part) => [part.type, part.value]));
+}
+
+/** "YYYY-MM-DD" of an instant in `zone`. */
+export function localDate(ms: number): string {
+  const parts = localParts(ms);
+  return `${parts.year}-${parts.month}-${parts.day}`;
+}
+
+/** "HH:MM" (24-hour) of an instant in `zone`. */
+export function localClock(ms: number): string {
+  const parts = localParts(ms);
+  return `${parts.hour}:${parts.minute}`;
+}
+
+/** Running cores by their address, so a page runs on the clock of the core it opens. */
+const runningCores = new Map<string, Core>();
+
 export interface Core {
   base: string;
   token: string;
   dataHome: string;
+  /** The time on the core's clock now, in ms since the epoch (within its start-up time). */
+  now(): number;
   url(label?: string): string;
   invoke<T = unknown>(name: string, args?: object): Promise<T>;
   shell(): Promise<unknown>;
@@ -27,19 +69,29 @@ export interface Core {
 /** Files to put in the data folder before the core starts, by name. */
 export type DataFiles = Record<string, string>;
 
+export interface CoreOptions {
+  /** A data folder to start over (a restart), left in place afterwards. */
+  dataHome?: string;
+  /** The instant the core's clock starts at; `defaultStart` when absent. */
+  clockStart?: number;
+}
+
 /**
  * Starts `vyn --serve` over a fresh temporary data folder holding `files`, or
  * over `options.dataHome` (a restart), which it then leaves in place.
  */
-export async function startCore(files: DataFiles = {}, options: { dataHome?: string } = {}): Promise<Core> {
+export async function startCore(files: DataFiles = {}, options: CoreOptions = {}): Promise<Core> {
   const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
   const ownsData = options.dataHome === undefined;
   const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), "vyn-e2e-data-"));
   const dataFolder = join(dataHome, "com.vyn.productivity");
   mkdirSync(dataFolder, { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dataFolder, name), text);
-  const child = spawn(binary, ["--serve"], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
+  const clockStart = options.clockStart ?? defaultStart;
+  // Read before the core starts its clock, so `now()` is never behind it.
+  const spawnedAt = performance.now();
+  const child = spawn(binary, ["--serve", "--clock-start", String(Math.round(clockStart))], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, TZ: zone },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let errorText = "";
@@ -73,10 +125,11 @@ export async function startCore(files: DataFiles = {}, options: { dataHome?: str
     return response.json() as Promise<Record<string, unknown>>;
   };
 
-  return {
+  const core: Core = {
     base,
     token,
     dataHome,
+    now: () => clockStart + Math.round(performance.now() - spawnedAt),
     url: (label?: string) => `${base}${label ? `?window=${label}` : ""}#token=${token}`,
     async invoke<T>(name: string, args: object = {}) {
       const envelope = await post(`invoke/${name}`, args);
@@ -87,12 +140,19 @@ export async function startCore(files: DataFiles = {}, options: { dataHome?: str
       const response = await fetch(new URL("shell", base), { headers: { "X-Vyn-Token": token } });
       return response.json();
     },
-    kill: () => stopProcess(child),
-    stop: () =>
-      stopProcess(child).finally(() => {
+    kill: () => {
+      runningCores.delete(base);
+      return stopProcess(child);
+    },
+    stop: () => {
+      runningCores.delete(base);
+      return stopProcess(child).finally(() => {
         if (ownsData) rmSync(dataHome, { recursive: true, force: true });
-      }),
+      });
+    },
   };
+  runningCores.set(base, core);
+  return core;
 }
 
 function stopProcess(child: ChildProcess): Promise<void> {
@@ -109,9 +169,9 @@ function stopProcess(child: ChildProcess): Promise<void> {
 
 export interface PageOptions {
   colorScheme?: "light" | "dark";
-  /** The page's local time zone (the system's when absent). */
+  /** The page's local time zone; `zone` when absent. */
   timezoneId?: string;
-  /** Runs before the page loads, e.g. to install a fake clock. */
+  /** Runs before the page loads (after its clock is installed). */
   beforeLoad?: (page: Page) => Promise<void>;
 }
 
@@ -158,15 +218,21 @@ export async function launchBrowser(): Promise<Session> {
         viewport: { width: 1000, height: 720 },
         colorScheme: options.colorScheme ?? "light",
         locale: "en-US",
-        ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
+        timezoneId: options.timezoneId ?? zone,
       });
       contexts.push(context);
       context.on("request", (request) => requests.push(request.url()));
       const page = await context.newPage();
+      retryRefusedCaptures(page);
       page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
       page.on("console", (message) => {
         if (message.type() === "error") problems.push(`console: ${message.text()}`);
       });
+      // The page's clock starts at the time of the core it opens and runs at
+      // normal speed; a test can still move it (runFor, pauseAt).
+      const core = coreServing(url);
+      if (!core) throw new Error(`no core serves ${url}, so the page has no clock to follow`);
+      await page.clock.install({ time: core.now() });
       if (options.beforeLoad) await options.beforeLoad(page);
       await page.goto(url);
       return page;
@@ -178,6 +244,31 @@ export async function launchBrowser(): Promise<Session> {
   };
 }
 
+/**
+ * Chromium now and then refuses a capture on a loaded machine ("Unable to
+ * capture screenshot", at once, not after a wait) and takes the same picture
+ * when asked again a moment later: such a refusal is asked again, twice.
+ */
+function retryRefusedCaptures(page: Page): void {
+  const capture = page.screenshot.bind(page);
+  page.screenshot = async (options?: Parameters<Page["screenshot"]>[0]) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await capture(options);
+      } catch (error) {
+        if (attempt >= 3 || !String(error).includes("Unable to capture screenshot")) throw error;
+        console.warn(`Chromium refused screenshot ${options?.path ?? ""} (attempt ${attempt}); asking again`);
+        await new Promise((resolve) => setTimeout(resolve, 250));
+      }
+    }
+  };
+}
+
+function coreServing(url: string): Core | undefined {
+  for (const [base, core] of runningCores) if (url.startsWith(base)) return core;
+  return undefined;
+}
+
 /** The requests that went anywhere but the core on 127.0.0.1. */
 export function outsideRequests(requests: readonly string[]): string[] {
   return requests.filter((url) => {
@@ -187,10 +278,9 @@ export function outsideRequests(requests: readonly string[]): string[] {
   });
 }
 
-/** A local "HH:MM" a number of minutes from now. */
-export function clockIn(minutes: number): string {
-  const at = new Date(Date.now() + minutes * 60_000);
-  return `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
+/** The "HH:MM" in `zone` a number of minutes from the core's now. */
+export function clockIn(core: Core, minutes: number): string {
+  return localClock(core.now() + minutes * 60_000);
 }
 
 /**
@@ -202,7 +292,7 @@ export function useCoreAndBrowser(): {
   core: () => Core;
   session: () => Session;
   /** Replaces this test's core by one started over a data folder holding `files`. */
-  restartCore: (files: DataFiles) => Promise<Core>;
+  restartCore: (files: DataFiles, options?: Pick<CoreOptions, "clockStart">) => Promise<Core>;
 } {
   let core: Core | undefined;
   let session: Session | undefined;
@@ -224,9 +314,9 @@ export function useCoreAndBrowser(): {
   return {
     core: () => core!,
     session: () => session!,
-    async restartCore(files) {
+    async restartCore(files, options = {}) {
       await core?.stop();
-      core = await startCore(files);
+      core = await startCore(files, options);
       return core;
     },
   };

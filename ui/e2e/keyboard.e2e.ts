@@ -204,7 +204,7 @@ describe("keyboard only", () => {
     const groceries = notes.find((entry) => entry.title === "Groceries")!;
     mkdirSync(join(harness.core().dataHome, "com.vyn.productivity", "notes", `${groceries.fileName}.tmp`));
     await page.keyboard.type(", eggs");
-    await heard(page, /^Could not save the note "Groceries"\. Your text stays here/);
+    await heard(page, /^Could not save the note "Groceries"\. Your text is kept/);
     await expectFocusVisible(page, "typing on after a failed save");
 
     // Ctrl+N typed in the text: the new note's title field takes the focus

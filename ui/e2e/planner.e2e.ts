@@ -2,7 +2,7 @@
 // built interface in Chromium.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { clockIn, coreImplements, useCoreAndBrowser } from "./harness";
+import { clockIn, coreImplements, localDate, useCoreAndBrowser } from "./harness";
 
 interface Task {
   id: string;
@@ -31,9 +31,6 @@ async function openMain(): Promise<Page> {
 
 const row = (page: Page, title: string) => page.locator("li.task-row", { hasText: title });
 
-const localDate = (date: Date) =>
-  `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-
 plannerSuite("planning", () => {
   it("adds a task with a time and a duration", async () => {
     const page = await openMain();
@@ -59,11 +56,34 @@ plannerSuite("planning", () => {
       title: "Write the weekly report",
       scheduledTime: "14:00",
       duration: 2700,
-      // The local date (the page and this test share the system's time zone).
-      scheduledDate: localDate(new Date()),
+      // The local date of the page's (and the core's) clock and zone.
+      scheduledDate: localDate(harness.core().now()),
       status: "pending",
     });
     expect(await page.getByText("0 of 1 completed").isVisible()).toBe(true);
+  });
+
+  it("shows a task added before the page's event stream reached the core", async () => {
+    // The stream is held back until the task is in the core, as on a slow
+    // machine where the person types faster than the stream connects.
+    let releaseStream = () => {};
+    const streamHeld = new Promise<void>((resolve) => (releaseStream = resolve));
+    const page = await harness.session().newPage(harness.core().url(), {
+      beforeLoad: async (p) => {
+        await p.route(/\/events\?/, async (route) => {
+          await streamHeld;
+          await route.continue();
+        });
+      },
+    });
+    await page.getByRole("heading", { name: "Today" }).waitFor();
+    await page.clock.runFor(1_000); // past the second fetch at start
+    await page.getByPlaceholder("Add a task or thought...").fill("Typed at once");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await harness.core().invoke<Task[]>("get_tasks")).length).toBe(1);
+
+    releaseStream();
+    await row(page, "Typed at once").waitFor({ timeout: 10_000 });
   });
 
   it("works with the keyboard alone", async () => {
@@ -124,7 +144,7 @@ describe("time picker", () => {
 plannerSuite("focus sessions", () => {
   it("starts, pauses, resumes and stops a session from the focus card", async () => {
     await harness.core().invoke("create_task", {
-      input: { title: "Deep work", scheduledTime: clockIn(0), scheduledDate: null, duration: 1500 },
+      input: { title: "Deep work", scheduledTime: clockIn(harness.core(), 0), scheduledDate: null, duration: 1500 },
     });
     const page = await openMain();
     const card = page.getByRole("region", { name: "Current task" });

@@ -22,9 +22,9 @@ plannerSuite("screenshots", () => {
     mkdirSync(folder, { recursive: true });
     const add = (title: string, scheduledTime: string | null, duration: number) =>
       harness.core().invoke("create_task", { input: { title, scheduledTime, scheduledDate: null, duration } });
-    await add("Review pull requests", clockIn(-10), 1500);
-    await add("Write the weekly report", clockIn(90), 5400);
-    await add("Morning standup", clockIn(-120), 900);
+    await add("Review pull requests", clockIn(harness.core(), -10), 1500);
+    await add("Write the weekly report", clockIn(harness.core(), 90), 5400);
+    await add("Morning standup", clockIn(harness.core(), -120), 900);
     await add("Read about typography", null, 1800);
     const tasks = await harness.core().invoke<Array<{ id: string; title: string }>>("get_tasks");
     await harness.core().invoke("complete_task", { id: tasks.find((task) => task.title === "Morning standup")!.id });

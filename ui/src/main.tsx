@@ -3,7 +3,6 @@ import "./styles/fonts.css";
 import "./styles/tokens.css";
 import "./styles/base.css";
 import "./styles/main.css";
-import "./styles/today.css";
 import { RootView } from "./shell/RootView";
 
 render(<RootView />, document.getElementById("root")!);

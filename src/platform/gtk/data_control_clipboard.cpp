@@ -13,6 +13,7 @@
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "platform/gtk/desktop_clipboard.h"
+#include "platform/gtk/waiting_reads.h"
 #include "platform/linux/clipboard_types.h"
 #include "platform/linux/pipe_transfer.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -142,6 +143,8 @@ struct DataControlClipboard::State {
   // Offers introduced and not yet named as a selection.
   std::vector<std::shared_ptr<Offer>> introduced;
   std::shared_ptr<Offer> selection;
+  // Reads of an offer whose owner has not answered yet.
+  std::shared_ptr<WaitingReads> reads = std::make_shared<WaitingReads>();
   // What this program put on the clipboard, served until another program
   // takes it, and the types it is offered as.
   wl_proxy* source = nullptr;
@@ -462,6 +465,8 @@ void DataControlClipboard::report_change() {
   if (changed_) changed_();
 }
 
+void DataControlClipboard::end_reads() { state_->reads->end_all(kOwnerWentAway); }
+
 void DataControlClipboard::set_change_handler(std::function<void()> changed) {
   std::lock_guard lock(handler_mutex_);
   changed_ = std::move(changed);
@@ -474,6 +479,7 @@ Outcome<std::optional<std::string>> DataControlClipboard::read_text() {
       done(failure("the compositor closed the clipboard connection"));
       return;
     }
+    done = state.reads->enter(std::move(done));
     const std::shared_ptr<Offer> offer = state.selection;
     if (offer == nullptr) {
       done(std::optional<std::string>());
@@ -521,6 +527,7 @@ Outcome<ClipboardContent> DataControlClipboard::read() {
       done(failure("the compositor closed the clipboard connection"));
       return;
     }
+    done = state.reads->enter(std::move(done));
     const std::shared_ptr<Offer> offer = state.selection;
     if (offer == nullptr || (!offer->text_type() && !best_image_type(offer->types))) {
       done(ClipboardContent{});

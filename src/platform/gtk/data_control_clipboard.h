@@ -51,6 +51,11 @@ class DataControlClipboard final {
   Status write_image(std::string_view png);
   // `changed` runs on the event-loop thread at every new selection.
   void set_change_handler(std::function<void()> changed);
+  // Event-loop thread: ends the reads still waiting for an owner's answer,
+  // with a failure, when that owner is known to have gone: the compositor
+  // keeps the pipe open while it waits in turn for an X11 program whose copy
+  // it passed on to Wayland, even after that program exited.
+  void end_reads();
 
   // The protocol in use: "ext_data_control_manager_v1" or
   // "zwlr_data_control_manager_v1".

@@ -1,9 +1,11 @@
 #include "platform/gtk/desktop_clipboard.h"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/linux/clipboard_types.h"
@@ -15,9 +17,71 @@ namespace {
 
 using TextAnswer = Outcome<std::optional<std::string>>;
 
+// What the X11 owner offers, judged by its types: a secret from a password
+// manager is left alone, and a clipboard without text needs no second round
+// trip.
+enum class Offered { NoText, Secret, Text };
+using Judged = std::function<void(Offered)>;
+
+void request_offered(GtkClipboard* clipboard, Judged judged) {
+  gtk_clipboard_request_targets(
+      clipboard,
+      [](GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer data) {
+        std::unique_ptr<Judged> finish(static_cast<Judged*>(data));
+        const bool has_text = targets != nullptr && gtk_targets_include_text(targets, count);
+        bool has_hint = false;
+        const GdkAtom hint = gdk_atom_intern_static_string(kPasswordManagerHint);
+        for (gint i = 0; i < count; ++i) has_hint = has_hint || targets[i] == hint;
+        if (!has_text || !has_hint) {
+          (*finish)(has_text ? Offered::Text : Offered::NoText);
+          return;
+        }
+        gtk_clipboard_request_contents(
+            clipboard, hint,
+            [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+              std::unique_ptr<Judged> finish(static_cast<Judged*>(data));
+              const guchar* bytes = gtk_selection_data_get_data(selection);
+              const gint length = gtk_selection_data_get_length(selection);
+              std::string value;
+              if (bytes != nullptr && length > 0) {
+                value.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+              }
+              while (!value.empty() && (value.back() == '\0' || value.back() == '\n')) {
+                value.pop_back();
+              }
+              (*finish)(value == "secret" ? Offered::Secret : Offered::Text);
+            },
+            finish.release());
+      },
+      new Judged(std::move(judged)));
+}
+
+// Whether a window of an X11 program has the focus, as the window manager
+// tells X11 programs (_NET_ACTIVE_WINDOW on the root window; none while a
+// Wayland window has it).
+bool x11_window_focused(GdkDisplay* display) {
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int got =
+      XGetWindowProperty(xdisplay, DefaultRootWindow(xdisplay),
+                         gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW"), 0, 1,
+                         False, XA_WINDOW, &type, &format, &count, &left, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  const bool focused = got == Success && data != nullptr && type == XA_WINDOW && format == 32 &&
+                       count == 1 && *reinterpret_cast<const unsigned long*>(data) != 0;
+  if (data != nullptr) XFree(data);
+  return focused;
+}
+
 }  // namespace
 
-DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
+DesktopClipboard::DesktopClipboard(MainThread& main)
+    : main_(main), x11_reads_(std::make_shared<WaitingReads>()) {
   data_control_ = DataControlClipboard::connect(main);
   display_ = gdk_display_get_default();
   if (display_ != nullptr && !GDK_IS_X11_DISPLAY(display_)) {
@@ -54,6 +118,7 @@ DesktopClipboard::DesktopClipboard(MainThread& main) : main_(main) {
 }
 
 DesktopClipboard::~DesktopClipboard() {
+  end_waiting_reads();
   if (owner_handler_ != 0) g_signal_handler_disconnect(gtk_clipboard(), owner_handler_);
   data_control_.reset();
   if (xwayland_display_ != nullptr) gdk_display_close(xwayland_display_);
@@ -64,10 +129,21 @@ GtkClipboard* DesktopClipboard::gtk_clipboard() const {
   return gtk_clipboard_get_for_display(display_, GDK_SELECTION_CLIPBOARD);
 }
 
-void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent*, gpointer self) {
+void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent* event, gpointer self) {
   auto* clipboard = static_cast<DesktopClipboard*>(self);
   clipboard->newest_ = Side::X11;
   clipboard->report_change();
+  // The owner went away (its window or its connection): a read sent to it
+  // gets no answer, so it ends now and the report above reads again.
+  if (event->owner_change.reason != GDK_OWNER_CHANGE_NEW_OWNER) clipboard->end_waiting_reads();
+}
+
+void DesktopClipboard::end_waiting_reads() {
+  x11_reads_->end_all(kOwnerWentAway);
+  // sway and kwin pass an X11 copy on to Wayland while an X11 window has
+  // the focus; reading it there, they ask the X11 owner in turn and keep
+  // the pipe open when it exits without answering.
+  if (data_control_) data_control_->end_reads();
 }
 
 void DesktopClipboard::report_change() {
@@ -211,6 +287,11 @@ struct HeldImage {
 Outcome<ClipboardContent> DesktopClipboard::read_content(bool with_image) {
   // The side that announced the newest copy has it.
   if (data_control_ && (owner_handler_ == 0 || newest_ == Side::Wayland)) {
+    if (owner_handler_ != 0) {
+      const Outcome<bool> secret = x11_secret_while_focused();
+      if (!secret) return std::unexpected(secret.error());
+      if (*secret) return ClipboardContent{};
+    }
     if (with_image) return data_control_->read();
     auto text = data_control_->read_text();
     if (!text) return std::unexpected(text.error());
@@ -223,6 +304,7 @@ Outcome<ClipboardContent> DesktopClipboard::read_content(bool with_image) {
       done(failure("no clipboard on this display"));
       return;
     }
+    done = x11_reads_->enter(std::move(done));
     Reading::start(clipboard, with_image ? Reading::Scope::TextAndImage : Reading::Scope::TextOnly,
                    std::move(done));
   });
@@ -262,6 +344,18 @@ Status DesktopClipboard::write_image(std::string_view png, uint32_t, uint32_t) {
     wrote_ = true;
     report_change();
     return ok_status();
+  });
+}
+
+Outcome<bool> DesktopClipboard::x11_secret_while_focused() {
+  return main_.call_async<bool>([this](std::function<void(Outcome<bool>)> done) {
+    GtkClipboard* clipboard = gtk_clipboard();
+    if (clipboard == nullptr || !x11_window_focused(display_)) {
+      done(false);
+      return;
+    }
+    done = x11_reads_->enter(std::move(done));
+    request_offered(clipboard, [done](Offered offered) { done(offered == Offered::Secret); });
   });
 }
 

@@ -16,13 +16,18 @@
 //   wlroots compositors; see data_control_clipboard.h), whatever backend
 //   GTK draws the windows with, beside XWayland's X11 display for the X11
 //   programs' copies, which those compositors pass on to Wayland only while
-//   an X11 window has the focus (a read asks the side that reported last);
+//   an X11 window has the focus (a read asks the side that reported last;
+//   a Wayland copy read while an X11 window has the focus is no text when
+//   the X11 side holds a password manager's secret: sway passes an X11 copy
+//   on without the hint);
 // - an X11 display with XFixes: GTK's own on X11, or XWayland's under a
 //   Wayland compositor that passes every Wayland copy on to X11 programs
 //   (GNOME's mutter does), opened here beside GTK's Wayland display;
 // - GTK's Wayland clipboard alone, which the compositor tells of new copies
 //   only while one of the program's windows has the focus: there nothing is
 //   reported and the watcher keeps asking.
+// A read waiting on an X11 owner that exits ends when it exits (see
+// waiting_reads.h).
 // Thread-safe.
 #pragma once
 
@@ -35,6 +40,7 @@
 
 #include "platform/gtk/data_control_clipboard.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/waiting_reads.h"
 #include "platform/system_clipboard.h"
 
 namespace vyn::gtk {
@@ -77,6 +83,13 @@ class DesktopClipboard final : public SystemClipboard {
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
   Outcome<ClipboardContent> read_content(bool with_image);
   void report_change();
+  // Ends every read still waiting for an answer: an X11 owner went away.
+  void end_waiting_reads();
+  // Whether an X11 window has the focus and the X11 side's copy is a
+  // password manager's secret: where sway passes an X11 program's copy on to
+  // Wayland, it drops the types it cannot name as MIME types, the hint
+  // among them, so the Wayland side alone cannot tell.
+  Outcome<bool> x11_secret_while_focused();
   GtkClipboard* gtk_clipboard() const;
 
   enum class Side { Wayland, X11 };
@@ -85,6 +98,8 @@ class DesktopClipboard final : public SystemClipboard {
   Reader reader_ = Reader::FocusedWindow;
   std::atomic<Side> newest_ = Side::Wayland;  // which side reported the newest copy
   std::unique_ptr<DataControlClipboard> data_control_;
+  // The X11 requests waiting for an owner's answer (event-loop thread only).
+  std::shared_ptr<WaitingReads> x11_reads_;
   GdkDisplay* display_ = nullptr;           // the display GTK's clipboard is used on
   GdkDisplay* xwayland_display_ = nullptr;  // opened here, closed with this object
   bool wrote_ = false;                      // event-loop thread only

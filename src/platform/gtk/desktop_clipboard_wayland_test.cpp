@@ -4,6 +4,8 @@
 // program's windows has the focus, a password manager's secret is never
 // read, and what this program copies reaches Wayland programs.
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/startup.h"
@@ -17,6 +19,10 @@
 #include "support/test_images.h"
 #include "support/test_support.h"
 #include "support/wayland_offer.h"
+// Xlib last: it names macros after common words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Status
 
 namespace vyn::testing {
 namespace {
@@ -30,7 +36,9 @@ bool gtk_on_x11() {
 }
 
 // Runs `request` on another thread, as the core's watcher does, while the
-// loop turns.
+// loop turns: longer than any request can wait (GTK gives up on an X11
+// owner after 30 s, on the loop), so the join never waits on a loop nobody
+// turns.
 template <typename Request>
 auto off_main(Request request) {
   using Result = decltype(request());
@@ -40,16 +48,28 @@ auto off_main(Request request) {
     result.emplace(request());
     done = true;
   });
-  pump_until([&] { return done.load(); }, 20);
+  pump_until([&] { return done.load(); }, 40);
   worker.join();
   return std::move(*result);
 }
+
+// What each test finds on the clipboard: this program's own copy.
+constexpr const char* kBetweenTests = "between tests";
 
 class WaylandClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(CompositorEnvironment::session(), nullptr);
     clipboard.set_change_handler([this] { ++reports; });
+    // A program an earlier test ended may still be taken over by mutter (it
+    // keeps the text of an owner that exits) a moment later, over a copy
+    // made meanwhile. Once a Wayland program pastes this program's own copy,
+    // mutter has taken that in, and no older owner's exit replaces it.
+    ASSERT_TRUE(pump_until([&] {
+      if (!off_main([&] { return clipboard.write_text(kBetweenTests); })) return false;
+      SessionProgram paste({"wl-paste", "--no-newline"});
+      return paste.finish() == std::optional<std::string>(kBetweenTests);
+    }));
   }
   void TearDown() override { clipboard.set_change_handler(nullptr); }
 
@@ -173,24 +193,163 @@ class X11Offer {
 
 TEST_F(WaylandClipboardTest, AnX11PasswordManagersSecretIsNeverRead) {
   FocusedWindow window;
-  // An X11 owner an earlier test ended is taken over by mutter a moment
-  // later: that has happened before the offer below.
-  pump_for(0.5);
   {
     const int before = reports.load();
     X11Offer secret("hunter2", "secret");
     ASSERT_TRUE(secret.owning());
     ASSERT_TRUE(pump_until([&] { return reports.load() > before; }));
+    // Where the compositor passes the copy on to Wayland (mutter always,
+    // sway and kwin while an X11 window has the focus) it has done so: sway
+    // passes it on without the hint.
+    if (compositor() == Compositor::Mutter || gtk_on_x11()) {
+      EXPECT_TRUE(pump_until([&] {
+        SessionProgram types({"wl-paste", "--list-types"});
+        return types.finish().value_or("").find("text/plain") != std::string::npos;
+      }));
+    }
     EXPECT_TRUE(pump_until([&] { return read() == Text(std::nullopt); }, 5));
     EXPECT_TRUE(secret.owning());
     // mutter's own clipboard manager takes a copy of every X11 copy (to keep
     // it once its owner exits), so only elsewhere is nobody asking.
-    if (compositor() != Compositor::Mutter) EXPECT_EQ(secret.text_requests(), 0);
+    if (compositor() != Compositor::Mutter) {
+      EXPECT_EQ(secret.text_requests(), 0);
+    }
   }
   const int before = reports.load();
   X11Offer open("not secret", "public");
   ASSERT_TRUE(open.owning());
   EXPECT_TRUE(reported_and_read("not secret", before));
+}
+
+// An X11 program that takes the clipboard, tells what types it offers and
+// then answers no request for the text, as one that is busy or about to exit,
+// on an X11 connection of its own. It serves while serve() is called.
+class SilentX11Owner {
+ public:
+  SilentX11Owner() {
+    display_ = XOpenDisplay(CompositorEnvironment::session()->x11_display().c_str());
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    XSetSelectionOwner(display_, clipboard, window_, CurrentTime);
+    owning_ = XGetSelectionOwner(display_, clipboard) == window_;
+  }
+  ~SilentX11Owner() { exit(); }
+  SilentX11Owner(const SilentX11Owner&) = delete;
+  SilentX11Owner& operator=(const SilentX11Owner&) = delete;
+
+  bool owning() const { return owning_; }
+
+  // Answers what has asked for the types; counts the requests for the text,
+  // those from GTK (in this test program) apart: a compositor's bridge asks
+  // into a property of another name.
+  void serve() {
+    if (display_ == nullptr) return;
+    const Atom targets = XInternAtom(display_, "TARGETS", False);
+    const Atom gtk_property = XInternAtom(display_, "GDK_SELECTION", False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, window_, SelectionRequest, &event)) {
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      if (request.target != targets) {
+        ++text_requests_;
+        if (request.property == gtk_property) ++text_requests_from_gtk_;
+        continue;
+      }
+      const Atom offered[] = {targets, XInternAtom(display_, "UTF8_STRING", False)};
+      XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 2);
+      XEvent answer{};
+      answer.xselection.type = SelectionNotify;
+      answer.xselection.requestor = request.requestor;
+      answer.xselection.selection = request.selection;
+      answer.xselection.target = request.target;
+      answer.xselection.property = request.property;
+      answer.xselection.time = request.time;
+      XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
+    }
+    XFlush(display_);
+  }
+  int text_requests() {
+    serve();
+    return text_requests_;
+  }
+  int text_requests_from_gtk() {
+    serve();
+    return text_requests_from_gtk_;
+  }
+  // The program exits without having answered.
+  void exit() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  bool owning_ = false;
+  int text_requests_ = 0;
+  int text_requests_from_gtk_ = 0;
+};
+
+// Reads on another thread, as the watcher does, while the test turns the loop.
+class ReadInFlight {
+ public:
+  explicit ReadInFlight(std::function<Text()> read)
+      : thread_([this, read = std::move(read)] {
+          answer_.emplace(read());
+          done_ = true;
+        }) {}
+  ~ReadInFlight() {
+    // Bounded even where GTK waits its own 30 s.
+    pump_until([&] { return done(); }, 40);
+    thread_.join();
+  }
+  bool done() const { return done_.load(); }
+  // Once done().
+  const Text& answer() const { return *answer_; }
+
+ private:
+  std::optional<Text> answer_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
+// The watcher reads nothing else while a read waits, so a read sent to an
+// owner that exits without answering must end when it exits, not when a
+// limit runs out: GTK gives up on an X11 owner only after 30 s, a read
+// through data control after 5 s.
+TEST_F(WaylandClipboardTest, AReadWaitingOnAnOwnerThatExitsEndsWithIt) {
+  FocusedWindow window;
+  // sway and kwin pass an X11 copy on to Wayland while an X11 window has the
+  // focus: there the read goes through data control to the compositor's
+  // bridge, which waits on the X11 owner with the pipe open.
+  const bool bridged = compositor() != Compositor::Mutter && gtk_on_x11();
+  {
+    SilentX11Owner owner;
+    ASSERT_TRUE(owner.owning());
+    const int before = reports.load();
+    ASSERT_TRUE(pump_until([&] {
+      owner.serve();
+      return reports.load() >= before + (bridged ? 2 : 1);
+    }));
+    ReadInFlight reading([&] { return clipboard.read_text(); });
+    ASSERT_TRUE(pump_until([&] {
+      return owner.text_requests_from_gtk() > 0 || (bridged && owner.text_requests() > 0) ||
+             reading.done();
+    }));
+    ASSERT_FALSE(reading.done()) << "the read ended before it reached the owner";
+    owner.exit();
+    ASSERT_TRUE(pump_until([&] { return reading.done(); }));
+    ASSERT_FALSE(reading.answer().has_value());
+    EXPECT_EQ(reading.answer().error(), gtk::kOwnerWentAway);
+  }
+  // And the next copy is read as usual.
+  const int before = reports.load();
+  SessionProgram copy({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"},
+                      "after the silent owner");
+  ASSERT_TRUE(copy.started()) << copy.start_error();
+  EXPECT_TRUE(reported_and_read("after the silent owner", before))
+      << read().value_or("(failed)").value_or("(none)");
 }
 
 TEST_F(WaylandClipboardTest, WhatThisProgramCopiesReachesWaylandPrograms) {
@@ -262,6 +421,7 @@ class WaylandHistoryTest : public WaylandClipboardTest {
  protected:
   void SetUp() override {
     WaylandClipboardTest::SetUp();
+    if (HasFatalFailure()) return;
     clipboard.set_change_handler(nullptr);
     os.set_application_data_folder(home.path() / "data");
     auto started = Application::start(platform, errors, BackgroundLoops::Run);
@@ -297,23 +457,35 @@ class WaylandHistoryTest : public WaylandClipboardTest {
 TEST_F(WaylandHistoryTest, EveryCopyIsRecordedOnce) {
   FocusedWindow window;
   using History = std::vector<std::string>;
-  // Whatever an earlier test left on the clipboard is recorded at start.
-  pump_for(0.5);
+  // What is on the clipboard is recorded at start.
+  ASSERT_TRUE(pump_until([&] { return history() == History{kBetweenTests}; }))
+      << ::testing::PrintToString(history());
   const History before = history();
   auto added = [&] {
     const History now = history();
     return History(now.begin(), now.end() - static_cast<std::ptrdiff_t>(before.size()));
   };
-  {
-    SessionProgram copy({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"},
-                        "first from wayland");
-    ASSERT_TRUE(pump_until([&] { return added() == History{"first from wayland"}; }))
-        << ::testing::PrintToString(history());
-  }
+  // Each program still runs when the next one copies, as a person's
+  // programs do: the clipboard changes hands by a copy, not by a program's
+  // exit racing the next copy through the compositor (mutter, told of the
+  // exit only after the next copy, offers the exited program's text again).
+  SessionProgram first({"wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"},
+                       "first from wayland");
+  ASSERT_TRUE(pump_until([&] { return added() == History{"first from wayland"}; }))
+      << ::testing::PrintToString(history());
   {
     SessionProgram copy({"xclip", "-quiet", "-selection", "clipboard", "-i"}, "then from x11");
     ASSERT_TRUE(pump_until([&] { return added().size() == 2; }))
         << ::testing::PrintToString(history());
+    if (compositor() == Compositor::Mutter) {
+      // A person's X11 program outlives its copy by more than the moment
+      // mutter takes to take the copy in (Wayland programs then paste it)
+      // and keep one of its own, which it offers once the owner exits.
+      EXPECT_TRUE(pump_until([&] {
+        SessionProgram paste({"wl-paste", "--no-newline"});
+        return paste.finish() == std::optional<std::string>("then from x11");
+      }));
+    }
   }
   // The X11 owner has gone (mutter takes its text over, which is no new
   // copy); the next copy is the next item.

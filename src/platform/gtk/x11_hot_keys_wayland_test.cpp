@@ -49,7 +49,13 @@ TEST(XWaylandHotKeysTest, TenPressesInARowAreTenToggles) {
     keyboard.press({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_V});
     EXPECT_TRUE(pump_until([&] { return presses == press; }, 3))
         << "press " << press << ": " << presses << " presses, " << releases << " releases seen";
-    pump_for(0.1);  // the window shown or hidden, the focus moved
+    // The keys reach X11 grabs only while an X11 window has the focus: the
+    // next press waits until it has moved to the panel, or back.
+    if (gtk_widget_get_visible(panel)) {
+      EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(panel)) == TRUE; }, 5));
+    } else {
+      EXPECT_TRUE(window.wait_for_focus());
+    }
   }
   EXPECT_EQ(presses, 10);
   gtk_widget_destroy(panel);

@@ -139,9 +139,11 @@ TEST_F(NoteFolderChangesTest, DroppedInMarkdownFilesBecomeNotesOthersAreIgnored)
   EXPECT_EQ(list[0]["title"], "Shopping");
   EXPECT_EQ(list[0]["fileName"], "Groceries.md");
   EXPECT_EQ(list[0]["size"], 19);
-  // Its times are the file's.
+  // Its times are the file's, as the file system reports them.
   const auto file_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::file_clock::to_sys(hour_ago).time_since_epoch())
+                           std::chrono::file_clock::to_sys(
+                               std::filesystem::last_write_time(notes_folder() / "Groceries.md"))
+                               .time_since_epoch())
                            .count();
   // Within a second: Windows keeps a time set through the library to
   // about that much, and an hour away from now is what tells them apart.

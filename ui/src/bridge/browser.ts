@@ -1,5 +1,9 @@
 // The browser transport: the HTTP protocol of `vyn --serve`. The access
 // token comes from the URL fragment; events arrive on one shared EventSource.
+// The stream reaches the core a moment after the page's first commands, and
+// after a dropped connection the browser opens it again: events sent in
+// between never arrive, so each opening is announced (`onConnected`) for the
+// models to fetch what they show again.
 import { EventFanOut, type Envelope, type Transport } from "./transport";
 
 export function tokenFromFragment(hash: string): string {
@@ -29,6 +33,7 @@ export function createBrowserTransport(location: Location): Transport {
   const token = tokenFromFragment(location.hash);
   const label = labelFromQuery(location.search);
   const fanOut = new EventFanOut();
+  const connectedListeners = new Set<() => void>();
   let source: EventSource | undefined;
 
   const post = async (path: string, body: unknown): Promise<Envelope> => {
@@ -41,7 +46,18 @@ export function createBrowserTransport(location: Location): Transport {
   };
 
   const eventSource = (): EventSource => {
-    source ??= new EventSource(`/events?token=${encodeURIComponent(token)}`);
+    if (!source) {
+      source = new EventSource(`/events?token=${encodeURIComponent(token)}`);
+      source.addEventListener("open", () => {
+        for (const listener of [...connectedListeners]) {
+          try {
+            listener();
+          } catch (error) {
+            console.error("Failed to handle the event stream's connection:", error);
+          }
+        }
+      });
+    }
     return source;
   };
 
@@ -73,6 +89,15 @@ export function createBrowserTransport(location: Location): Transport {
       const handler = () => listener();
       window.addEventListener("resize", handler);
       return () => window.removeEventListener("resize", handler);
+    },
+    onConnected(listener) {
+      eventSource();
+      // Each registration on its own, as with event listeners.
+      const entry = () => listener();
+      connectedListeners.add(entry);
+      return () => {
+        connectedListeners.delete(entry);
+      };
     },
   };
 }

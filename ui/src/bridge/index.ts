@@ -2,6 +2,7 @@
 // per page load: the desktop message channel when the window shell installed
 // it, else the browser host's HTTP protocol.
 import { createBrowserTransport } from "./browser";
+import type { CommandAnswer, CommandName, InvokeArguments } from "./commands";
 import { createDesktopTransport, desktopBridge } from "./desktop";
 import type { Envelope, EventHandler, Transport, WindowOp } from "./transport";
 
@@ -40,13 +41,38 @@ function unwrap<T>(envelope: Envelope): T {
  * Calls a core command. Resolves with its result; rejects with the core's
  * error value (an AppError JSON form or, for clipboard commands, a text).
  */
-export async function invoke<T = unknown>(name: string, args: object = {}): Promise<T> {
-  return unwrap<T>(await current().invoke(name, args));
+export async function invoke<Name extends CommandName>(
+  name: Name,
+  ...args: InvokeArguments<Name>
+): Promise<CommandAnswer<Name>> {
+  return unwrap<CommandAnswer<Name>>(await current().invoke(name, args[0] ?? {}));
 }
 
 /** Subscribes to an event by name; call the returned function to release. */
 export function listen<T = unknown>(name: string, handler: (payload: T) => void): () => void {
   return current().subscribe(name, handler as EventHandler);
+}
+
+/**
+ * As `listen`, for a window that goes on without the event when it cannot
+ * subscribe: the failure is logged and the release does nothing.
+ */
+export function listenOrLog<T = unknown>(name: string, handler: (payload: T) => void): () => void {
+  try {
+    return listen(name, handler);
+  } catch (error) {
+    console.error(`Failed to register ${name} listener:`, error);
+    return () => {};
+  }
+}
+
+/**
+ * Calls `listener` each time this window's event stream is established (the
+ * first time included) when events sent before that may have been missed, as
+ * in a browser; returns release. A model fetches what it shows again then.
+ */
+export function onConnected(listener: () => void): () => void {
+  return current().onConnected?.(listener) ?? (() => {});
 }
 
 /** Sends an event to every window, this one included. */

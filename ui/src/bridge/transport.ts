@@ -21,6 +21,14 @@ export interface Transport {
   subscribe(name: string, handler: EventHandler): () => void;
   windowOp(op: WindowOp): Promise<Envelope>;
   onResized(listener: () => void): () => void;
+  /**
+   * Calls `listener` each time the event stream is established, the first
+   * time included; returns release. Only a transport whose events can be
+   * missed has it: the browser's stream reaches the core a moment after the
+   * page starts and again after every reconnection, and what the core sent
+   * before that is not delivered.
+   */
+  onConnected?(listener: () => void): () => void;
 }
 
 /** Fans one stream of (name, payload) deliveries out to listeners by name. */

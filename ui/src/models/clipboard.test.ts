@@ -1,37 +1,18 @@
 // The clipboard history model against a core whose answers the test releases.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { ClipboardHistory, type ClipboardItem } from "./clipboard";
-
-class HeldCore implements Partial<Transport> {
-  readonly label = "clipboard_panel";
-  readonly fanOut = new EventFanOut();
-  readonly calls: Array<[string, object]> = [];
-  private readonly pending: Array<(envelope: Envelope) => void> = [];
-
-  invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args]);
-    return new Promise((resolve) => this.pending.push(resolve));
-  }
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.fanOut.add(name, handler).release;
-  }
-  /** Answers the oldest command still waiting. */
-  answer(envelope: Envelope) {
-    this.pending.shift()!(envelope);
-  }
-}
 
 const item = (id: string, content = id): ClipboardItem => ({ id, content, category: "Text", createdAt: 0 });
 const ids = (history: ClipboardHistory) => history.items.value.map((entry) => entry.id);
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-let core: HeldCore;
+let core: ScriptedCore;
 
 beforeEach(() => {
-  core = new HeldCore();
-  useTransport(core as unknown as Transport);
+  core = new ScriptedCore("clipboard_panel", "held");
+  useTransport(core);
 });
 
 afterEach(() => vi.restoreAllMocks());
@@ -67,6 +48,25 @@ describe("ClipboardHistory", () => {
     core.answer({ ok: [item("newest"), item("old")] });
     await flush();
     expect(ids(again)).toEqual(["newest", "old"]);
+  });
+
+  it("loads again when the event stream connects, keeping captures the new answer lacks", async () => {
+    const history = new ClipboardHistory();
+    const release = history.connect();
+    core.answer({ ok: [item("a")] });
+    await flush();
+
+    // Captured while the stream was away: only the new load brings it.
+    core.connect();
+    expect(core.calls).toHaveLength(2);
+    core.fanOut.deliver("clipboard:captured", item("during"));
+    core.answer({ ok: [item("missed"), item("a")] });
+    await flush();
+    expect(ids(history)).toEqual(["during", "missed", "a"]);
+
+    release();
+    core.connect();
+    expect(core.calls).toHaveLength(2);
   });
 
   it("logs a failed load and keeps the list", async () => {

@@ -1,8 +1,9 @@
-// A window's copy of the clipboard history: fetched once when connected, then
-// kept current by captures and by this window's own deletions and clearing.
+// A window's copy of the clipboard history: fetched when connected (and again
+// when the event stream connects, which may have missed captures), then kept
+// current by captures and by this window's own deletions and clearing.
 // Each view decides how to report a failed command, so actions reject.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface ClipboardItem {
   id: string;
@@ -27,34 +28,36 @@ export function mergeCaptured(items: readonly ClipboardItem[], captured: Clipboa
 export class ClipboardHistory {
   readonly items = signal<ClipboardItem[]>([]);
 
-  /** Fetches the whole history and follows captures; returns release. */
+  /** Fetches the whole history, follows captures and fetches again on each connection; returns release. */
   connect(): () => void {
-    let release = () => {};
-    // Captures that arrive before the first answer may be missing from it.
-    let early: ClipboardItem[] | null = [];
-    try {
-      release = listen<unknown>("clipboard:captured", (payload) => {
-        if (!isClipboardItem(payload)) return;
-        early?.push(payload);
-        this.items.value = mergeCaptured(this.items.value, payload);
-      });
-    } catch (error) {
-      console.error("Failed to register clipboard:captured listener:", error);
-    }
-    invoke<unknown>("get_clipboard_history", { query: null, category: null }).then(
-      (answer) => {
-        if (!Array.isArray(answer)) return;
-        let items = answer.filter(isClipboardItem);
-        for (const captured of early ?? []) {
-          if (!items.some((item) => item.id === captured.id)) items = mergeCaptured(items, captured);
-        }
-        this.items.value = items;
-      },
-      (error) => console.error("Failed to load clipboard history:", error),
-    ).finally(() => {
-      early = null;
+    // Captures that arrive while a fetch is on its way may be missing from its answer.
+    const waiting = new Set<ClipboardItem[]>();
+    const release = listenOrLog<unknown>("clipboard:captured", (payload) => {
+      if (!isClipboardItem(payload)) return;
+      for (const early of waiting) early.push(payload);
+      this.items.value = mergeCaptured(this.items.value, payload);
     });
-    return release;
+    const load = () => {
+      const early: ClipboardItem[] = [];
+      waiting.add(early);
+      invoke("get_clipboard_history", { query: null, category: null }).then(
+        (answer) => {
+          if (!Array.isArray(answer)) return;
+          let items = answer.filter(isClipboardItem);
+          for (const captured of early) {
+            if (!items.some((item) => item.id === captured.id)) items = mergeCaptured(items, captured);
+          }
+          this.items.value = items;
+        },
+        (error) => console.error("Failed to load clipboard history:", error),
+      ).finally(() => waiting.delete(early));
+    };
+    load();
+    const releaseConnected = onConnected(load);
+    return () => {
+      release();
+      releaseConnected();
+    };
   }
 
   /** Puts the item's full text on the system clipboard. */

@@ -1,36 +1,11 @@
 // The shared models against a fake transport and a minimal window.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { TasksModel } from "./tasks";
 import { ThemeController } from "./theme";
 import { TimerModel } from "./timer";
 import { initialTimerState } from "./types";
-
-class FakeCore implements Transport {
-  readonly label = "main";
-  readonly fanOut = new EventFanOut();
-  readonly calls: Array<[string, object]> = [];
-  readonly emitted: Array<[string, unknown]> = [];
-  answers = new Map<string, Envelope>();
-
-  async invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args]);
-    return this.answers.get(name) ?? { ok: null };
-  }
-  async emit(name: string, payload: unknown) {
-    this.emitted.push([name, payload]);
-  }
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.fanOut.add(name, handler).release;
-  }
-  async windowOp(): Promise<Envelope> {
-    return { ok: null };
-  }
-  onResized() {
-    return () => {};
-  }
-}
 
 class FakeElement {
   readonly attributes = new Map<string, string>();
@@ -43,7 +18,7 @@ class FakeElement {
   }
 }
 
-let core: FakeCore;
+let core: ScriptedCore;
 let storage: Map<string, string>;
 let systemDark: boolean;
 let root: FakeElement;
@@ -52,7 +27,7 @@ let windowTarget: EventTarget;
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
-  core = new FakeCore();
+  core = new ScriptedCore();
   useTransport(core);
   storage = new Map();
   systemDark = false;
@@ -110,6 +85,20 @@ describe("TasksModel", () => {
     expect(model.tasks.value).toEqual([]);
   });
 
+  it("fetches again when the event stream connects, which may have missed a change", async () => {
+    core.answers.set("get_tasks", { ok: [] });
+    const model = new TasksModel();
+    const release = model.connect();
+    await flush();
+    // A task added before the stream reached the core: its "tasks:changed" never came.
+    core.answers.set("get_tasks", { ok: [{ id: "added early" }] });
+    core.connect();
+    await flush();
+    expect(model.tasks.value).toEqual([{ id: "added early" }]);
+    release();
+    expect(core.connected.size).toBe(0);
+  });
+
   it("logs a failed fetch and keeps the list", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     core.answers.set("get_tasks", { err: { StorageError: "disk" } });
@@ -153,6 +142,12 @@ describe("TimerModel", () => {
     core.answers.set("stop_timer", { ok: initialTimerState });
     await expect(model.stop()).resolves.toEqual(initialTimerState);
     expect(model.timerState.value.status).toBe("idle");
+
+    // A session started elsewhere while the event stream was away.
+    core.answers.set("get_timer_state", { ok: { ...initialTimerState, status: "running", remainingSecs: 60 } });
+    core.connect();
+    await flush();
+    expect(model.timerState.value.status).toBe("running");
   });
 
   it("passes command failures to the caller and keeps its state", async () => {

@@ -3,36 +3,9 @@
 // switch, and the orders of answers that could put text in the wrong note.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
-import { NotesModel, type Note, type NoteMetadata } from "./notes";
-
-type Handler = (args: Record<string, unknown>) => Envelope | Promise<Envelope>;
-
-class ScriptedCore implements Transport {
-  readonly label = "main";
-  readonly events = new EventFanOut();
-  readonly calls: Array<[string, Record<string, unknown>]> = [];
-  readonly handlers = new Map<string, Handler>();
-
-  async invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args as Record<string, unknown>]);
-    const handler = this.handlers.get(name);
-    return handler ? handler(args as Record<string, unknown>) : { ok: null };
-  }
-  async emit() {}
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.events.add(name, handler).release;
-  }
-  async windowOp(): Promise<Envelope> {
-    return { ok: null };
-  }
-  onResized() {
-    return () => {};
-  }
-  named(name: string) {
-    return this.calls.filter(([called]) => called === name).map(([, args]) => args);
-  }
-}
+import type { Envelope } from "../bridge/transport";
+import { type Handler, ScriptedCore } from "../testSupport/scriptedCore";
+import { fileNote, NotesModel, type Note, type NoteMetadata } from "./notes";
 
 const note = (id: string, content = "", title = id): Note => ({
   id,
@@ -72,12 +45,12 @@ describe("NotesModel", () => {
     await settle();
     expect(model.isLoading.value).toBe(false);
     expect(model.activeNote.value?.content).toBe("text of a");
-    core.events.deliver("notes:changed", [meta("c")]);
+    core.fanOut.deliver("notes:changed", [meta("c")]);
     expect(model.notes.value.map((entry) => entry.id)).toEqual(["c"]);
-    core.events.deliver("notes:changed", null);
+    core.fanOut.deliver("notes:changed", null);
     expect(model.notes.value).toEqual([]);
     release();
-    core.events.deliver("notes:changed", [meta("d")]);
+    core.fanOut.deliver("notes:changed", [meta("d")]);
     expect(model.notes.value).toEqual([]);
   });
 
@@ -119,6 +92,17 @@ describe("NotesModel", () => {
     await model.openNote("b");
     expect(core.named("update_note")[1]).toEqual({ input: { id: "new", title: "new", content: "typed in new", baseUpdatedAt: 1 } });
     expect(model.activeNote.value?.id).toBe("b");
+  });
+
+  it("files a note without opening it, and rejects with the core's error", async () => {
+    core.handlers.set("create_note", (args) => ({ ok: note("quick", (args.input as { content: string }).content) }));
+    model.start();
+    await settle();
+    await expect(fileNote("Groceries", "- milk")).resolves.toMatchObject({ id: "quick", content: "- milk" });
+    expect(core.named("create_note")).toEqual([{ input: { title: "Groceries", content: "- milk" } }]);
+    expect(model.activeNote.value?.id).toBe("a");
+    core.handlers.set("create_note", () => ({ err: { StorageError: "disk full" } }));
+    await expect(fileNote("Later", "text")).rejects.toEqual({ StorageError: "disk full" });
   });
 
   it("keeps an edit typed while the previous save was on its way", async () => {
@@ -370,7 +354,7 @@ describe("NotesModel", () => {
   describe("when the open note changes elsewhere", () => {
     const changedElsewhere = (updatedAt: number, content: string) => {
       core.handlers.set("read_note", (args) => ({ ok: { ...note(String(args.id), content), updatedAt } }));
-      core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt }, meta("b")]);
+      core.fanOut.deliver("notes:changed", [{ ...meta("a"), updatedAt }, meta("b")]);
     };
 
     it("reloads it in place when nothing is typed", async () => {
@@ -409,7 +393,7 @@ describe("NotesModel", () => {
       model.start();
       await settle();
       core.handlers.set("read_note", () => new Promise<Envelope>((resolve) => (answer = resolve)));
-      core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 7 }, meta("b")]);
+      core.fanOut.deliver("notes:changed", [{ ...meta("a"), updatedAt: 7 }, meta("b")]);
       model.edit("a", "typed meanwhile");
       answer({ ok: { ...note("a", "from elsewhere"), updatedAt: 7 } });
       await settle();
@@ -426,11 +410,11 @@ describe("NotesModel", () => {
       // The list a change sends arrives before the change's answer.
       core.handlers.set("update_note", (args) => {
         const input = args.input as { id: string; title: string; content: string };
-        core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 5 }, meta("b")]);
+        core.fanOut.deliver("notes:changed", [{ ...meta("a"), updatedAt: 5 }, meta("b")]);
         return { ok: { ...note(input.id, input.content), updatedAt: 5 } };
       });
       core.handlers.set("rename_note", () => {
-        core.events.deliver("notes:changed", [{ ...meta("a"), updatedAt: 6 }, meta("b")]);
+        core.fanOut.deliver("notes:changed", [{ ...meta("a"), updatedAt: 6 }, meta("b")]);
         return { ok: { ...note("a", "saved text", "Renamed"), updatedAt: 6 } };
       });
       model.edit("a", "saved text");

@@ -10,7 +10,7 @@
 // it was typed on ("baseUpdatedAt"), so the core keeps the other text as a
 // note of its own instead of writing over it.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface NoteMetadata {
   id: string;
@@ -54,6 +54,14 @@ export const searchDelayMs = 150;
 
 const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
+/**
+ * Creates a note in the core, without opening it anywhere (the quick-note
+ * window files its notes this way). Rejects with the core's error.
+ */
+export function fileNote(title: string, content: string): Promise<Note> {
+  return invoke("create_note", { input: { title, content } });
+}
+
 export class NotesModel {
   readonly notes = signal<NoteMetadata[]>([]);
   readonly activeNoteId = signal<string | null>(null);
@@ -95,7 +103,6 @@ export class NotesModel {
    */
   start(): () => void {
     let alive = true;
-    let release: (() => void) | null = null;
     const firstChoice = this.choice;
     void this.refresh()
       .then(async (list) => {
@@ -104,16 +111,12 @@ export class NotesModel {
         if (alive && list.length > 0 && this.choice === firstChoice) await this.openNote(list[0].id);
       })
       .catch((error) => console.error("refreshNotes initial error:", error));
-    try {
-      const subscription = listen<unknown>("notes:changed", (payload) => {
-        this.notes.value = asList<NoteMetadata>(payload);
-        this.followChangesElsewhere();
-      });
-      if (alive) release = subscription;
-      else subscription();
-    } catch (error) {
-      console.warn("onNotesChanged listener registration failed:", error);
-    }
+    const release = listenOrLog<unknown>("notes:changed", (payload) => {
+      this.notes.value = asList<NoteMetadata>(payload);
+      this.followChangesElsewhere();
+    });
+    // A list the event stream missed while it was not connected.
+    const releaseConnected = onConnected(() => void this.refresh().then(() => this.followChangesElsewhere()));
     // A window that is hidden or closed within the save delay still saves.
     const saveNow = () => void this.flush();
     const saveWhenHidden = () => document.visibilityState === "hidden" && saveNow();
@@ -123,7 +126,8 @@ export class NotesModel {
       alive = false;
       window.removeEventListener("pagehide", saveNow);
       document.removeEventListener("visibilitychange", saveWhenHidden);
-      release?.();
+      release();
+      releaseConnected();
       if (this.searchTimer !== null) clearTimeout(this.searchTimer);
       this.searchTimer = null;
     };
@@ -149,7 +153,7 @@ export class NotesModel {
     await this.retryUnsaved();
     if (choice !== this.choice) return;
     try {
-      const note = await invoke<Note>("read_note", { id });
+      const note = await invoke("read_note", { id });
       // A slower answer for a note the user has already left is dropped.
       if (choice !== this.choice) return;
       this.loaded(note);
@@ -170,9 +174,7 @@ export class NotesModel {
     const choice = ++this.choice;
     await this.flush();
     try {
-      const note = await invoke<Note>("create_note", {
-        input: { title: title || "Untitled Note", content: content || "" },
-      });
+      const note = await fileNote(title || "Untitled Note", content || "");
       await this.refresh();
       // Another note asked for meanwhile opens instead; this one is in the list.
       if (choice !== this.choice) return;
@@ -207,7 +209,7 @@ export class NotesModel {
     if (title.trim() === "") return;
     this.busy++;
     try {
-      const note = await invoke<Note>("rename_note", { input: { id, newTitle: title } });
+      const note = await invoke("rename_note", { input: { id, newTitle: title } });
       // A save still waiting would put the old title back.
       if (this.pending?.id === id) this.pending.title = note.title;
       if (this.activeNoteId.value === id) {
@@ -245,7 +247,7 @@ export class NotesModel {
     if (!edit) return;
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
       // Edits typed while this save travelled are newer and stay pending.
       if (this.pending === edit) this.pending = null;
     } catch (error) {
@@ -275,7 +277,7 @@ export class NotesModel {
     this.dropPending();
     this.busy++;
     try {
-      this.saved(edit, await invoke<Note>("update_note", { input: edit }));
+      this.saved(edit, await invoke("update_note", { input: edit }));
     } catch (error) {
       console.error("Failed to flush note save:", error);
       this.failedToSave(edit);
@@ -310,7 +312,7 @@ export class NotesModel {
     for (const edit of edits) {
       this.busy++;
       try {
-        await invoke<Note>("update_note", { input: edit });
+        await invoke("update_note", { input: edit });
         this.retryDelay = retryDelayMs;
       } catch (error) {
         console.error("Failed to save note again:", error);
@@ -354,7 +356,7 @@ export class NotesModel {
     if (!entry || entry.updatedAt === known.updatedAt) return;
     if (this.pending?.id === note.id) return;
     const id = note.id;
-    void invoke<Note>("read_note", { id })
+    void invoke("read_note", { id })
       .then((fresh) => {
         // Typing started, another note opened or a save left meanwhile:
         // the text on screen stays as it is.

@@ -2,39 +2,20 @@
 // answers the test releases, with events delivered in between.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTransport } from "../bridge";
-import { EventFanOut, type Envelope, type Transport } from "../bridge/transport";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { defaultSettings, parseSettings, SettingsModel } from "./settings";
 import { sensitiveSkips, SkippedCaptures } from "./skippedCaptures";
-
-class HeldCore implements Partial<Transport> {
-  readonly label = "main";
-  readonly fanOut = new EventFanOut();
-  readonly calls: Array<[string, object]> = [];
-  private readonly pending: Array<(envelope: Envelope) => void> = [];
-
-  invoke(name: string, args: object): Promise<Envelope> {
-    this.calls.push([name, args]);
-    return new Promise((resolve) => this.pending.push(resolve));
-  }
-  subscribe(name: string, handler: (payload: unknown) => void) {
-    return this.fanOut.add(name, handler).release;
-  }
-  /** Answers the oldest command still waiting. */
-  answer(envelope: Envelope) {
-    this.pending.shift()!(envelope);
-  }
-}
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const off = { history: false, sensitiveContent: true, announceMinutes: true };
 const bothOff = { history: false, sensitiveContent: false, announceMinutes: true };
 
-let core: HeldCore;
+let core: ScriptedCore;
 let windowTarget: EventTarget;
 
 beforeEach(() => {
-  core = new HeldCore();
-  useTransport(core as unknown as Transport);
+  core = new ScriptedCore("main", "held");
+  useTransport(core);
   windowTarget = new EventTarget();
   vi.stubGlobal("window", windowTarget);
 });
@@ -146,6 +127,55 @@ describe("SettingsModel", () => {
     expect(model.settings.value).toEqual(defaultSettings);
     expect(model.loaded.value).toBe(false);
     expect(log).toHaveBeenCalledWith("Failed to get settings:", { Internal: "Settings mutex poisoned" });
+  });
+});
+
+describe("SettingsModel start at login", () => {
+  it("is unknown until the core answers, each time it is read", async () => {
+    const model = new SettingsModel();
+    const read = model.readStartAtLogin();
+    expect(model.startAtLogin.value).toBeNull();
+    core.answer({ ok: true });
+    await read;
+    expect(model.startAtLogin.value).toBe(true);
+
+    const again = model.readStartAtLogin();
+    expect(model.startAtLogin.value).toBeNull();
+    core.answer({ ok: false });
+    await again;
+    expect(model.startAtLogin.value).toBe(false);
+    expect(core.calls).toEqual([
+      ["get_start_at_login", {}],
+      ["get_start_at_login", {}],
+    ]);
+  });
+
+  it("shows the core's answer to a change, and after a failed change what is there", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const model = new SettingsModel();
+    const changed = model.setStartAtLogin(true);
+    expect(model.startAtLoginBusy.value).toBe(true);
+    core.answer({ ok: true });
+    await changed;
+    expect(model.startAtLogin.value).toBe(true);
+    expect(model.startAtLoginBusy.value).toBe(false);
+
+    const failed = model.setStartAtLogin(false);
+    core.answer({ err: { StorageError: "Failed to write the autostart entry: read-only" } });
+    await flush();
+    expect(model.startAtLoginBusy.value).toBe(true);
+    core.answer({ ok: true });
+    await failed;
+    expect(model.startAtLogin.value).toBe(true);
+    expect(model.startAtLoginBusy.value).toBe(false);
+    expect(core.calls).toEqual([
+      ["set_start_at_login", { enabled: true }],
+      ["set_start_at_login", { enabled: false }],
+      ["get_start_at_login", {}],
+    ]);
+    expect(log).toHaveBeenCalledWith("Failed to change start at login:", {
+      StorageError: "Failed to write the autostart entry: read-only",
+    });
   });
 });
 

@@ -3,8 +3,12 @@
 // replaced by each "settings:changed", so a switch flipped in one window shows
 // in all of them at once. Nothing is changed here before the core answers:
 // what the switches show is what the core does.
+//
+// "Start at login" is not among them: the desktop session's own autostart
+// entry says it, so it is asked for each time the dialog shows it, and not
+// known until the core has answered.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 export interface Settings {
   /** Copied text is recorded in the clipboard history. */
@@ -32,33 +36,33 @@ export class SettingsModel {
   readonly settings = signal<Settings>(defaultSettings);
   /** The core has answered at least once. */
   readonly loaded = signal(false);
+  /** Whether the session starts vyn at login; null until the core has answered. */
+  readonly startAtLogin = signal<boolean | null>(null);
+  /** A change of start at login is on its way. */
+  readonly startAtLoginBusy = signal(false);
   /** Bumped by every event, so a fetch that an event overtook is dropped. */
   private version = 0;
 
-  /** Fetches now and on focus, follows "settings:changed"; returns release. */
+  /** Fetches now, on focus and when the event stream connects, follows "settings:changed"; returns release. */
   connect(): () => void {
-    const releases: Array<() => void> = [];
-    try {
-      releases.push(
-        listen<unknown>(settingsChangedEvent, (payload) => {
-          this.version += 1;
-          this.take(payload);
-        }),
-      );
-    } catch (error) {
-      console.error("Failed to register settings:changed listener:", error);
-    }
+    const releases = [
+      listenOrLog<unknown>(settingsChangedEvent, (payload) => {
+        this.version += 1;
+        this.take(payload);
+      }),
+    ];
     const refresh = () => void this.refresh();
     refresh();
     window.addEventListener("focus", refresh);
     releases.push(() => window.removeEventListener("focus", refresh));
+    releases.push(onConnected(refresh));
     return () => releases.forEach((release) => release());
   }
 
   async refresh(): Promise<void> {
     const asked = this.version;
     try {
-      const answer = await invoke<unknown>("get_settings");
+      const answer = await invoke("get_settings");
       if (asked === this.version) this.take(answer);
     } catch (error) {
       console.error("Failed to get settings:", error);
@@ -68,9 +72,36 @@ export class SettingsModel {
   /** Changes the named switches; rejects with the core's error, changing nothing. */
   async update(change: Partial<Settings>): Promise<void> {
     const asked = this.version;
-    const answer = await invoke<unknown>("update_settings", { input: change });
+    const answer = await invoke("update_settings", { input: change });
     // An event that came meanwhile is at least as new (events arrive in order).
     if (asked === this.version) this.take(answer);
+  }
+
+  /** Asks the core again: the entry may have been made or removed elsewhere. */
+  async readStartAtLogin(): Promise<void> {
+    this.startAtLogin.value = null;
+    try {
+      this.startAtLogin.value = await invoke("get_start_at_login");
+    } catch (error) {
+      console.error("Failed to read start at login:", error);
+    }
+  }
+
+  /** Turns start at login on or off; afterwards, whatever happened, shows what is there. */
+  async setStartAtLogin(wanted: boolean): Promise<void> {
+    this.startAtLoginBusy.value = true;
+    try {
+      this.startAtLogin.value = await invoke("set_start_at_login", { enabled: wanted });
+    } catch (error) {
+      console.error("Failed to change start at login:", error);
+      try {
+        this.startAtLogin.value = await invoke("get_start_at_login");
+      } catch {
+        // The read failure was logged above.
+      }
+    } finally {
+      this.startAtLoginBusy.value = false;
+    }
   }
 
   private take(value: unknown): void {

@@ -1,8 +1,9 @@
 // How many copies the core refused as secrets since it started. Only the
-// count ever comes here, never anything of the text. Fetched when connected,
-// then followed through "clipboard:skipped".
+// count ever comes here, never anything of the text. Fetched when connected
+// (and again when the event stream connects), then followed through
+// "clipboard:skipped".
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 
 /** The running count in a "clipboard:skipped" payload or a "get_skipped_captures" answer. */
 export function sensitiveSkips(value: unknown): number | null {
@@ -21,15 +22,16 @@ export class SkippedCaptures {
       const count = sensitiveSkips(value);
       if (count !== null) this.sensitive.value = Math.max(this.sensitive.value, count);
     };
-    let release = () => {};
-    try {
-      release = listen<unknown>("clipboard:skipped", take);
-    } catch (error) {
-      console.error("Failed to register clipboard:skipped listener:", error);
-    }
-    invoke<unknown>("get_skipped_captures").then(take, (error) =>
-      console.error("Failed to get skipped captures:", error),
-    );
-    return release;
+    const release = listenOrLog<unknown>("clipboard:skipped", take);
+    const fetch = () =>
+      invoke("get_skipped_captures").then(take, (error) =>
+        console.error("Failed to get skipped captures:", error),
+      );
+    void fetch();
+    const releaseConnected = onConnected(() => void fetch());
+    return () => {
+      release();
+      releaseConnected();
+    };
   }
 }

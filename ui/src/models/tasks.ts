@@ -1,13 +1,15 @@
 // The window's copy of the task list. It changes only through "tasks:changed"
-// and refreshes, never through the answers of the task commands.
+// and refreshes, never through the answers of the task commands. A refresh
+// also follows each connection of the event stream, which may have missed a
+// "tasks:changed" (in a browser, one sent before the stream reached the core).
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 import type { CreateTaskInput, Task } from "./types";
 
 export class TasksModel {
   readonly tasks = signal<Task[]>([]);
 
-  /** Fetches now, 100 ms later and on focus or visibility changes; returns release. */
+  /** Fetches now, 100 ms later, on focus or visibility changes and when the event stream connects; returns release. */
   connect(): () => void {
     const refresh = () => void this.refresh();
     const releases: Array<() => void> = [];
@@ -18,11 +20,8 @@ export class TasksModel {
     document.addEventListener("visibilitychange", refresh);
     releases.push(() => window.removeEventListener("focus", refresh));
     releases.push(() => document.removeEventListener("visibilitychange", refresh));
-    try {
-      releases.push(listen<unknown>("tasks:changed", (payload) => this.take(payload)));
-    } catch (error) {
-      console.error("Failed to register tasks:changed listener:", error);
-    }
+    releases.push(listenOrLog<unknown>("tasks:changed", (payload) => this.take(payload)));
+    releases.push(onConnected(refresh));
     return () => releases.forEach((release) => release());
   }
 

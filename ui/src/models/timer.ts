@@ -1,7 +1,9 @@
 // The window's copy of the focus timer. The last arrival wins: the first
-// fetch, the answers of this window's timer commands and the timer events.
+// fetch, the answers of this window's timer commands and the timer events. It
+// is fetched again whenever the event stream connects, which may have missed
+// events.
 import { signal } from "@preact/signals";
-import { invoke, listen } from "../bridge";
+import { invoke, listenOrLog, onConnected } from "../bridge";
 import { initialTimerState, type StartTimerInput, type TimerState } from "./types";
 
 const timerEvents = ["timer:tick", "timer:state_changed", "timer:completed"] as const;
@@ -15,41 +17,38 @@ export class TimerModel {
   /** A state has arrived from the core (until then `timerState` is the placeholder). */
   readonly loaded = signal(false);
 
-  /** Fetches the state once and follows the timer events; returns release. */
+  /** Fetches the state, follows the timer events and fetches again on each connection; returns release. */
   connect(): () => void {
-    const releases: Array<() => void> = [];
-    for (const name of timerEvents) {
-      try {
-        releases.push(listen<unknown>(name, (payload) => this.take(payload)));
-      } catch (error) {
-        console.error(`Failed to register ${name} listener:`, error);
-      }
-    }
-    invoke("get_timer_state").then(
-      (state) => this.take(state),
-      (error) => console.error("Failed to get timer state:", error),
-    );
+    const releases = timerEvents.map((name) => listenOrLog<unknown>(name, (payload) => this.take(payload)));
+    const fetch = () =>
+      invoke("get_timer_state").then(
+        (state) => this.take(state),
+        (error) => console.error("Failed to get timer state:", error),
+      );
+    void fetch();
+    releases.push(onConnected(() => void fetch()));
     return () => releases.forEach((release) => release());
   }
 
   start(input: StartTimerInput): Promise<TimerState> {
-    return this.run("start_timer", { input });
+    return this.follow(invoke("start_timer", { input }));
   }
 
   pause(): Promise<TimerState> {
-    return this.run("pause_timer");
+    return this.follow(invoke("pause_timer"));
   }
 
   resume(): Promise<TimerState> {
-    return this.run("resume_timer");
+    return this.follow(invoke("resume_timer"));
   }
 
   stop(): Promise<TimerState> {
-    return this.run("stop_timer");
+    return this.follow(invoke("stop_timer"));
   }
 
-  private async run(command: string, args: object = {}): Promise<TimerState> {
-    const state = await invoke<TimerState>(command, args);
+  /** Takes the state a timer command answers, and hands it on. */
+  private async follow(answer: Promise<TimerState>): Promise<TimerState> {
+    const state = await answer;
     this.take(state);
     return state;
   }

@@ -32,7 +32,7 @@ import {
 } from "./clipboardText";
 import { useNow } from "./useNow";
 import { panelKeyAction } from "./panelKeys";
-import "../../styles/clipboard.css";
+import "./clipboard.css";
 
 /** How long typing must pause before the number of results is announced. */
 const countDelayMs = 500;
@@ -95,7 +95,9 @@ export function ClipboardPanelView() {
 
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
-  useEffect(() => {
+  // Focused and listening from the commit that shows the panel, not a frame
+  // later: keys pressed as soon as it shows are not lost.
+  useLayoutEffect(() => {
     focusSearch();
     // Shown again by the global key, the panel is ready for typing.
     const onFocus = () => {
@@ -124,7 +126,7 @@ export function ClipboardPanelView() {
   const latest = useRef(current);
   latest.current = current;
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const action = panelKeyAction(event);
       if (!action) return;

@@ -3,7 +3,7 @@
 // assistive technology the search field is a combobox over a grid of the
 // cards, one row each; the highlighted card is the field's active descendant,
 // so the arrows are heard while the focus stays in the field.
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
 import type { ClipboardItem } from "../../models/clipboard";
 import { IconButton } from "../common/IconButton";
@@ -38,7 +38,9 @@ export function HistoryDetail(props: Props) {
   const searchField = useRef<HTMLInputElement>(null);
   const focusSearch = () => searchField.current?.focus({ preventScroll: true });
 
-  useEffect(focusSearch, []);
+  // Focused in the commit that shows the list, not a frame later: letters
+  // typed as soon as it shows all reach the field.
+  useLayoutEffect(focusSearch, []);
   const title = filter === "All" ? "Complete Stream" : filter;
   const highlighted = items[highlight];
 

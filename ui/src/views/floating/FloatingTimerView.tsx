@@ -9,7 +9,7 @@ import { currentWindow, invoke } from "../../bridge";
 import { timerModel } from "../../models/app";
 import { LiveRegion } from "../common/LiveRegion";
 import { TimerAnnouncements } from "../common/TimerAnnouncements";
-import { formatCountdown } from "../today/schedule";
+import { formatCountdown } from "../common/countdown";
 
 /** Pixels the pointer may wander before a press counts as a drag. */
 const dragThreshold = 3;

@@ -1,69 +1,29 @@
 // The Focus workspace: focused time per day over the last 14 days, this
 // week's total, the current streak, and the tasks completed on earlier days,
-// which have left Today. The sessions come from "get_focus_history" and are
-// asked for again whenever the timer changes state (every session ends with a
-// "timer:state_changed") and when the day changes.
+// which have left Today. The sessions come from the focus history model.
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { invoke, listen } from "../../bridge";
 import { dayModel, tasksModel } from "../../models/app";
-import { localDateKey, parseDateKey, shiftDateKey } from "../../models/day";
+import { localDateKey, parseDateKey } from "../../models/day";
+import { FocusHistory } from "../../models/focusHistory";
 import { longDay, earlierCompleted } from "../today/todayFilter";
 import { TaskRow } from "../today/TaskRow";
 import { FocusChart } from "./FocusChart";
 import {
   currentStreak,
-  dayStartMs,
   dayTotals,
-  type FocusSession,
   formatFocus,
   lastDays,
   shortDay,
   weekStart,
   weekTotal,
 } from "./focusStats";
+// The header and the completed list are the Today planner's.
+import "../today/today.css";
 import "./focus.css";
 
 const chartDays = 14;
-/** Days asked for at first; the whole history only when the streak reaches further back. */
-const firstWindowDays = 60;
 /** Completed rows drawn at first, and added by each "Show more". */
 const completedPage = 60;
-
-function useFocusSessions(today: string): FocusSession[] {
-  const [sessions, setSessions] = useState<FocusSession[]>([]);
-  const [everything, setEverything] = useState(false);
-
-  useEffect(() => {
-    let alive = true;
-    const from = everything ? null : dayStartMs(shiftDateKey(today, -(firstWindowDays - 1)));
-    const load = () =>
-      invoke<FocusSession[]>("get_focus_history", { from, to: null }).then(
-        (list) => {
-          if (!alive || !Array.isArray(list)) return;
-          setSessions(list);
-          // A streak as long as the window may go on before it: ask for all.
-          const streak = currentStreak(list, new Date());
-          if (!everything && streak.since !== null && streak.since <= shiftDateKey(today, -(firstWindowDays - 1))) {
-            setEverything(true);
-          }
-        },
-        (error) => console.error("Failed to get focus history:", error),
-      );
-    void load();
-    let release = () => {};
-    try {
-      release = listen("timer:state_changed", () => void load());
-    } catch (error) {
-      console.error("Failed to register timer:state_changed listener:", error);
-    }
-    return () => {
-      alive = false;
-      release();
-    };
-  }, [today, everything]);
-
-  return sessions;
-}
 
 function Stat({ label, value, help }: { label: string; value: string; help: string }) {
   return (
@@ -78,7 +38,9 @@ function Stat({ label, value, help }: { label: string; value: string; help: stri
 export function FocusView() {
   const today = dayModel.today.value;
   const tasks = tasksModel.tasks.value;
-  const sessions = useFocusSessions(today);
+  const history = useMemo(() => new FocusHistory(), []);
+  useEffect(() => history.connect(dayModel.today), [history]);
+  const sessions = history.sessions.value;
   const [selected, setSelected] = useState(today);
   const [hovered, setHovered] = useState<string | null>(null);
   const [completedShown, setCompletedShown] = useState(completedPage);

@@ -9,7 +9,7 @@ import { HistoryDetail } from "../clipboard/HistoryDetail";
 import { HistoryOverview } from "../clipboard/HistoryOverview";
 import { clampIndex, filterItems, wrapIndex, type ClipboardFilter } from "../clipboard/clipboardText";
 import { useNow } from "../clipboard/useNow";
-import "../../styles/clipboard.css";
+import "../clipboard/clipboard.css";
 
 /** How long the copied mark stays on an entry after a successful copy. */
 const copiedMarkMs = 1500;

@@ -56,6 +56,8 @@ export function NotesWorkspace() {
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const searchField = useRef<HTMLInputElement>(null);
   const toggleSidebar = useCallback(() => setSidebarOpen((open) => !open), []);
+  // Ctrl+K presses so far; each puts the focus in the search field.
+  const [searchAsked, setSearchAsked] = useState(0);
 
   useEffect(() => model.start(), [model]);
 
@@ -67,6 +69,12 @@ export function NotesWorkspace() {
       announcer.say(`Could not save the note ${name}. Your text is kept and will be saved again shortly.`);
     }
   }, [failure]);
+
+  // In the commit that opens the sidebar (a closed one cannot take the
+  // focus), so letters typed right after Ctrl+K reach the field.
+  useLayoutEffect(() => {
+    if (searchAsked > 0) searchField.current?.focus();
+  }, [searchAsked]);
 
   // Listening from the commit, not after the next frame: a key pressed as
   // soon as the workspace shows is not lost.
@@ -84,7 +92,7 @@ export function NotesWorkspace() {
         // Inside the editor Ctrl+K makes a link; elsewhere it finds notes.
         event.preventDefault();
         setSidebarOpen(true);
-        setTimeout(() => searchField.current?.focus(), 0);
+        setSearchAsked((count) => count + 1);
       }
     };
     window.addEventListener("keydown", onKeyDown);

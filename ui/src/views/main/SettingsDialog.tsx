@@ -43,8 +43,9 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
   const card = useRef<HTMLDivElement>(null);
   const preference = themeController.themePreference.value;
 
-  // In the commit, not after it: the focus moves in as the dialog appears and
-  // back as it goes, never resting on the page in between.
+  // In the commit, not after it: the focus moves in as the dialog appears (so
+  // Escape or Tab pressed as soon as it opens is not lost) and back as it
+  // goes, never resting on the page in between.
   useLayoutEffect(() => {
     const previousFocus = document.activeElement as HTMLElement | null;
     card.current?.focus({ preventScroll: true });

@@ -55,8 +55,9 @@ export function WorkspaceMenu({ currentView, anchor, onClose, onSelectView, onOp
   const closeByPress = useCallback(() => onClose(false), [onClose]);
   useOutsidePress(true, [anchor], closeByPress);
 
-  // From the commit on, not after the next frame: the first entry has the
-  // focus, and an arrow pressed at once is not lost.
+  // Focused and listening from the commit that shows the menu, not after the
+  // next frame: the first entry has the focus, and a key pressed as soon as
+  // it opens is not lost.
   useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {

@@ -15,6 +15,9 @@ interface Props {
   children: ComponentChildren;
 }
 
+/** A toolbar's own button: a FormatButton whose class the toolbar puts in front. */
+export type ToolbarButtonProps = Omit<Props, "class"> & { class?: string };
+
 export function FormatButton({ label, name, action, onAction, class: className, children }: Props) {
   return (
     <button

@@ -2,13 +2,13 @@
 // editable region with its selection toolbar and slash menu. The region is
 // filled from Markdown once per note and from then on belongs to the user;
 // every change goes out as Markdown through the change callback.
-import type { ComponentChildren } from "preact";
 import { useCallback, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Note } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
 import {
   convertToCheckList,
   deleteBefore,
+  inMarkdownSource,
   leaveCheckListFromEmptyItem,
   leaveQuoteFromEmptyLine,
   liftNestedBlocks,
@@ -16,34 +16,16 @@ import {
   pasteClean,
   runEditorAction,
 } from "./editorActions";
-import {
-  editingShortcut,
-  editorStamp,
-  filterSlashEntries,
-  markerAction,
-  slashQuery,
-  type EditorAction,
-  type SlashEntry,
-} from "./editorLogic";
-import { sourceBlockClass } from "../../markdown/fromEditorHtml";
+import { editingShortcut, editorStamp, markerAction, type EditorAction } from "./editorLogic";
 import { isSafeLinkAddress } from "../../markdown/html";
 import { openMarkdown, saveMarkdown, type OpenedNote } from "../../markdown/noteDocument";
-import {
-  BoldIcon,
-  CheckListIcon,
-  CodeIcon,
-  ItalicIcon,
-  LinkIcon,
-  ListIcon,
-  QuoteIcon,
-  SidebarIcon,
-  StrikeIcon,
-} from "./noteIcons";
-import { FormatButton } from "./FormatButton";
+import { SidebarIcon } from "./noteIcons";
+import { NoteToolbar } from "./NoteToolbar";
 import { nameCheckboxes } from "./checkboxNames";
 import { openLink } from "../common/openLink";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { SlashMenu } from "./SlashMenu";
+import { useSlashMenu } from "./useSlashMenu";
 import "./notes.css";
 
 interface Props {
@@ -55,16 +37,6 @@ interface Props {
   onToggleSidebar: () => void;
 }
 
-interface SlashState {
-  filter: string;
-  highlighted: number;
-  node: Text;
-  start: number;
-  end: number;
-}
-
-const slashRunDelayMs = 20;
-
 function isRegionEmpty(region: HTMLElement): boolean {
   return (
     (region.textContent ?? "").replace(/\u200b/g, "").trim() === "" &&
@@ -72,25 +44,8 @@ function isRegionEmpty(region: HTMLElement): boolean {
   );
 }
 
-// Markdown source is edited as text: a "/" or a marker there is typed as it is.
-function inMarkdownSource(node: Node): boolean {
-  return !!node.parentElement?.closest(`pre.${sourceBlockClass}`);
-}
-
-function ToolButton(props: {
-  label: string;
-  name?: string;
-  action: EditorAction;
-  onAction: (action: EditorAction) => void;
-  class?: string;
-  children: ComponentChildren;
-}) {
-  return <FormatButton {...props} class={`tool-button ${props.class ?? ""}`} />;
-}
-
 export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggleSidebar }: Props) {
   const [title, setTitle] = useState(note.title);
-  const [slash, setSlash] = useState<SlashState | null>(null);
   const [selectionShown, setSelectionShown] = useState(false);
   const region = useRef<HTMLDivElement>(null);
   const titleNow = useRef(note.title);
@@ -100,8 +55,6 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
   const loadedKey = useRef<string | null>(null);
   // The note as it was loaded: what a save writes back for untouched blocks.
   const opened = useRef<OpenedNote | null>(null);
-  // A "/" whose menu was dismissed with Escape stays closed.
-  const dismissed = useRef<{ node: Node; offset: number } | null>(null);
 
   useLayoutEffect(() => {
     if (note.title !== titleNow.current) {
@@ -125,7 +78,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     opened.current = loaded.note;
     nameCheckboxes(element);
     element.classList.toggle("is-empty", isRegionEmpty(element));
-    setSlash(null);
+    slashMenu.close();
     setSelectionShown(false);
   }, [note.id, revision]);
 
@@ -150,72 +103,24 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     [report],
   );
 
+  const slashMenu = useSlashMenu(act);
+  const { follow: followSlash, close: closeSlash } = slashMenu;
+
   const evaluateSelection = useCallback(() => {
     const element = region.current;
     const selection = window.getSelection();
     if (!element || !selection || selection.rangeCount === 0 || !element.contains(selection.anchorNode)) {
       setSelectionShown(false);
-      setSlash(null);
+      closeSlash();
       return;
     }
     setSelectionShown(selection.toString().trim() !== "");
-    const node = selection.anchorNode;
-    if (selection.isCollapsed && node instanceof Text && !inMarkdownSource(node)) {
-      const query = slashQuery(node.data.slice(0, selection.anchorOffset));
-      const wasDismissed =
-        query && dismissed.current?.node === node && dismissed.current.offset === query.slashOffset;
-      if (query && !wasDismissed) {
-        const end = selection.anchorOffset;
-        setSlash((previous) => ({
-          filter: query.filter,
-          highlighted: previous && previous.filter === query.filter ? previous.highlighted : 0,
-          node,
-          start: query.slashOffset,
-          end,
-        }));
-        return;
-      }
-    }
-    setSlash(null);
-  }, []);
-
-  const runSlashEntry = useCallback(
-    (entry: SlashEntry) => {
-      if (slash && slash.node.isConnected) {
-        deleteBefore(slash.node, slash.start, Math.min(slash.end, slash.node.length));
-      }
-      setSlash(null);
-      dismissed.current = null;
-      setTimeout(() => act(entry.action), slashRunDelayMs);
-    },
-    [slash, act],
-  );
-
-  const entries = slash ? filterSlashEntries(slash.filter) : [];
+    followSlash(selection);
+  }, [followSlash, closeSlash]);
 
   const onKeyDown = (event: KeyboardEvent) => {
     const element = region.current!;
-    if (slash && entries.length > 0) {
-      const count = entries.length;
-      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        event.preventDefault();
-        const step = event.key === "ArrowDown" ? 1 : count - 1;
-        setSlash({ ...slash, highlighted: (slash.highlighted + step) % count });
-        return;
-      }
-      if (event.key === "Enter" || event.key === "Tab") {
-        event.preventDefault();
-        runSlashEntry(entries[Math.min(slash.highlighted, count - 1)]);
-        return;
-      }
-      if (event.key === "Escape") {
-        event.preventDefault();
-        event.stopPropagation();
-        dismissed.current = { node: slash.node, offset: slash.start };
-        setSlash(null);
-        return;
-      }
-    }
+    if (slashMenu.onKeyDown(event)) return;
     const plain = !event.shiftKey && !event.ctrlKey && !event.metaKey && !event.altKey && !event.isComposing;
     const leaves =
       plain &&
@@ -319,41 +224,7 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
             onInput={onTitleInput}
             onKeyDown={onTitleKeyDown}
           />
-          <div class="note-toolbar" role="toolbar" aria-label="Formatting">
-            <ToolButton label="Heading 1" name="H1, Heading 1" action="heading1" onAction={act} class="tool-text">
-              H1
-            </ToolButton>
-            <ToolButton label="Heading 2" name="H2, Heading 2" action="heading2" onAction={act} class="tool-text">
-              H2
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Bold (Ctrl+B)" action="bold" onAction={act}>
-              <BoldIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Italic (Ctrl+I)" action="italic" onAction={act}>
-              <ItalicIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Strikethrough (Ctrl+Shift+X)" action="strike" onAction={act}>
-              <StrikeIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Inline Code (Ctrl+E)" action="inlineCode" onAction={act}>
-              <CodeIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Add Link (Ctrl+K)" action="link" onAction={act}>
-              <LinkIcon size={15} />
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Interactive To-do Checklist" action="checklist" onAction={act} class="tool-todo">
-              <CheckListIcon size={14} /> To-do
-            </ToolButton>
-            <span class="toolbar-divider" aria-hidden="true" />
-            <ToolButton label="Bullet list" action="bullet" onAction={act}>
-              <ListIcon size={15} />
-            </ToolButton>
-            <ToolButton label="Quote" action="quote" onAction={act}>
-              <QuoteIcon size={15} />
-            </ToolButton>
-          </div>
+          <NoteToolbar onAction={act} />
           <div class="note-region-frame">
             <div
               ref={region}
@@ -372,16 +243,16 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
               onClick={onClick}
               onBlur={() => {
                 setSelectionShown(false);
-                setSlash(null);
+                slashMenu.close();
               }}
             />
-            {selectionShown && !slash && <SelectionToolbar onAction={act} />}
-            {slash && entries.length > 0 && (
+            {selectionShown && !slashMenu.open && <SelectionToolbar onAction={act} />}
+            {slashMenu.entries.length > 0 && (
               <SlashMenu
-                entries={entries}
-                highlighted={Math.min(slash.highlighted, entries.length - 1)}
-                onHighlight={(index) => setSlash({ ...slash, highlighted: index })}
-                onRun={runSlashEntry}
+                entries={slashMenu.entries}
+                highlighted={slashMenu.highlighted}
+                onHighlight={slashMenu.highlight}
+                onRun={slashMenu.run}
               />
             )}
           </div>

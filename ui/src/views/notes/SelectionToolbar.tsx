@@ -1,22 +1,14 @@
 // The small pill over the editing region while text is selected. Its buttons
 // act on mouse press, so the selection stays where it is.
-import type { ComponentChildren } from "preact";
 import type { EditorAction } from "./editorLogic";
-import { FormatButton } from "./FormatButton";
+import { FormatButton, type ToolbarButtonProps } from "./FormatButton";
 import { CheckListIcon, LinkIcon } from "./noteIcons";
 
 interface Props {
   onAction: (action: EditorAction) => void;
 }
 
-function PressButton(props: {
-  label: string;
-  name?: string;
-  action: EditorAction;
-  onAction: (action: EditorAction) => void;
-  class?: string;
-  children: ComponentChildren;
-}) {
+function PressButton(props: ToolbarButtonProps) {
   return <FormatButton {...props} class={`selection-button ${props.class ?? ""}`} />;
 }
 

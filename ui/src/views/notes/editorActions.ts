@@ -1,11 +1,17 @@
 // The editing actions of the note editor, done with the web view's standard
 // rich-text commands on the current selection of the editing region.
 import type { EditorAction } from "./editorLogic";
+import { sourceBlockClass } from "../../markdown/fromEditorHtml";
 import { escapeAttribute, escapeHtml, isSafeLinkAddress } from "../../markdown/html";
 import { htmlToMarkdown, markdownToHtml } from "../../markdown/noteDocument";
 import { checkListHtml } from "../../markdown/toEditorHtml";
 
 export const linkPromptText = "Enter link URL (https://example.com):";
+
+/** Markdown source is edited as text: a "/" or a marker there is typed as it is. */
+export function inMarkdownSource(node: Node): boolean {
+  return !!node.parentElement?.closest(`pre.${sourceBlockClass}`);
+}
 
 const exec = (command: string, value?: string) => document.execCommand(command, false, value);
 

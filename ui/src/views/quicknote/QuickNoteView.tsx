@@ -1,8 +1,9 @@
 // The quick-note window: a small card in which the user jots text down and
 // files it as a new note with Ctrl+Enter. Every "quick_note:opened" starts
 // it over with an empty region.
-import { useCallback, useEffect, useRef } from "preact/hooks";
-import { invoke, listen } from "../../bridge";
+import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
+import { invoke, listenOrLog } from "../../bridge";
+import { fileNote } from "../../models/notes";
 import { pasteClean } from "../notes/editorActions";
 import { htmlToMarkdown } from "../../markdown/noteDocument";
 import { ChevronLeftIcon, UploadIcon } from "../notes/noteIcons";
@@ -26,7 +27,11 @@ export function QuickNoteView() {
     markEmpty();
   }, []);
 
+  // At once, so letters typed as soon as the window shows are not lost, and
+  // again a moment later for a web view that takes the focus only after its
+  // window is shown.
   const focusSoon = useCallback(() => {
+    region.current?.focus();
     setTimeout(() => region.current?.focus(), focusDelayMs);
   }, []);
 
@@ -49,7 +54,7 @@ export function QuickNoteView() {
     }
     saving.current = true;
     try {
-      await invoke("create_note", { input: { title: quickNoteTitle(markdown), content: markdown } });
+      await fileNote(quickNoteTitle(markdown), markdown);
       await close();
     } catch (error) {
       console.error("Failed to save quick note:", error);
@@ -58,18 +63,13 @@ export function QuickNoteView() {
     }
   }, [close]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     markEmpty();
     focusSoon();
-    let release: (() => void) | null = null;
-    try {
-      release = listen("quick_note:opened", () => {
-        clear();
-        focusSoon();
-      });
-    } catch (error) {
-      console.error("Failed to register quick_note:opened listener:", error);
-    }
+    const release = listenOrLog("quick_note:opened", () => {
+      clear();
+      focusSoon();
+    });
     const onKeyDown = (event: KeyboardEvent) => {
       const withControl = (event.ctrlKey || event.metaKey) && !event.altKey;
       const key = event.key.toLowerCase();
@@ -86,7 +86,7 @@ export function QuickNoteView() {
     };
     window.addEventListener("keydown", onKeyDown);
     return () => {
-      release?.();
+      release();
       window.removeEventListener("keydown", onKeyDown);
     };
   }, [clear, close, focusSoon, save]);

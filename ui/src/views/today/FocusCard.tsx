@@ -8,7 +8,8 @@ import { CheckIcon, ClockIcon, PauseIcon, PlayIcon, StopIcon } from "../../icons
 import { IconButton } from "../common/IconButton";
 import { firstConnected, useFocusHandOff } from "../common/focusHandOff";
 import { RadioGroup } from "../common/RadioGroup";
-import { focusMinutes, formatClock12, formatCountdown } from "./schedule";
+import { formatCountdown } from "../common/countdown";
+import { focusMinutes, formatClock12 } from "./schedule";
 
 const presets = [15, 25, 45, 60].map((minutes) => ({
   value: minutes,

@@ -11,6 +11,7 @@ import { FocusCard } from "./FocusCard";
 import { ScheduleList } from "./ScheduleList";
 import { TaskComposer } from "./TaskComposer";
 import { TodayHeader } from "./TodayHeader";
+import "./today.css";
 
 export function TodayView() {
   const tasks = tasksModel.tasks.value;

@@ -51,15 +51,6 @@ export function sortBySchedule<T extends Pick<Task, "scheduledTime" | "createdAt
 
 const twoDigits = (value: number) => String(value).padStart(2, "0");
 
-export function formatCountdown(seconds: number): string {
-  const total = Math.max(0, Math.floor(seconds));
-  const hours = Math.floor(total / 3600);
-  const minutes = Math.floor((total % 3600) / 60);
-  const rest = total % 60;
-  const minutesAndSeconds = `${twoDigits(minutes)}:${twoDigits(rest)}`;
-  return hours > 0 ? `${hours}:${minutesAndSeconds}` : minutesAndSeconds;
-}
-
 export function formatDurationChip(seconds: number | null | undefined): string {
   if (!seconds || seconds <= 0) return "25m";
   const hours = Math.floor(seconds / 3600);

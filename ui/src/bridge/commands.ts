@@ -1,0 +1,102 @@
+// Every command of the core, by name: the arguments it reads and what it
+// answers. `invoke` takes only these names, each with its own arguments, so
+// a misspelt name or a wrong argument fails the type check; commands.test.ts
+// holds the names against the core's command table. An optional argument may
+// be left out or sent as null: the core reads both as absent.
+import type { ClipboardItem } from "../models/clipboard";
+import type { Note, NoteMetadata, NoteSearchResult } from "../models/notes";
+import type { Settings } from "../models/settings";
+import type { Task, TaskStatus, TimerState } from "../models/types";
+import type { FocusSession } from "../views/focus/focusStats";
+
+/** What a command reads and answers. Only the types matter: the fields stay unset. */
+export interface Command<Arguments extends object, Answer> {
+  readonly arguments?: Arguments;
+  readonly answer?: Answer;
+}
+
+function command<Arguments extends object, Answer>(): Command<Arguments, Answer> {
+  return {};
+}
+
+/** The arguments of a command that reads none. */
+type None = Record<string, never>;
+type Optional<T> = T | null;
+type Id = { id: string };
+/** What a task is planned with; `duration` in seconds. */
+type TaskPlan = { scheduledTime?: Optional<string>; scheduledDate?: Optional<string>; duration?: Optional<number> };
+type NoteText = { title?: Optional<string>; content?: Optional<string> };
+
+export const commands = {
+  // Tasks.
+  get_tasks: command<None, Task[]>(),
+  get_task: command<Id, Task>(),
+  create_task: command<{ input: TaskPlan & { title: string } }, Task>(),
+  update_task: command<{ input: TaskPlan & Id & { title?: Optional<string>; status?: Optional<TaskStatus> } }, Task>(),
+  delete_task: command<Id, Task>(),
+  complete_task: command<Id, Task>(),
+  restore_task: command<Id, Task>(),
+  // Focus timer.
+  start_timer: command<{ input: { taskId: string; duration?: Optional<number> } }, TimerState>(),
+  pause_timer: command<None, TimerState>(),
+  resume_timer: command<None, TimerState>(),
+  stop_timer: command<None, TimerState>(),
+  complete_timer: command<None, TimerState>(),
+  get_timer_state: command<None, TimerState>(),
+  get_active_task: command<None, Task | null>(),
+  // Focus history: the sessions started from `from` to `to` (ms since the epoch).
+  get_focus_history: command<{ from?: Optional<number>; to?: Optional<number> }, FocusSession[]>(),
+  // Notes.
+  list_notes: command<None, NoteMetadata[]>(),
+  read_note: command<Id, Note>(),
+  create_note: command<{ input: NoteText }, Note>(),
+  // "baseUpdatedAt": the "updatedAt" of the version the edit was typed on.
+  update_note: command<{ input: NoteText & Id & { baseUpdatedAt?: Optional<number> } }, Note>(),
+  delete_note: command<Id, null>(),
+  rename_note: command<{ input: { id: string; newTitle: string } }, Note>(),
+  search_notes: command<{ query: string }, NoteSearchResult[]>(),
+  // Clipboard history (its failures are texts).
+  get_clipboard_history: command<{ query?: Optional<string>; category?: Optional<string> }, ClipboardItem[]>(),
+  copy_to_clipboard: command<{ content: string; closePanel?: Optional<boolean> }, null>(),
+  /** Answers whether there was such an entry. */
+  delete_clipboard_item: command<Id, boolean>(),
+  clear_clipboard_history: command<None, null>(),
+  update_clipboard_category: command<{ id: string; category: string }, ClipboardItem | null>(),
+  get_skipped_captures: command<None, { sensitive: number }>(),
+  // Settings.
+  get_settings: command<None, Settings>(),
+  update_settings: command<{ input: { [Name in keyof Settings]?: Optional<Settings[Name]> } }, Settings>(),
+  // Windows. The toggles answer whether the window is shown (maximised) now.
+  show_main_window: command<None, null>(),
+  hide_main_window: command<None, null>(),
+  minimize_window: command<None, null>(),
+  toggle_maximize_window: command<None, boolean>(),
+  is_window_maximized: command<None, boolean>(),
+  close_window: command<None, null>(),
+  open_floating_window: command<None, null>(),
+  close_floating_window: command<None, null>(),
+  toggle_floating_window: command<None, boolean>(),
+  set_floating_window_position: command<{ x: number; y: number }, null>(),
+  get_floating_window_position: command<None, { x: number; y: number } | null>(),
+  open_quick_note_window: command<None, null>(),
+  close_quick_note_window: command<None, null>(),
+  toggle_quick_note_window: command<None, boolean>(),
+  open_clipboard_panel: command<None, null>(),
+  close_clipboard_panel: command<None, null>(),
+  toggle_clipboard_panel: command<None, null>(),
+  // Settings: start at login (answers whether it is on now).
+  get_start_at_login: command<None, boolean>(),
+  set_start_at_login: command<{ enabled: boolean }, boolean>(),
+};
+
+type Commands = typeof commands;
+
+export type CommandName = keyof Commands;
+
+export type CommandArguments<Name extends CommandName> = Exclude<Commands[Name]["arguments"], undefined>;
+
+export type CommandAnswer<Name extends CommandName> = Exclude<Commands[Name]["answer"], undefined>;
+
+/** The arguments as `invoke` takes them: optional where every one is. */
+export type InvokeArguments<Name extends CommandName> =
+  {} extends CommandArguments<Name> ? [args?: CommandArguments<Name>] : [args: CommandArguments<Name>];
