@@ -11,7 +11,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { invoke } from "../../bridge";
 import { announcer } from "../../models/app";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
-import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
+import { ClipboardHistory, imageAddress, type ClipboardItem } from "../../models/clipboard";
 import { SkippedCaptures } from "../../models/skippedCaptures";
 import { IconButton } from "../common/IconButton";
 import { LiveRegion } from "../common/LiveRegion";
@@ -24,6 +24,7 @@ import {
   collapseWhitespace,
   filterCounts,
   filterItems,
+  itemLine,
   linkHostname,
   relativeTimeShort,
   relativeTimeSpoken,
@@ -40,6 +41,7 @@ const countDelayMs = 500;
 const optionId = (item: ClipboardItem) => `clipboard-option-${item.id}`;
 
 function rowText(item: ClipboardItem): string {
+  if (item.image) return itemLine(item);
   const collapsed = collapseWhitespace(item.content);
   return item.category === "Links" ? `${linkHostname(item.content, 24)} · ${collapsed}` : collapsed;
 }
@@ -248,7 +250,7 @@ export function ClipboardPanelView() {
           {visible.length === 0 ? (
             <div class="panel-empty">
               <strong>{search ? "No matching items" : "Clipboard is empty"}</strong>
-              <span>{search ? "Try another keyword" : "Copied text will appear here"}</span>
+              <span>{search ? "Try another keyword" : "Copied text and images will appear here"}</span>
             </div>
           ) : (
             visible.map((item, index) => (
@@ -300,8 +302,9 @@ interface RowProps {
  * kept out of the accessibility tree and the tab order.
  */
 function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: RowProps) {
-  const { Icon, tone } = categoryIcon(item.category);
+  const { Icon, tone } = categoryIcon(item.image ? "Images" : item.category);
   const textKind = item.category === "Commands" ? "mono" : item.category === "Links" ? "mono tone-blue" : "";
+  const thumbnail = imageAddress(item, "thumbnail");
   return (
     <div
       class={`panel-row ${selected ? "panel-row-selected" : ""}`}
@@ -311,9 +314,15 @@ function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: Ro
       onClick={onChoose}
     >
       <div class="panel-option" role="option" id={optionId(item)} aria-selected={selected}>
-        <span class={`panel-row-icon ${tone}`} aria-hidden="true">
-          <Icon size={12} />
-        </span>
+        {thumbnail ? (
+          // Loaded as the row scrolls into view: a long history of pictures
+          // costs the panel only the rows it shows.
+          <img class="panel-row-thumb" src={thumbnail} alt="" loading="lazy" decoding="async" />
+        ) : (
+          <span class={`panel-row-icon ${tone}`} aria-hidden="true">
+            <Icon size={12} />
+          </span>
+        )}
         <span class="visually-hidden">{`${categoryOf(item)}: `}</span>
         <span class={`panel-row-text ${textKind}`}>{rowText(item)}</span>
         {copied ? (
