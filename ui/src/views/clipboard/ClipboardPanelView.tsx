@@ -17,6 +17,7 @@ import { IconButton } from "../common/IconButton";
 import { LiveRegion } from "../common/LiveRegion";
 import { CaptureStatus } from "./CaptureStatus";
 import { categoryIcon, SearchIcon } from "./clipboardIcons";
+import { NearbyImage } from "./NearbyImage";
 import {
   categoryOf,
   clampIndex,
@@ -315,9 +316,9 @@ function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: Ro
     >
       <div class="panel-option" role="option" id={optionId(item)} aria-selected={selected}>
         {thumbnail ? (
-          // Loaded as the row scrolls into view: a long history of pictures
-          // costs the panel only the rows it shows.
-          <img class="panel-row-thumb" src={thumbnail} alt="" loading="lazy" decoding="async" />
+          // Held only while its row is near the view: a long history of
+          // pictures costs the panel only the rows it shows.
+          <NearbyImage class="panel-row-thumb" src={thumbnail} />
         ) : (
           <span class={`panel-row-icon ${tone}`} aria-hidden="true">
             <Icon size={12} />
