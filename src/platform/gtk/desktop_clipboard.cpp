@@ -284,7 +284,7 @@ struct HeldImage {
 
 }  // namespace
 
-Outcome<ClipboardContent> DesktopClipboard::read_content(bool with_image) {
+Outcome<ClipboardContent> DesktopClipboard::read_content(Scope scope) {
   // The side that announced the newest copy has it.
   if (data_control_ && (owner_handler_ == 0 || newest_ == Side::Wayland)) {
     if (owner_handler_ != 0) {
@@ -292,31 +292,32 @@ Outcome<ClipboardContent> DesktopClipboard::read_content(bool with_image) {
       if (!secret) return std::unexpected(secret.error());
       if (*secret) return ClipboardContent{};
     }
-    if (with_image) return data_control_->read();
+    if (scope == Scope::TextAndImage) return data_control_->read();
     auto text = data_control_->read_text();
     if (!text) return std::unexpected(text.error());
     return ClipboardContent{.text = std::move(*text)};
   }
-  return main_.call_async<ClipboardContent>([this,
-                                             with_image](std::function<void(ContentAnswer)> done) {
+  return main_.call_async<ClipboardContent>([this, scope](std::function<void(ContentAnswer)> done) {
     GtkClipboard* clipboard = gtk_clipboard();
     if (clipboard == nullptr) {
       done(failure("no clipboard on this display"));
       return;
     }
     done = x11_reads_->enter(std::move(done));
-    Reading::start(clipboard, with_image ? Reading::Scope::TextAndImage : Reading::Scope::TextOnly,
-                   std::move(done));
+    Reading::start(
+        clipboard,
+        scope == Scope::TextAndImage ? Reading::Scope::TextAndImage : Reading::Scope::TextOnly,
+        std::move(done));
   });
 }
 
 TextAnswer DesktopClipboard::read_text() {
-  auto content = read_content(false);
+  auto content = read_content(Scope::TextOnly);
   if (!content) return std::unexpected(content.error());
   return std::move(content->text);
 }
 
-Outcome<ClipboardContent> DesktopClipboard::read() { return read_content(true); }
+Outcome<ClipboardContent> DesktopClipboard::read() { return read_content(Scope::TextAndImage); }
 
 Status DesktopClipboard::write_image(std::string_view png, uint32_t, uint32_t) {
   // The compositor announces the new selection, which reports the copy.

@@ -81,7 +81,8 @@ class DesktopClipboard final : public SystemClipboard {
 
  private:
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
-  Outcome<ClipboardContent> read_content(bool with_image);
+  enum class Scope { TextOnly, TextAndImage };
+  Outcome<ClipboardContent> read_content(Scope scope);
   void report_change();
   // Ends every read still waiting for an answer: an X11 owner went away.
   void end_waiting_reads();
