@@ -10,6 +10,9 @@
 # choice) unless COMPOSITING=on, which turns it on in both.
 # Usage: bash bench/idle_cost.sh [path/to/vyn]   (default build/vyn)
 #        IDLE=60 SETTLE=15 to change the measured and settling seconds.
+#        PLANNED=1 gives vyn a task planned three hours ahead (made through
+#        `vyn task add` just after start), so its reminder is due but not
+#        within the measured stretch.
 # On a Wayland compositor instead of Xvfb (GTK then draws on Wayland, as on a
 # user's desktop; the clipboard owner is wl-copy, and the compositor with
 # its XWayland stands in for the X server):
@@ -73,9 +76,18 @@ switches_between() {
 
 run() {
   local label=$1; shift
+  # A runtime folder of its own, so vyn's command-line socket is open too.
+  mkdir -p "$work/$label/run" && chmod 700 "$work/$label/run"
+  export XDG_RUNTIME_DIR="$work/$label/run"
   XDG_DATA_HOME="$work/$label/data" XDG_CACHE_HOME="$work/$label/cache" \
     XDG_CONFIG_HOME="$work/$label/config" "$@" >/dev/null 2>&1 &
   local pid=$!
+  if [[ ${PLANNED:-0} == 1 && $label == vyn ]]; then
+    local later
+    later=$(date -d '+3 hours' +%H:%M)
+    XDG_DATA_HOME="$work/$label/data" "$VYN" task add "Later" --at "$later" \
+      --date "$(date -d '+3 hours' +%F)" >/dev/null
+  fi
   sleep "$SETTLE"
   local tree
   tree=$(tree_of "$pid" | xargs)
@@ -96,7 +108,7 @@ run() {
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
 }
 
-echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d); compositing $COMPOSITING"
+echo "Idle for ${IDLE} s after ${SETTLE} s to settle; $(nproc) cores; $(date -u +%Y-%m-%d); compositing $COMPOSITING; planned task: ${PLANNED:-0}"
 echo
 echo "| program | CPU ms | wake-ups | wake-ups/s | $server + clipboard owner: CPU ms / wake-ups | processes |"
 echo "|---|---|---|---|---|---|"

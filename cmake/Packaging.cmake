@@ -17,7 +17,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The tray icon and the notification at the end of a session need a desktop
-# service, not a library; the panel's tray support is the desktop's own.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "notification-daemon | dunst")
+# The tray icon and the notifications need a desktop service, not a library;
+# the panel's tray support is the desktop's own. The shell completions
+# (share/bash-completion, share/zsh/vendor-completions) come with the
+# package and are read by bash-completion and zsh where they are installed.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "notification-daemon | dunst, bash-completion")
 include(CPack)

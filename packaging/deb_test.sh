@@ -48,7 +48,8 @@ for library in libwebkit2gtk-4.1-0 libgtk-3-0 libsoup-3.0-0 libicu libbrotli lib
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/vyn ./usr/share/applications/com.vyn.productivity.desktop \
-  ./usr/share/icons/hicolor/128x128/apps/com.vyn.productivity.png; do
+  ./usr/share/icons/hicolor/128x128/apps/com.vyn.productivity.png \
+  ./usr/share/bash-completion/completions/vyn ./usr/share/zsh/vendor-completions/_vyn; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 

@@ -10,11 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libicu-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev libx11-dev libxtst-dev
-  libwayland-dev libxkbcommon-dev libxi-dev
+  libwayland-dev libxkbcommon-dev libxi-dev libgtk-layer-shell-dev
   libgdk-pixbuf-2.0-dev webp-pixbuf-loader libtesseract-dev tesseract-ocr-eng
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   at-spi2-core python3-pyatspi
   sway mutter kwin-wayland xwayland wl-clipboard x11-xserver-utils
+  xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 plasma-wayland-protocols grim
+  gnome-settings-daemon-common
   dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
   syncthing

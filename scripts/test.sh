@@ -7,7 +7,7 @@ bash scripts/build.sh
 export CCACHE_BASEDIR="$PWD"
 
 # Tests that need a display start their own Xvfb through xvfb-run.
-ctest --preset default -j2
+ctest --preset default -j2 --output-on-failure
 
 if [[ ${VYN_SKIP_TSAN:-0} != 1 ]]; then
   [[ -f build-tsan/build.ninja ]] || cmake --preset tsan >/dev/null
@@ -16,7 +16,7 @@ if [[ ${VYN_SKIP_TSAN:-0} != 1 ]]; then
     grep -o '^vyn_[a-z_]*_concurrency_tests' | sort -u)
   if ((${#concurrency_targets[@]})); then
     ninja -C build-tsan "${concurrency_targets[@]}"
-    ctest --preset tsan
+    ctest --preset tsan --output-on-failure
   fi
 fi
 
@@ -37,7 +37,7 @@ if [[ ${VYN_SKIP_WINDOWS:-0} != 1 ]]; then
   WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
   WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -p 60 2>/dev/null || true
   status=0
-  ctest --preset win-cross -j2 || status=$?
+  ctest --preset win-cross -j2 --output-on-failure || status=$?
   WINEPREFIX="$PWD/build-win/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
   exit "$status"
 fi

@@ -11,9 +11,70 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/startup.h"
+#include "cli/cli_verbs.h"
+#include "platform/clock.h"
 #include "platform/win32/desktop_app.h"
+#include "platform/win32/named_pipe_command_channel.h"
 #include "platform/win32/warning_log.h"
 #include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/windows_app_shell.h"
+
+namespace {
+
+std::filesystem::path running_program() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return L"vyn.exe";
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// `vyn <verb>`: one or a few commands of the copy running on this user's
+// data folder, started hidden in the tray when none runs.
+int run_command_line(std::span<const std::string_view> args) {
+  vyn::win32::attach_parent_console();
+  vyn::win32::WindowsAppShell folder_shell(nullptr, L"");
+  auto data_folder = vyn::resolve_data_folder(folder_shell);
+  if (!data_folder) {
+    std::cerr << "vyn: " << data_folder.error() << '\n' << std::flush;
+    return vyn::cli::kFailed;
+  }
+  const std::filesystem::path program = running_program();
+  vyn::win32::NamedPipeCommandClient client(
+      {.pipe = vyn::win32::command_pipe_name(*data_folder),
+       .start_copy = [&program] { return vyn::win32::start_hidden_copy(program); }});
+  vyn::SystemClock clock;
+  std::fflush(stdin);
+  vyn::cli::CliIo io{std::cout, std::cerr,
+                     []() -> std::expected<std::string, std::string> {
+                       std::string input;
+                       HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+                       if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return input;
+                       char buffer[64 * 1024];
+                       DWORD got = 0;
+                       while (::ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+                         input.append(buffer, got);
+                         if (input.size() > vyn::cli::kMaxInputBytes) {
+                           return std::unexpected(std::string("it is longer than 16 MiB"));
+                         }
+                       }
+                       return input;
+                     },
+                     [&clock] { return clock.now_ms(); }};
+  const int status = vyn::cli::run_verb(args, io, client);
+  std::cout.flush();
+  std::cerr.flush();
+  return status;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The arguments as UTF-8, whatever the system's code page.
@@ -25,6 +86,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   ::LocalFree(wide_arguments);
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  if (!views.empty() && vyn::cli::is_verb(views[0])) return run_command_line(views);
   auto options = vyn::read_command_line(views);
   if (!options) {
     vyn::win32::attach_parent_console();

@@ -17,6 +17,8 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   if (!clipboard) return std::unexpected(clipboard.error());
   SettingsService settings =
       SettingsService::open(data_folder / "settings.json", platform.events, std::cerr, files);
+  ReminderService reminders =
+      ReminderService::open(data_folder / ReminderService::kFileName, std::cerr, files);
 
   auto focus_history =
       FocusHistory::open(data_folder / FocusHistory::kFileName, platform.clock, std::cerr, files);
@@ -26,7 +28,8 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
                                              platform.clock, focus_history);
   return std::make_unique<AppState>(store, std::move(tasks), std::move(timer), std::move(*notes),
                                     std::move(*clipboard), std::move(settings),
-                                    stored.floating_window_position, std::move(focus_history));
+                                    std::move(reminders), stored.floating_window_position,
+                                    std::move(focus_history));
 }
 
 }  // namespace vyn

@@ -3,8 +3,9 @@
 //
 // Lock order: the task service lock may be held while taking the timer
 // service lock, never the reverse. The settings lock is never held together
-// with another service lock. The position lock is never held together
-// with another service lock. The store's own lock is always innermost.
+// with another service lock. The position lock and the reminders lock are
+// never held together with another service lock. The store's own lock is
+// always innermost.
 #pragma once
 
 #include <expected>
@@ -13,7 +14,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 
+#include "app/day_plan_requests.h"
 #include "common/poisonable.h"
 #include "error/app_error.h"
 #include "platform/platform.h"
@@ -21,11 +24,13 @@
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/focus_history/focus_history.h"
 #include "services/note_service/note_service.h"
+#include "services/reminder_service/reminder_service.h"
 #include "services/settings_service/settings_service.h"
 #include "services/task_service/task_service.h"
 #include "services/timer_service/timer_service.h"
 #include "storage/json_store.h"
 #include "storage/records.h"
+#include "tray/tray_countdown.h"
 
 namespace vyn {
 
@@ -42,7 +47,7 @@ class AppState {
 
   AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
            NoteService notes, ClipboardService clipboard, SettingsService settings,
-           std::optional<WindowPosition> floating_position,
+           ReminderService reminders, std::optional<WindowPosition> floating_position,
            std::shared_ptr<FocusHistory> focus_history = nullptr)
       : store(std::move(store)),
         tasks(std::move(tasks)),
@@ -50,6 +55,7 @@ class AppState {
         notes(std::move(notes)),
         clipboard(std::move(clipboard)),
         settings(std::move(settings)),
+        reminders(std::move(reminders)),
         floating_position(floating_position),
         focus_history(std::move(focus_history)) {}
 
@@ -59,11 +65,17 @@ class AppState {
   Poisonable<NoteService> notes;
   Poisonable<ClipboardService> clipboard;
   Poisonable<SettingsService> settings;
+  Poisonable<ReminderService> reminders;
   Poisonable<std::optional<WindowPosition>> floating_position;
   // Has its own lock, taken inside the timer service lock when a session ends.
   const std::shared_ptr<FocusHistory> focus_history;
   // The watcher's own memory between ticks (it locks itself).
   ClipboardWatcher clipboard_watcher;
+  // Work handed to the timer loop's thread (it locks itself). Shared, so a
+  // notice answered while the program ends finds it still there.
+  const std::shared_ptr<DayPlanRequests> day_plan_requests = std::make_shared<DayPlanRequests>();
+  // What the tray icon shows of the session (it locks itself).
+  tray::TrayCountdown tray_countdown;
 };
 
 // The application handle: what every command handler, tray and shortcut
@@ -73,11 +85,15 @@ class AppContext {
   AppContext(Platform& platform, AppState& state) : platform(platform), state(state) {}
   Platform& platform;
   AppState& state;
-  // Called after a command set a focus session running, so the timer loop,
-  // which rests while no session runs, ticks again at once. Set once at
-  // start-up before any command runs; empty when no loop runs (tests tick by
-  // hand).
+  // Called after a command changed the tasks, the timer or the settings, so
+  // the timer loop, which rests while no session runs and no reminder is
+  // due, ticks again at once: it counts a session down, brings the tray's
+  // countdown up to date and works out when the next reminder falls due. Set
+  // once at start-up before any command runs; empty when no loop runs (tests
+  // tick by hand).
   std::function<void()> wake_timer_loop;
+  // Where the background work writes its warning lines.
+  std::ostream* warnings = &std::cerr;
   // Called after a command turned clipboard history back on (the watcher
   // rests while history is off), or changed which item is the newest (the
   // clipboard may now hold the text of an item just deleted), so the

@@ -2,7 +2,7 @@
 
 namespace vyn {
 
-BackgroundLoop::BackgroundLoop(std::chrono::milliseconds interval, std::function<Pace()> tick)
+BackgroundLoop::BackgroundLoop(std::chrono::milliseconds interval, std::function<Next()> tick)
     : interval_(interval), tick_(std::move(tick)), thread_([this] { run(); }) {}
 
 void BackgroundLoop::wake() {
@@ -32,10 +32,14 @@ void BackgroundLoop::run() {
     // A wake from here on, during the tick too, is seen by the wait below.
     woken_ = false;
     lock.unlock();
-    const Pace pace = tick_();
+    const Next asked = tick_();
     lock.lock();
-    if (pace == Pace::Rest) {
-      wake_.wait(lock, woken_or_stopping);
+    if (asked.pace == Pace::Rest) {
+      if (asked.wake_at) {
+        wake_.wait_until(lock, *asked.wake_at, woken_or_stopping);
+      } else {
+        wake_.wait(lock, woken_or_stopping);
+      }
       next = std::chrono::steady_clock::now();
       continue;
     }

@@ -53,6 +53,25 @@ TEST(BackgroundLoopTest, ARestingLoopTicksAgainOnlyWhenWoken) {
   loop.stop();  // returns although the loop rests
 }
 
+TEST(BackgroundLoopTest, ALoopRestingUntilATimeTicksThenAndNotBefore) {
+  Ticks ticks;
+  std::mutex mutex;
+  std::chrono::system_clock::time_point asked_for;
+  std::chrono::system_clock::time_point second_tick;
+  BackgroundLoop loop(1ms, [&]() -> BackgroundLoop::Next {
+    std::lock_guard lock(mutex);
+    if (ticks.count() == 1) second_tick = std::chrono::system_clock::now();
+    ticks.add();
+    if (ticks.count() > 1) return Pace::Rest;
+    asked_for = std::chrono::system_clock::now() + 200ms;
+    return {Pace::Rest, asked_for};
+  });
+  ASSERT_TRUE(ticks.reach(2, 10s));
+  EXPECT_FALSE(ticks.reach(3, 100ms));
+  std::lock_guard lock(mutex);
+  EXPECT_GE(second_tick, asked_for);
+}
+
 TEST(BackgroundLoopTest, ASteadyLoopTicksByItselfUntilStopped) {
   Ticks ticks;
   BackgroundLoop loop(1ms, [&] {

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "cli/cli_verbs.h"
+
 #ifndef VYN_VERSION
 #define VYN_VERSION "unknown"
 #endif
@@ -28,11 +30,20 @@ std::expected<LaunchOptions, std::string> read_command_line(
 }
 
 std::string_view usage_text() {
-  return "usage: vyn [--hidden]         start the desktop application in the tray\n"
-         "                              (--hidden: without showing the main window)\n"
-         "       vyn --serve [--port N] serve the interface to a browser on 127.0.0.1\n"
-         "       vyn --version          print the version\n"
-         "       vyn --help             print this help\n";
+  static const std::string text =
+      "usage: vyn [--hidden]         start the desktop application in the tray\n"
+      "                              (--hidden: without showing the main window)\n"
+      "       vyn --serve [--port N] serve the interface to a browser on 127.0.0.1\n"
+      "       vyn --version          print the version\n"
+      "       vyn --help             print this help\n"
+      "\n"
+      "Verbs for the running copy (started hidden in the tray when none runs):\n" +
+      cli::verbs_usage() +
+      "\n"
+      "LENGTH: 45m, 1h30m, 90s or minutes; DAY: 2027-01-05, today or tomorrow;\n"
+      "ID: a task's id or its first characters, as task list shows them.\n"
+      "Exit status: 0 done, 1 the command failed (the error on standard error), 2 usage.\n";
+  return text;
 }
 
 std::string version_text() { return std::string("vyn ") + VYN_VERSION; }

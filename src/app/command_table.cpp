@@ -6,6 +6,7 @@
 #include "services/note_service/note_commands.h"
 #include "services/note_service/note_image_commands.h"
 #include "services/settings_service/settings_commands.h"
+#include "services/shortcut_setup/shortcut_setup_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
 #include "windows/window_commands.h"
@@ -61,7 +62,10 @@ std::vector<CommandSpec> build_table() {
                                       kRequired,
                                       {{"history", ArgType::Boolean, kOptional},
                                        {"sensitiveContent", ArgType::Boolean, kOptional},
-                                       {"announceMinutes", ArgType::Boolean, kOptional}}};
+                                       {"announceMinutes", ArgType::Boolean, kOptional},
+                                       {"reminders", ArgType::Boolean, kOptional},
+                                       {"reminderLeadMinutes", ArgType::UInt64, kOptional},
+                                       {"sessionEndCommand", ArgType::String, kOptional}}};
   const ArgSpec rename_note_input{
       "input",
       ArgType::Record,
@@ -151,6 +155,10 @@ std::vector<CommandSpec> build_table() {
       {"set_start_at_login",
        {{"enabled", ArgType::Boolean, kRequired}},
        login_start_commands::set_start_at_login},
+      // Settings: the global keys on this desktop.
+      {"get_shortcut_setup", {}, shortcut_setup_commands::get_shortcut_setup},
+      {"add_desktop_shortcuts", {}, shortcut_setup_commands::add_desktop_shortcuts},
+      {"remove_desktop_shortcuts", {}, shortcut_setup_commands::remove_desktop_shortcuts},
   };
 }
 

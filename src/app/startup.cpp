@@ -3,11 +3,11 @@
 #include <chrono>
 #include <system_error>
 
+#include "app/day_plan_tick.h"
 #include "common/files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/clipboard_service/image_text_recognition.h"
 #include "services/note_service/note_upkeep.h"
-#include "services/timer_service/tick_loop.h"
 #include "shortcuts/shortcut_handler.h"
 #include "tray/tray_manager.h"
 
@@ -94,6 +94,9 @@ void Application::stop_background_loops() {
   if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
   // A large image's recognition would hold the exit up for seconds.
   context_.platform.text_recognizer.cancel();
+  // Whatever is handed over later (a notice answered while the program
+  // ends) no longer reaches the loop.
+  state_->day_plan_requests->set_wake(nullptr);
   // The loops stay allocated until the application goes, so a late command
   // waking the stopped timer loop finds it still there.
   for (auto& loop : loops_) loop->stop();
@@ -122,20 +125,45 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
   std::unique_ptr<Application> application(
       new Application(platform, std::move(*state), std::move(*data_folder)));
 
-  if (auto tray = tray::setup(platform); !tray) {
+  // What the timer loop is handed: the tray's session items and the
+  // session-end command of each session that ends.
+  std::shared_ptr<DayPlanRequests> requests = application->state_->day_plan_requests;
+  const auto on_session_item = [requests](std::string_view id) {
+    using Kind = DayPlanRequest::Kind;
+    const Kind kind = id == "pause_timer"    ? Kind::PauseTimer
+                      : id == "resume_timer" ? Kind::ResumeTimer
+                                             : Kind::StopTimer;
+    requests->push({kind});
+  };
+  if (auto timer = application->state_->timer.lock()) {
+    (*timer)->set_session_end_listener([requests](const FocusSession& session) {
+      requests->push({.kind = DayPlanRequest::Kind::SessionEnded,
+                      .task_id = session.task_id.value_or(""),
+                      .title = session.task_title.value_or(""),
+                      .outcome = std::string(to_string(session.outcome)),
+                      .focused_secs = session.focused_secs});
+    });
+  }
+
+  if (auto tray = tray::setup(platform, on_session_item); !tray) {
     errors << "[vyn Tray Warning] Could not setup system tray: " << tray.error() << '\n'
            << std::flush;
   }
 
   if (loops == BackgroundLoops::Run) {
     AppContext& context = application->context_;
-    // The timer loop rests while no session runs; the commands that start
-    // or resume one wake it.
+    // The timer loop rests while no session runs and no reminder is due;
+    // the commands that change the plan wake it.
     auto& timer_loop = *application->loops_.emplace_back(
-        std::make_unique<BackgroundLoop>(kTickInterval, [&context] {
-          return timer_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;
+        std::make_unique<BackgroundLoop>(kTickInterval, [&context]() -> BackgroundLoop::Next {
+          const DayPlanPace pace = day_plan_tick(context);
+          if (pace.counting) return BackgroundLoop::Pace::Steady;
+          if (!pace.next_due) return BackgroundLoop::Pace::Rest;
+          return {BackgroundLoop::Pace::Rest,
+                  std::chrono::system_clock::time_point(std::chrono::milliseconds(*pace.next_due))};
         }));
     context.wake_timer_loop = [&timer_loop] { timer_loop.wake(); };
+    requests->set_wake([&timer_loop] { timer_loop.wake(); });
     // The clipboard loop rests while history is off; the command that turns
     // it back on wakes it. Where the system reports each new clipboard owner,
     // the loop reads when told, and otherwise only now and then, for a

@@ -76,4 +76,29 @@ std::string AppError::describe() const {
   return std::string(name()) + ": " + text_;
 }
 
+std::optional<AppError> AppError::from_json(const Json& json) {
+  for (Kind kind : {Kind::TaskNotFound, Kind::InvalidInput, Kind::TimerAlreadyRunning,
+                    Kind::NoActiveTimer, Kind::TimerNotRunning, Kind::TimerAlreadyPaused,
+                    Kind::StorageError, Kind::WindowError, Kind::Internal}) {
+    const AppError candidate(kind, {});
+    if (!candidate.carries_text()) {
+      if (json.is_string() && json.get_ref<const std::string&>() == candidate.name()) {
+        return candidate;
+      }
+      continue;
+    }
+    if (json.is_object() && json.size() == 1 && json.begin().key() == candidate.name() &&
+        json.begin()->is_string()) {
+      return AppError(kind, json.begin()->get<std::string>());
+    }
+  }
+  return std::nullopt;
+}
+
+std::string error_display_text(const Json& error) {
+  if (auto app_error = AppError::from_json(error)) return app_error->display();
+  if (error.is_string()) return error.get<std::string>();
+  return error.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace vyn

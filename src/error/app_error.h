@@ -2,6 +2,7 @@
 // Errors never cross the command boundary as exceptions; handlers return them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ class AppError {
   Json to_json() const;
   // "Variant: text" (or just "Variant"), as fatal start-up lines show it.
   std::string describe() const;
+  // Reads to_json()'s form back; nullopt for anything else.
+  static std::optional<AppError> from_json(const Json& json);
 
   bool operator==(const AppError&) const = default;
 
@@ -57,6 +60,11 @@ class AppError {
   Kind kind_;
   std::string text_;
 };
+
+// The text a person reads for an error a command answered: an AppError's
+// display text, a clipboard command's own text, or the JSON itself when it
+// is neither.
+std::string error_display_text(const Json& error);
 
 // Lets gtest and logs print the error readably.
 inline std::ostream& operator<<(std::ostream& out, const AppError& error) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "host/host_options.h"
 #include "host/http_host.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/linux/desktop_key_bindings.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/pixbuf_image_codec.h"
 #include "platform/linux/tesseract_text_recognizer.h"
@@ -55,6 +57,16 @@ class Shutdown {
 };
 
 constexpr std::chrono::milliseconds kExitGrace{200};
+
+// The desktop whose key bindings the host simulates, named by
+// VYN_SIMULATED_DESKTOP (as XDG_CURRENT_DESKTOP names it: "GNOME", "sway"…;
+// unset: one that lets vyn take the keys, as X11 does), so Settings shows
+// what it shows there.
+void simulate_desktop(HeadlessPlatform& os) {
+  const char* named = std::getenv("VYN_SIMULATED_DESKTOP");
+  if (named == nullptr || *named == '\0') return;
+  os.simulate_desktop_shortcuts(fallback_setup(linux_desktop(named), true, false));
+}
 
 }  // namespace
 
@@ -114,8 +126,10 @@ int run_browser_host(int argc, char** argv) {
                     .clock = simulated.clock,
                     .folders = folders,
                     .files = simulated.files,
+                    .shortcut_setup = simulated.shortcut_setup,
                     .images = simulated.images,
                     .text_recognizer = simulated.text_recognizer};
+  simulate_desktop(os);
 
   auto application = Application::start(platform, std::cerr, BackgroundLoops::Run);
   if (!application) {

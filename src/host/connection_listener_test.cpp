@@ -189,9 +189,16 @@ TEST_F(CrowdedHost, TwoHundredStreamsGetEveryEventAndCommandsStillAnswer) {
     // Before, no command was answered once the streams held every place.
     ASSERT_EQ(child->invoke("open_quick_note_window").status, 200) << "command " << command;
   }
-  // An answer goes out once its events are on every stream.
+  // Every stream gets every event. (They were written before the answers
+  // went out, but on a loaded machine the last bytes may still be on their
+  // way through the loopback when the last answer is read.)
+  const auto events_deadline = std::chrono::steady_clock::now() + 20s;
   int with_every_event = 0;
   for (auto& stream : streams) {
+    while (count_of(stream->received(0ms), "event: quick_note:opened\n") < kCommands &&
+           std::chrono::steady_clock::now() < events_deadline) {
+      stream->received(50ms);
+    }
     if (count_of(stream->received(0ms), "event: quick_note:opened\n") == kCommands) {
       ++with_every_event;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "services/settings_service/settings_service.h"
 #include "support/serving_child.h"
 #include "support/test_support.h"
 
@@ -81,7 +82,7 @@ TEST_F(PrivacyThroughHost, WithHistoryOffNothingIsReadOrCapturedAndTurningItOnSk
   ASSERT_TRUE(wait_until_newest("before the pause"));
 
   EXPECT_EQ(ok("update_settings", {{"input", {{"history", false}}}}),
-            (Json{{"history", false}, {"sensitiveContent", true}, {"announceMinutes", true}}));
+            to_json(Settings{.history = false, .sensitive_content = true}));
   std::this_thread::sleep_for(600ms);  // a tick under way may finish its read
   const uint64_t resting = clipboard_reads();
   copy("copied while paused");
@@ -133,8 +134,7 @@ TEST_F(PrivacyThroughHost, ACopiedSecretNeverReachesTheFileAnEventOrTheHistory) 
 TEST_F(PrivacyThroughHost, BothSettingsSurviveARestart) {
   ok("update_settings", {{"input", {{"history", false}, {"sensitiveContent", false}}}});
   restart();
-  EXPECT_EQ(ok("get_settings"),
-            (Json{{"history", false}, {"sensitiveContent", false}, {"announceMinutes", true}}));
+  EXPECT_EQ(ok("get_settings"), to_json(Settings{.history = false, .sensitive_content = false}));
   // Paused from the start: the loop does not read at all.
   copy("copied while paused");
   std::this_thread::sleep_for(1200ms);
@@ -148,8 +148,7 @@ TEST_F(PrivacyThroughHost, ADamagedSettingsFileIsKeptAsideAndTheDefaultsApply) {
   write_file(data_folder() / "settings.json", "{\"history\": off}");
   start();
 
-  EXPECT_EQ(ok("get_settings"),
-            (Json{{"history", true}, {"sensitiveContent", true}, {"announceMinutes", true}}));
+  EXPECT_EQ(ok("get_settings"), to_json(Settings{.history = true, .sensitive_content = true}));
   std::vector<std::string> aside;
   for (const auto& entry : std::filesystem::directory_iterator(data_folder())) {
     const std::string name = entry.path().filename().string();

@@ -13,6 +13,7 @@ namespace vyn {
 struct TrayMenuItem {
   std::string id;
   std::string label;
+  bool operator==(const TrayMenuItem&) const = default;
 };
 
 enum class MouseButton { Left, Right, Middle };
@@ -33,6 +34,20 @@ struct TraySpec {
   std::function<void(const TrayIconEvent&)> on_icon;
 };
 
+// What the icon shows of the running focus session: changes at most once a
+// minute while a session counts down.
+struct TrayStatus {
+  // The icon's tooltip and title ("18:42 left · Write report"); empty: none.
+  std::string text;
+  // The short text beside the icon on panels that show one ("19m"); empty: none.
+  std::string label;
+  // Menu items shown while a session runs, just before the last fixed item;
+  // their ids reach the menu handler like the fixed items' ids.
+  std::vector<TrayMenuItem> session_items;
+
+  bool operator==(const TrayStatus&) const = default;
+};
+
 class Tray {
  public:
   virtual ~Tray() = default;
@@ -41,6 +56,9 @@ class Tray {
   // nothing on the desktop shows tray icons (the text then says what to do;
   // an icon already made may still appear once a tray starts).
   virtual Status install(TraySpec description) = 0;
+  // Shows `status` from now on. Any thread; does nothing before install or
+  // without a tray.
+  virtual void show_status(const TrayStatus& status) { (void)status; }
 };
 
 }  // namespace vyn

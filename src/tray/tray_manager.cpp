@@ -22,18 +22,26 @@ std::vector<TrayMenuItem> menu_items() {
   };
 }
 
-Status setup(Platform& platform) {
+bool is_session_item(std::string_view item_id) {
+  return item_id == "pause_timer" || item_id == "resume_timer" || item_id == "stop_timer";
+}
+
+Status setup(Platform& platform, SessionItemHandler on_session_item) {
   TraySpec description;
   description.items = menu_items();
   description.menu_on_left_click = false;
-  description.on_menu = [&platform](std::string_view id) { handle_menu(platform, id); };
+  description.on_menu = [&platform, on_session_item = std::move(on_session_item)](
+                            std::string_view id) { handle_menu(platform, id, on_session_item); };
   description.on_icon = [&platform](const TrayIconEvent& event) { handle_icon(platform, event); };
   return platform.tray.install(std::move(description));
 }
 
-void handle_menu(Platform& platform, std::string_view item_id) {
+void handle_menu(Platform& platform, std::string_view item_id,
+                 const SessionItemHandler& on_session_item) {
   WindowShell& windows = platform.windows;
-  if (item_id == "toggle_main") {
+  if (is_session_item(item_id)) {
+    if (on_session_item) on_session_item(item_id);
+  } else if (item_id == "toggle_main") {
     toggle_window(windows, label::kMain, Showing::kRestored);
   } else if (item_id == "quick_note") {
     toggle_window(windows, label::kQuickNote, Showing::kOnTop);

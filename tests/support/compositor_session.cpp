@@ -194,6 +194,37 @@ bool x11_answers(const std::string& display_name) {
   return true;
 }
 
+// The program a D-Bus service file starts ("Exec=" of
+// /usr/share/dbus-1/services/NAME.service): where Debian put it.
+std::optional<std::string> service_program(const std::string& name) {
+  std::istringstream file(read_file_text("/usr/share/dbus-1/services/" + name + ".service"));
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("Exec=")) return line.substr(5, line.find(' ') - 5);
+  }
+  return std::nullopt;
+}
+
+bool name_has_owner(const std::string& address, const char* name) {
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  GVariant* answer = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      nullptr);
+  gboolean owned = FALSE;
+  if (answer != nullptr) {
+    g_variant_get(answer, "(b)", &owned);
+    g_variant_unref(answer);
+  }
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  return owned;
+}
+
 std::string path_variable() {
   const char* path = std::getenv("PATH");
   return std::string("PATH=") + (path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
@@ -344,6 +375,18 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
       environment.push_back("XDG_CURRENT_DESKTOP=GNOME");
       break;
     case Compositor::KWin: {
+      // The test program may press keys and take screenshots, as a desktop
+      // entry of the user's own allows; kwin finds it among the entries of
+      // its data folder (its HOME's).
+      std::error_code ignored;
+      const auto applications = runtime_folder_ / ".local/share/applications";
+      std::filesystem::create_directories(applications, ignored);
+      const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+      write_file_text(applications / "vyn-tests.desktop",
+                      "[Desktop Entry]\nType=Application\nName=vyn tests\nNoDisplay=true\nExec=" +
+                          self.string() +
+                          "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"
+                          "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n");
       // A copy carries no file capability.
       const auto copy = runtime_folder_ / "kwin_wayland";
       std::error_code error;
@@ -478,7 +521,59 @@ std::expected<void, std::string> CompositorSession::launch(Clock::time_point dea
   return {};
 }
 
+std::expected<void, std::string> CompositorSession::start_desktop_portal(
+    std::chrono::seconds limit) {
+  if (!portal_processes_.empty()) return {};
+  if (compositor_ != Compositor::KWin) {
+    return std::unexpected(std::string("no desktop portal back end with global shortcuts is "
+                                       "installed for ") +
+                           compositor_name(compositor_));
+  }
+  const auto deadline = Clock::now() + limit;
+  const auto back_end = service_program("org.freedesktop.impl.portal.desktop.kde");
+  const auto portal = service_program("org.freedesktop.portal.Desktop");
+  if (!back_end || !portal || access(back_end->c_str(), X_OK) != 0 ||
+      access(portal->c_str(), X_OK) != 0) {
+    return std::unexpected("xdg-desktop-portal or xdg-desktop-portal-kde is not installed");
+  }
+  std::vector<std::string> environment = {
+      path_variable(),
+      "HOME=" + runtime_folder_.string(),
+      "XDG_CONFIG_HOME=" + (runtime_folder_ / "config").string(),
+      "XDG_CACHE_HOME=" + (runtime_folder_ / "cache").string(),
+      "LANG=C.UTF-8",
+      // Its dialogs would be Qt windows on the session's Wayland display.
+      "QT_QPA_PLATFORM=wayland",
+  };
+  for (const std::string& variable : this->environment()) environment.push_back(variable);
+  const int output = open((runtime_folder_ / "portal.log").c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The back end first: the portal asks it what it offers as it starts.
+  for (const auto& [program, name] :
+       {std::pair(*back_end, "org.freedesktop.impl.portal.desktop.kde"),
+        std::pair(*portal, "org.freedesktop.portal.Desktop")}) {
+    portal_processes_.push_back(vyn::testing::launch(
+        Launch{.argv = {program}, .environment = environment, .output = output}));
+    if (!wait_until(deadline, [&] { return name_has_owner(bus_address_, name); })) {
+      close(output);
+      return std::unexpected(std::string(name) + " did not come up:\n" + portal_log());
+    }
+  }
+  close(output);
+  return {};
+}
+
+std::string CompositorSession::portal_log() const {
+  if (runtime_folder_.empty()) return {};
+  return read_file_text(runtime_folder_ / "portal.log");
+}
+
 void CompositorSession::stop() {
+  // The portal first, while the display and the bus it uses are there.
+  for (auto process = portal_processes_.rbegin(); process != portal_processes_.rend(); ++process) {
+    end_process(*process, true);
+  }
+  portal_processes_.clear();
   if (remote_desktop_bus_ != nullptr) {
     g_dbus_connection_close_sync(remote_desktop_bus_, nullptr, nullptr);
     g_object_unref(remote_desktop_bus_);

@@ -21,6 +21,14 @@
 //   started and held for the compositor's lifetime.
 // - the installed kwin_wayland carries a file capability a container may
 //   refuse to exec ("Operation not permitted"): a copy without it runs.
+//   kwin offers its fake input protocol and its screenshot interface only to
+//   programs a desktop entry names with them: the session's own entry names
+//   the test program (X-KDE-Wayland-Interfaces, X-KDE-DBUS-Restricted-
+//   Interfaces), as a user grants them to a program of theirs.
+// - the desktop portal, for the tests that need it (start_desktop_portal()):
+//   xdg-desktop-portal and the desktop's back end (kwin: xdg-desktop-portal-
+//   kde), started by process id on the session's bus, which activates
+//   nothing.
 //
 // Threading: the test's main thread.
 #pragma once
@@ -86,6 +94,15 @@ class CompositorSession {
   // What the compositor has written so far (its log file).
   std::string log() const;
 
+  // Starts the XDG desktop portal with this desktop's back end and waits (at
+  // most `limit`) until it serves on the session bus; stopped with the
+  // session. Only kwin's back end (xdg-desktop-portal-kde) is installed
+  // here: on the others this fails, saying so. Idempotent.
+  std::expected<void, std::string> start_desktop_portal(
+      std::chrono::seconds limit = std::chrono::seconds(20));
+  // What the portal and its back end have written (their log file).
+  std::string portal_log() const;
+
  private:
   explicit CompositorSession(Compositor compositor) : compositor_(compositor) {}
   std::expected<void, std::string> launch(std::chrono::steady_clock::time_point deadline);
@@ -100,6 +117,7 @@ class CompositorSession {
   pid_t bus_ = -1;
   pid_t compositor_process_ = -1;
   pid_t xwayland_ = -1;
+  std::vector<pid_t> portal_processes_;
   GDBusConnection* remote_desktop_bus_ = nullptr;
   std::string remote_desktop_session_;
 };

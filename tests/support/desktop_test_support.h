@@ -93,6 +93,12 @@ class DesktopEnvironment final : public ::testing::Environment {
     ASSERT_GT(bus_pid, 0);
     ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
     bus_ = bus_pid;
+    // The runtime folder a session gives each user, private to the run.
+    runtime_ =
+        std::filesystem::temp_directory_path() / ("vyn-test-runtime-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
@@ -109,6 +115,7 @@ class DesktopEnvironment final : public ::testing::Environment {
     }
     std::error_code ignored;
     std::filesystem::remove(config_, ignored);
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
   }
 
  private:
@@ -127,6 +134,7 @@ class DesktopEnvironment final : public ::testing::Environment {
 </busconfig>
 )";
   std::filesystem::path config_;
+  std::filesystem::path runtime_;
   pid_t x_server_ = -1;
   pid_t bus_ = -1;
 };
@@ -321,6 +329,7 @@ class DesktopFixture : public ::testing::Test {
     options.assets = assets;
     options.open_externally = [this](GtkWindow*, const std::string& uri) { opened.push_back(uri); };
     options.on_exit = [this](int status) { exit_status = status; };
+    options.clock = clock;
     auto created = gtk::DesktopSession::create(std::move(options), errors);
     ASSERT_TRUE(created.has_value()) << created.error();
     session = std::move(*created);
@@ -341,6 +350,8 @@ class DesktopFixture : public ::testing::Test {
   // A fixture whose test needs the clipboard watcher and the timer running
   // sets this before SetUp.
   BackgroundLoops loops = BackgroundLoops::Manual;
+  // The core's clock: the system's, unless a fixture sets one before SetUp.
+  Clock* clock = nullptr;
   // The documents the views show: a small test page, unless a fixture sets
   // an empty source (the interface built into the program) before SetUp.
   gtk::AssetSource assets = test_assets;

@@ -64,12 +64,55 @@ class FakeBusService {
   struct Call {
     std::string method;
     std::string parameters;  // GVariant text form
+    std::string sender;      // the caller's unique name
   };
+  // Runs on the service's thread after each call was answered (a portal
+  // answers its requests with a signal after the reply).
+  void set_after_call(std::function<void(const Call&)> after) {
+    std::lock_guard lock(mutex_);
+    after_ = std::move(after);
+  }
+  // Emits `signal` of `interface` at `path` to everyone (any thread).
+  void emit(const std::string& path, const std::string& interface, const std::string& signal,
+            GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection_, nullptr, path.c_str(), interface.c_str(),
+                                  signal.c_str(), parameters, nullptr);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+  }
   std::vector<Call> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
   }
   bool serving() const { return serving_; }
+  // Inside an answer: the unique name of the caller being answered.
+  const std::string& caller() const { return caller_; }
+
+  // Emits `signal` of `interface` from the service's object, as the service
+  // itself would (takes `parameters`' floating reference).
+  void emit(std::string interface, std::string signal, GVariant* parameters) {
+    struct Emission {
+      FakeBusService* service;
+      std::string interface;
+      std::string signal;
+      GVariant* parameters;
+    };
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* emission = static_cast<Emission*>(data);
+          g_dbus_connection_emit_signal(
+              emission->service->connection_, nullptr, emission->service->path_.c_str(),
+              emission->interface.c_str(), emission->signal.c_str(), emission->parameters, nullptr);
+          g_dbus_connection_flush_sync(emission->service->connection_, nullptr, nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        new Emission{this, std::move(interface), std::move(signal), g_variant_ref_sink(parameters)},
+        [](gpointer data) {
+          auto* emission = static_cast<Emission*>(data);
+          g_variant_unref(emission->parameters);
+          delete emission;
+        });
+  }
 
  private:
   void connect() {
@@ -86,12 +129,17 @@ class FakeBusService {
            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
           auto* service = static_cast<FakeBusService*>(self);
           gchar* text = g_variant_print(parameters, FALSE);
+          const Call call{method, text, g_dbus_method_invocation_get_sender(invocation)};
+          std::function<void(const Call&)> after;
           {
             std::lock_guard lock(service->mutex_);
-            service->calls_.push_back({method, text});
+            service->calls_.push_back(call);
+            after = service->after_;
           }
           g_free(text);
+          service->caller_ = call.sender;
           g_dbus_method_invocation_return_value(invocation, service->answer_(method, parameters));
+          if (after) after(call);
         },
         nullptr,
         nullptr,
@@ -122,7 +170,37 @@ class FakeBusService {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<Call> calls_;
+  std::function<void(const Call&)> after_;
+  std::string caller_;  // the service's thread only
 };
+
+// Calls a method on the test's session bus without blocking the calling
+// thread's loop (which may serve the object called): the default main
+// context turns until the answer comes, 10 s at most. Null on failure.
+inline GVariant* call_on_bus(const char* name, const char* path, const char* interface,
+                             const char* method, GVariant* parameters) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return nullptr;
+  struct Reply {
+    bool done = false;
+    GVariant* value = nullptr;
+  } reply;
+  g_dbus_connection_call(
+      bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reply = static_cast<Reply*>(data);
+        reply->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        reply->done = true;
+      },
+      &reply);
+  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!reply.done && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  g_object_unref(bus);
+  return reply.value;
+}
 
 // The top-level entries (id, label) of a dbusmenu "GetLayout" answer.
 inline std::vector<std::pair<int, std::string>> menu_entries(GVariant* layout) {

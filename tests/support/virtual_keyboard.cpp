@@ -98,11 +98,10 @@ VirtualKeyboard::~VirtualKeyboard() {
 
 bool VirtualKeyboard::ready() const { return state_->keyboard != nullptr; }
 
-void VirtualKeyboard::press(std::initializer_list<uint32_t> keys) {
+void VirtualKeyboard::press(const std::vector<uint32_t>& keys) {
   if (!ready()) return;
   for (uint32_t key : keys) state_->key(key, true);
-  std::vector<uint32_t> reversed(keys);
-  for (auto key = reversed.rbegin(); key != reversed.rend(); ++key) state_->key(*key, false);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) state_->key(*key, false);
   wl_display_flush(state_->display);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace vyn::testing {
 
@@ -25,7 +26,8 @@ class VirtualKeyboard {
   // Presses the evdev key codes in order and releases them in reverse
   // order, the modifiers' state following (KEY_LEFTCTRL is 29, KEY_LEFTSHIFT
   // 42, KEY_V 47, KEY_SPACE 57).
-  void press(std::initializer_list<uint32_t> keys);
+  void press(std::initializer_list<uint32_t> keys) { press(std::vector<uint32_t>(keys)); }
+  void press(const std::vector<uint32_t>& keys);
 
   struct State;
 

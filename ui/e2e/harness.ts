@@ -74,11 +74,14 @@ export interface CoreOptions {
   dataHome?: string;
   /** The instant the core's clock starts at; `defaultStart` when absent. */
   clockStart?: number;
+  /** Added to the core's environment (VYN_SIMULATED_DESKTOP…). */
+  env?: Record<string, string>;
 }
 
 /**
  * Starts `vyn --serve` over a fresh temporary data folder holding `files`, or
- * over `options.dataHome` (a restart), which it then leaves in place.
+ * over `options.dataHome` (a restart), which it then leaves in place;
+ * `options.env` adds to its environment (VYN_SIMULATED_DESKTOP…).
  */
 export async function startCore(files: DataFiles = {}, options: CoreOptions = {}): Promise<Core> {
   const binary = process.env.VYN_BINARY ?? fileURLToPath(new URL("../../build/vyn", import.meta.url));
@@ -91,7 +94,7 @@ export async function startCore(files: DataFiles = {}, options: CoreOptions = {}
   // Read before the core starts its clock, so `now()` is never behind it.
   const spawnedAt = performance.now();
   const child = spawn(binary, ["--serve", "--clock-start", String(Math.round(clockStart))], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, TZ: zone },
+    env: { ...process.env, ...options.env, XDG_DATA_HOME: dataHome, TZ: zone },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let errorText = "";

@@ -137,7 +137,8 @@ describe("keyboard only", () => {
     await dialog.waitFor();
     await expectFocusVisible(page, "the opened dialog");
     await tabTo(page, "System");
-    expect(await dialog.getByRole("radio").evaluateAll((radios) => radios.map((radio) => radio.tabIndex))).toEqual([0, -1, -1]);
+    const themeRadios = dialog.getByRole("radiogroup", { name: "Theme" }).getByRole("radio");
+    expect(await themeRadios.evaluateAll((radios) => radios.map((radio) => radio.tabIndex))).toEqual([0, -1, -1]);
     await page.keyboard.press("ArrowRight");
     await expect.poll(() => focusedName(page)).toBe("Light");
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe("light");

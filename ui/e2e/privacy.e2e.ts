@@ -57,7 +57,7 @@ describe("privacy settings", () => {
     // The other pages live in their own browser contexts: only the core's event reaches them.
     await expectSwitches(secondDialog, "false", "false");
     await panel.getByText("History paused").waitFor({ timeout: 5_000 });
-    expect(await core.invoke("get_settings")).toEqual({ history: false, sensitiveContent: false, announceMinutes: true });
+    expect(await core.invoke("get_settings")).toMatchObject({ history: false, sensitiveContent: false, announceMinutes: true });
 
     // The workspace of the second window says it too.
     await second.keyboard.press("Escape");

@@ -11,6 +11,9 @@
 
 #include "common/files.h"
 #include "platform/gtk/desktop_platform.h"
+#include "platform/gtk/desktop_toggles.h"
+#include "platform/gtk/display_backend.h"
+#include "platform/linux/unix_command_socket.h"
 #include "shortcuts/shortcut_handler.h"
 
 namespace vyn::gtk {
@@ -22,6 +25,8 @@ struct DesktopApp {
   GtkApplication* application = nullptr;
   MainWindowAtStart main_window = MainWindowAtStart::Shown;
   std::unique_ptr<DesktopSession> session;
+  // Where `vyn <verb>` reaches this copy; none when it could not be opened.
+  std::unique_ptr<UnixCommandServer> command_server;
   int exit_status = 0;
   int lock_file = -1;
   bool started = false;
@@ -62,18 +67,13 @@ void show_main_window(DesktopApp& app) {
 }
 
 // The two global toggles as application actions, for desktops where keys
-// cannot be grabbed (Wayland): "gapplication action com.vyn.productivity
-// toggle-quick-note" bound to a desktop shortcut does what the keys do.
+// cannot be taken (Wayland without a shortcuts portal): "gapplication action
+// com.vyn.productivity toggle-quick-note" bound to a desktop shortcut does
+// what the keys do.
 void add_actions(DesktopApp& app) {
-  struct Entry {
-    const char* name;
-    std::string_view shortcut;
-  };
-  static const Entry kToggles[] = {{"toggle-quick-note", shortcuts::kQuickNote},
-                                   {"toggle-clipboard-panel", shortcuts::kClipboardPanel}};
-  for (const Entry& entry : kToggles) {
-    GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
-    g_object_set_data(G_OBJECT(action), "vyn-shortcut", const_cast<char*>(entry.shortcut.data()));
+  for (const DesktopToggle& toggle : kDesktopToggles) {
+    GSimpleAction* action = g_simple_action_new(std::string(toggle.action).c_str(), nullptr);
+    g_object_set_data(G_OBJECT(action), "vyn-shortcut", const_cast<char*>(toggle.shortcut.data()));
     g_signal_connect(
         action, "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
           auto* app = static_cast<DesktopApp*>(data);
@@ -82,7 +82,7 @@ void add_actions(DesktopApp& app) {
               static_cast<const char*>(g_object_get_data(G_OBJECT(action), "vyn-shortcut"));
           auto shortcut = shortcuts::parse(text);
           if (!shortcut) return;
-          X11HotKeys& keys = app->session->desktop().hot_keys();
+          DesktopHotKeys& keys = app->session->desktop().hot_keys();
           keys.deliver(*shortcut, KeyState::Pressed);
           keys.deliver(*shortcut, KeyState::Released);
         }),
@@ -103,13 +103,28 @@ void add_actions(DesktopApp& app) {
 gboolean start_core(gpointer data) {
   auto* app = static_cast<DesktopApp*>(data);
   if (!app->session) return G_SOURCE_REMOVE;
-  if (!app->session->desktop().hot_keys().grabs_keys()) {
-    std::cerr << "[vyn GlobalShortcut Warning] This desktop session does not let programs grab "
-                 "global keys (Wayland); bind desktop shortcuts to `gapplication action "
-              << kApplicationId << " toggle-quick-note` and `... toggle-clipboard-panel`\n"
+  if (auto started = app->session->start(); !started) {
+    app->quit(started.error().exit_status);
+    return G_SOURCE_REMOVE;
+  }
+  // Opened once the core runs, so a command line that waits for the socket
+  // finds the commands ready. The data folder is this copy's (the lock is held).
+  const Dispatcher* dispatcher = &app->session->application()->dispatcher();
+  auto socket = command_socket_path(app->session->application()->data_folder());
+  Outcome<std::unique_ptr<UnixCommandServer>> server = failure(socket ? "" : socket.error());
+  if (socket) {
+    server =
+        UnixCommandServer::open(*socket, [dispatcher](std::string_view name, const Json& args) {
+          return dispatcher->dispatch(name, args);
+        });
+  }
+  if (server) {
+    app->command_server = std::move(*server);
+  } else {
+    std::cerr << "[vyn Command Line Warning] `vyn <verb>` cannot reach this copy: "
+              << server.error() << '\n'
               << std::flush;
   }
-  if (auto started = app->session->start(); !started) app->quit(started.error().exit_status);
   return G_SOURCE_REMOVE;
 }
 
@@ -150,6 +165,8 @@ gboolean on_signal(gpointer data) {
 
 int run_desktop(char* program, MainWindowAtStart main_window) {
   prepare_web_engine();
+  // On GNOME only XWayland keeps the small windows above and in place.
+  choose_display_backend();
   // GTK's own complaint ("cannot open display") tells a newcomer nothing
   // about what to do instead.
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -184,6 +201,9 @@ int run_desktop(char* program, MainWindowAtStart main_window) {
   // Arguments are vyn's own; GApplication sees only the program name.
   char* arguments[] = {program, nullptr};
   const int status = g_application_run(G_APPLICATION(app.application), 1, arguments);
+  // A command under way that waits for the event loop is released first.
+  if (app.session) app.session->desktop().main_thread().close();
+  app.command_server.reset();
   if (app.session) app.session->shut_down();
   app.session.reset();
   g_object_unref(app.application);

@@ -1,9 +1,11 @@
 #include "platform/gtk/desktop_platform.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 #include "platform/gtk/xdg_autostart.h"
+#include "platform/linux/desktop_key_bindings.h"
 #include "services/clipboard_service/clipboard_service.h"
 
 namespace vyn::gtk {
@@ -23,7 +25,28 @@ std::filesystem::path cache_folder(const std::filesystem::path& data_folder) {
   return data_folder / "webview-cache";
 }
 
+// The session bus, referenced for the caller; null without one.
+GDBusConnection* session_bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
+// Settings may ask while the desktop's portal is still deciding; an answer
+// within this long is waited for.
+constexpr std::chrono::milliseconds kPortalPatience{3000};
+
+LinuxDesktop this_desktop() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return linux_desktop(desktop != nullptr ? desktop : "");
+}
+
 }  // namespace
+
+DesktopPlatform::DesktopPlatform(Options options)
+    : options_(std::move(options)),
+      clipboard_(main_),
+      hot_keys_(current_session_type(),
+                std::unique_ptr<GDBusConnection, decltype(&g_object_unref)>(session_bus(),
+                                                                            &g_object_unref)
+                    .get(),
+                [this] { portal_changed(); }) {}
 
 std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::create(
     Options options) {
@@ -43,11 +66,21 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
   if (!windows) return std::unexpected(windows.error());
   desktop->windows_ = std::move(*windows);
+  if (desktop->windows_->stacking() == WindowStacking::kNone) {
+    std::ostream& out =
+        desktop->options_.warnings != nullptr ? *desktop->options_.warnings : std::cerr;
+    out << "[vyn Window Warning] This desktop keeps no window of vyn's above the others (Wayland "
+           "without layer-shell): the mini timer may be covered and is placed where the desktop "
+           "puts it; the tray icon's countdown shows the time left\n"
+        << std::flush;
+  }
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
   desktop->platform_ = std::make_unique<Platform>(
       Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
-               desktop->hot_keys_, *desktop->tray_, *desktop, desktop->clock_, desktop->folders_,
-               FileSystem::real(), desktop->images_, desktop->text_recognizer_});
+               desktop->hot_keys_, *desktop->tray_, *desktop,
+               desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
+               desktop->folders_, FileSystem::real(), &desktop->programs_, *desktop,
+               desktop->images_, desktop->text_recognizer_});
   return desktop;
 }
 
@@ -85,6 +118,84 @@ Status DesktopPlatform::set_login_start(LoginStart start) {
                          error ? std::string("vyn --hidden") : autostart_command(program));
 }
 
+// --- The global keys -------------------------------------------------------------
+
+ShortcutSetup DesktopPlatform::fallback() {
+  const bool available = GnomeCustomShortcuts::available();
+  const LinuxDesktop desktop = this_desktop();
+  const bool added =
+      desktop == LinuxDesktop::kGnome && available && gnome_shortcuts_.added().value_or(false);
+  return fallback_setup(desktop, available, added);
+}
+
+Outcome<ShortcutSetup> DesktopPlatform::setup() {
+  if (hot_keys_.session() == SessionType::kX11) return ShortcutSetup{};
+  switch (hot_keys_.portal_state(kPortalPatience)) {
+    case DesktopHotKeys::PortalState::kBound:
+    case DesktopHotKeys::PortalState::kWaiting:
+      return ShortcutSetup{
+          .desktop = desktop_name(this_desktop()),
+          .binding = KeyBinding::kDesktopPortal,
+          .set_up = hot_keys_.portal_state() == DesktopHotKeys::PortalState::kBound};
+    case DesktopHotKeys::PortalState::kUnavailable:
+      break;
+  }
+  return main_.call<ShortcutSetup>([this]() -> Outcome<ShortcutSetup> { return fallback(); });
+}
+
+Status DesktopPlatform::add_to_desktop() {
+  auto current = setup();
+  if (!current) return std::unexpected(current.error());
+  if (current->binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  return main_.call<void>([this]() -> Status { return gnome_shortcuts_.add(); });
+}
+
+Status DesktopPlatform::remove_from_desktop() {
+  auto current = setup();
+  if (!current) return std::unexpected(current.error());
+  if (current->binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  return main_.call<void>([this]() -> Status { return gnome_shortcuts_.remove(); });
+}
+
+void DesktopPlatform::announce_keys() {
+  announce_ = true;
+  portal_changed();
+}
+
+void DesktopPlatform::portal_changed() {
+  if (!announce_ || announced_ || hot_keys_.session() == SessionType::kX11) return;
+  std::ostream& out = options_.warnings != nullptr ? *options_.warnings : std::cerr;
+  const LinuxDesktop desktop = this_desktop();
+  switch (hot_keys_.portal_state()) {
+    case DesktopHotKeys::PortalState::kWaiting:
+      return;  // the desktop may be asking the person
+    case DesktopHotKeys::PortalState::kBound: {
+      announced_ = true;
+      const std::vector<std::string> missing = hot_keys_.portal()->without_keys();
+      if (missing.empty()) return;
+      std::string names;
+      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+      const std::string name = desktop_name(desktop);
+      out << "[vyn GlobalShortcut Warning] " << (name.empty() ? "The desktop" : name)
+          << " bound no key to: " << names
+          << " (another program may hold the keys); choose keys in its keyboard shortcut "
+             "settings\n"
+          << std::flush;
+      return;
+    }
+    case DesktopHotKeys::PortalState::kUnavailable: {
+      announced_ = true;
+      const std::string advice = shortcut_advice(fallback());
+      if (!advice.empty()) out << "[vyn GlobalShortcut Warning] " << advice << '\n' << std::flush;
+      return;
+    }
+  }
+}
+
 // --- DesktopSession ------------------------------------------------------------
 
 std::expected<std::unique_ptr<DesktopSession>, std::string> DesktopSession::create(
@@ -100,6 +211,7 @@ std::expected<void, StartupFailure> DesktopSession::start(BackgroundLoops loops)
   auto started = Application::start(platform_->platform(), errors_, loops);
   if (!started) return std::unexpected(started.error());
   application_ = std::move(*started);
+  platform_->announce_keys();
   const Dispatcher* dispatcher = &application_->dispatcher();
   platform_->windows().set_command_runner([dispatcher](std::string_view name, const Json& args) {
     return dispatcher->dispatch(name, args);

@@ -15,11 +15,13 @@
 
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
+#include "platform/gtk/desktop_hot_keys.h"
 #include "platform/gtk/desktop_notifier.h"
+#include "platform/gtk/gnome_custom_shortcuts.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
 #include "platform/gtk/web_windows.h"
-#include "platform/gtk/x11_hot_keys.h"
+#include "platform/linux/glib_program_runner.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/pixbuf_image_codec.h"
 #include "platform/linux/tesseract_text_recognizer.h"
@@ -27,7 +29,7 @@
 
 namespace vyn::gtk {
 
-class DesktopPlatform final : public AppShell {
+class DesktopPlatform final : public AppShell, public DesktopShortcuts {
  public:
   struct Options {
     AssetSource assets;  // empty: the documents embedded in the program
@@ -35,6 +37,11 @@ class DesktopPlatform final : public AppShell {
     // Called on the event-loop thread when the core asks to exit.
     std::function<void(int status)> on_exit;
     MainWindowAtStart main_window = MainWindowAtStart::Shown;
+    // The core's clock; null: the system's (tests pass one they move).
+    Clock* clock = nullptr;
+    // Where the warning lines go (what a person must do for the keys);
+    // null: standard error.
+    std::ostream* warnings = nullptr;
   };
 
   static std::expected<std::unique_ptr<DesktopPlatform>, std::string> create(Options options);
@@ -44,7 +51,7 @@ class DesktopPlatform final : public AppShell {
   MainThread& main_thread() { return main_; }
   WebWindows& windows() { return *windows_; }
   StatusNotifierTray& tray() { return *tray_; }
-  X11HotKeys& hot_keys() { return hot_keys_; }
+  DesktopHotKeys& hot_keys() { return hot_keys_; }
   DesktopClipboard& clipboard() { return clipboard_; }
 
   // --- AppShell ------------------------------------------------------------
@@ -54,16 +61,33 @@ class DesktopPlatform final : public AppShell {
   Outcome<LoginStart> login_start() override;
   Status set_login_start(LoginStart start) override;
 
+  // --- DesktopShortcuts (any thread) ------------------------------------------
+  Outcome<ShortcutSetup> setup() override;
+  Status add_to_desktop() override;
+  Status remove_from_desktop() override;
+
+  // Says once, on the warnings stream, what is left to do for the global
+  // keys, as soon as it is known (the desktop's portal may answer later).
+  // Call once the core registered its keys.
+  void announce_keys();
+
  private:
-  explicit DesktopPlatform(Options options) : options_(std::move(options)), clipboard_(main_) {}
+  explicit DesktopPlatform(Options options);
+  // The set-up where no portal binds the keys (event-loop thread).
+  ShortcutSetup fallback();
+  void portal_changed();
 
   Options options_;
   MainThread main_;
   DesktopClipboard clipboard_;
   DesktopNotifier notifier_;
-  X11HotKeys hot_keys_;
+  DesktopHotKeys hot_keys_;
+  GnomeCustomShortcuts gnome_shortcuts_;
+  bool announce_ = false;   // event-loop thread: announce_keys() was called
+  bool announced_ = false;  // event-loop thread: the keys' line was written (or not needed)
   SystemClock clock_;
   InotifyFolderWatcher folders_;
+  GlibProgramRunner programs_;
   PixbufImageCodec images_;
   TesseractTextRecognizer text_recognizer_;
   std::unique_ptr<WebWindows> windows_;

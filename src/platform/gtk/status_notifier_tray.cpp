@@ -31,6 +31,8 @@ constexpr const char* kItemXml = R"XML(<node>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
@@ -41,6 +43,7 @@ constexpr const char* kItemXml = R"XML(<node>
     <signal name="NewOverlayIcon"/>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
   </interface>
 </node>)XML";
 
@@ -143,29 +146,41 @@ void StatusNotifierTray::build_menu() {
   menu_root_ = G_OBJECT(dbusmenu_menuitem_new());
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
-  for (const TrayMenuItem& item : menu_description_.items) {
-    DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
-    dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, item.label.c_str());
-    g_object_set_data_full(G_OBJECT(entry), "vyn-id", g_strdup(item.id.c_str()), g_free);
-    g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                     G_CALLBACK(+[](DbusmenuMenuitem* entry, guint, gpointer self) {
-                       static_cast<StatusNotifierTray*>(self)->menu_chosen(
-                           static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "vyn-id")));
-                     }),
-                     this);
-    dbusmenu_menuitem_child_append(DBUSMENU_MENUITEM(menu_root_), entry);
-    g_object_unref(entry);
-
-    GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
-    g_object_set_data_full(G_OBJECT(widget), "vyn-id", g_strdup(item.id.c_str()), g_free);
-    g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer self) {
-                       static_cast<StatusNotifierTray*>(self)->menu_chosen(
-                           static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "vyn-id")));
-                     }),
-                     this);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
-  }
+  for (const TrayMenuItem& item : menu_description_.items) add_menu_item(item, -1);
   gtk_widget_show_all(menu_);
+}
+
+void StatusNotifierTray::add_menu_item(const TrayMenuItem& item, int position) {
+  DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
+  dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, item.label.c_str());
+  g_object_set_data_full(G_OBJECT(entry), "vyn-id", g_strdup(item.id.c_str()), g_free);
+  g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                   G_CALLBACK(+[](DbusmenuMenuitem* entry, guint, gpointer self) {
+                     static_cast<StatusNotifierTray*>(self)->menu_chosen(
+                         static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "vyn-id")));
+                   }),
+                   this);
+  if (position < 0) {
+    dbusmenu_menuitem_child_append(DBUSMENU_MENUITEM(menu_root_), entry);
+  } else {
+    dbusmenu_menuitem_child_add_position(DBUSMENU_MENUITEM(menu_root_), entry,
+                                         static_cast<guint>(position));
+  }
+  g_object_unref(entry);
+
+  GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+  g_object_set_data_full(G_OBJECT(widget), "vyn-id", g_strdup(item.id.c_str()), g_free);
+  g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* widget, gpointer self) {
+                     static_cast<StatusNotifierTray*>(self)->menu_chosen(
+                         static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "vyn-id")));
+                   }),
+                   this);
+  gtk_menu_shell_insert(GTK_MENU_SHELL(menu_), widget, position);
+  if (position >= 0) {
+    session_entries_.push_back(G_OBJECT(entry));
+    session_widgets_.push_back(widget);
+    gtk_widget_show(widget);
+  }
 }
 
 Status StatusNotifierTray::export_item(GDBusConnection* bus) {
@@ -290,6 +305,7 @@ GVariant* StatusNotifierTray::get_property(GDBusConnection*, const gchar*, const
                                            gpointer self) {
   auto* tray = static_cast<StatusNotifierTray*>(self);
   const std::string name = property;
+  if (GVariant* value = tray->status_property(name)) return value;
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string("vyn");
   if (name == "Status") return g_variant_new_string("Active");

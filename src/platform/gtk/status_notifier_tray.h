@@ -9,6 +9,12 @@
 // on an XEmbed tray: "activate" is the left click and "popup-menu" (the right
 // click) opens the same four-item menu.
 //
+// While a focus session runs (show_status, status_notifier_status.cpp) the
+// item's Title and ToolTip carry the countdown, XAyatanaLabel the minutes
+// for the Ayatana/AppIndicator hosts that draw a label beside the icon, and
+// the menu gains the session's items; a GtkStatusIcon gets the countdown as
+// its tooltip.
+//
 // Threading: the event-loop thread only (install may be called from any
 // thread; it runs on the event loop).
 #pragma once
@@ -18,6 +24,7 @@
 #include <gtk/gtk.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/gtk/main_thread.h"
 #include "platform/tray.h"
@@ -39,10 +46,13 @@ class StatusNotifierTray final : public Tray {
   StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
 
   Status install(TraySpec description) override;
+  void show_status(const TrayStatus& status) override;
 
   Kind kind() const { return kind_; }
   // The bus name the item is exported under (StatusNotifierItem only).
   const std::string& bus_name() const { return bus_name_; }
+  // What the icon shows of the session (event-loop thread).
+  const TrayStatus& status() const { return status_; }
 
  private:
   Status install_on_main(TraySpec description);
@@ -52,6 +62,14 @@ class StatusNotifierTray final : public Tray {
   void build_menu();
   void pop_up_menu();
   void menu_chosen(const std::string& id);
+  // One item in both menus: a fixed one at the end (`position` -1), or one of
+  // the session's at `position`, remembered so it can be taken out again.
+  // The menus own them.
+  void add_menu_item(const TrayMenuItem& item, int position);
+  void show_status_on_main(TrayStatus status);
+  // The item's property `name` while it carries the session's status, or
+  // null for a property the status does not touch.
+  GVariant* status_property(const std::string& name) const;
   void icon_clicked(MouseButton button);
 
   static void method_call(GDBusConnection*, const gchar* sender, const gchar* path,
@@ -74,6 +92,10 @@ class StatusNotifierTray final : public Tray {
   GObject* menu_root_ = nullptr;    // DbusmenuMenuitem
   GtkWidget* menu_ = nullptr;       // the popup menu (StatusIcon, ContextMenu)
   GObject* status_icon_ = nullptr;  // GtkStatusIcon
+  TrayStatus status_;
+  // The session's items as they are in the two menus.
+  std::vector<GObject*> session_entries_;    // DbusmenuMenuitem, owned by menu_root_
+  std::vector<GtkWidget*> session_widgets_;  // owned by menu_
 };
 
 }  // namespace vyn::gtk

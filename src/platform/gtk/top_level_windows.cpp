@@ -1,5 +1,13 @@
 #include "platform/gtk/top_level_windows.h"
 
+#include <gdk/gdkwayland.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "platform/gtk/window_roles.h"
+
 namespace vyn::gtk {
 
 struct TopLevelWindows::Window {
@@ -7,7 +15,10 @@ struct TopLevelWindows::Window {
   const WindowDefinition* definition = nullptr;
   std::string label;
   GtkWidget* widget = nullptr;  // the GtkWindow
+  bool layer = false;           // a layer surface (window_stacking.h)
   bool last_maximized = false;
+  // A layer surface being dragged: where in it the pointer holds it.
+  std::optional<std::pair<double, double>> held_at;
 };
 
 namespace {
@@ -29,6 +40,17 @@ void fix_size(GtkWindow* window, LogicalSize size) {
 
 int scale_of(GtkWidget* window) { return std::max(1, gtk_widget_get_scale_factor(window)); }
 
+// GTK gives every window of the program the same Wayland app_id (the
+// program's name) each time it shows it; each window says its own once the
+// surface has its role again.
+void name_wayland_surface(GtkWidget* widget, gpointer) {
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr || !GDK_IS_WAYLAND_WINDOW(surface)) return;
+  const WindowRole& role =
+      window_role(static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "vyn-label")));
+  gdk_wayland_window_set_application_id(surface, std::string(role.application_id).c_str());
+}
+
 }  // namespace
 
 TopLevelWindows::TopLevelWindows(MainThread& main, Options options)
@@ -37,6 +59,7 @@ TopLevelWindows::TopLevelWindows(MainThread& main, Options options)
 std::expected<std::unique_ptr<TopLevelWindows>, std::string> TopLevelWindows::create(
     MainThread& main, Options options) {
   std::unique_ptr<TopLevelWindows> windows(new TopLevelWindows(main, std::move(options)));
+  windows->stacking_ = window_stacking();
   windows->build();
   return windows;
 }
@@ -67,10 +90,30 @@ std::unique_ptr<TopLevelWindows::Window> TopLevelWindows::make_window(
   window->definition = &definition;
   window->label = std::string(definition.label);
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  surface(*window);
   dress(*window);
   fill(*window);
   connect(*window);
   return window;
+}
+
+void TopLevelWindows::surface(Window& window) {
+  GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+  const WindowRole& role = window_role(window.label);
+  // What a compositor's or window manager's rules match.
+  g_object_set_data_full(G_OBJECT(window.widget), "vyn-label", g_strdup(window.label.c_str()),
+                         g_free);
+  g_signal_connect_after(window.widget, "map", G_CALLBACK(&name_wayland_surface), nullptr);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_window_set_wmclass(gtk_window, std::string(role.application_id).c_str(),
+                         std::string(kX11Class).c_str());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_window_set_role(gtk_window, std::string(role.role).c_str());
+  gtk_window_set_type_hint(gtk_window, role.x11_type);
+  if (stacking_ == WindowStacking::kLayerShell && role.layer != WindowRole::Layer::kNone) {
+    make_layer_surface(gtk_window, role);
+    window.layer = true;
+  }
 }
 
 void TopLevelWindows::dress(Window& window) {
@@ -81,6 +124,11 @@ void TopLevelWindows::dress(Window& window) {
   gtk_window_set_icon(gtk_window, options_.icon);
   gtk_window_set_default_size(gtk_window, definition.size.width, definition.size.height);
   if (!definition.resizable) fix_size(gtk_window, definition.size);
+  // A layer surface takes the size its contents ask for, not a default
+  // size (and nobody resizes it by hand).
+  if (window.layer) {
+    gtk_widget_set_size_request(window.widget, definition.size.width, definition.size.height);
+  }
   if (definition.transparent) {
     // What the window's contents leave clear shows what is behind it.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window.widget))) {
@@ -117,6 +165,13 @@ void TopLevelWindows::connect(Window& window) {
                    &window);
   g_signal_connect(window.widget, "focus-in-event", G_CALLBACK(&TopLevelWindows::window_focused),
                    &window);
+  if (window.layer) {
+    gtk_widget_add_events(window.widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(window.widget, "motion-notify-event",
+                     G_CALLBACK(&TopLevelWindows::layer_drag_moved), &window);
+    g_signal_connect(window.widget, "button-release-event",
+                     G_CALLBACK(&TopLevelWindows::layer_drag_ended), &window);
+  }
 }
 
 bool TopLevelWindows::visible_at_start(const WindowDefinition& definition) const {
@@ -257,7 +312,8 @@ Status TopLevelWindows::focus(std::string_view label) {
 
 Status TopLevelWindows::set_always_on_top(std::string_view label, bool on_top) {
   return on_window<void>(label, [on_top](Window& window) -> Status {
-    gtk_window_set_keep_above(GTK_WINDOW(window.widget), on_top ? TRUE : FALSE);
+    // A layer surface is above every window already.
+    if (!window.layer) gtk_window_set_keep_above(GTK_WINDOW(window.widget), on_top ? TRUE : FALSE);
     return ok_status();
   });
 }
@@ -266,6 +322,7 @@ Status TopLevelWindows::set_size(std::string_view label, LogicalSize size) {
   return on_window<void>(label, [size](Window& window) -> Status {
     if (size.width <= 0 || size.height <= 0) return failure("the size must be positive");
     if (!window.definition->resizable) fix_size(GTK_WINDOW(window.widget), size);
+    if (window.layer) gtk_widget_set_size_request(window.widget, size.width, size.height);
     gtk_window_resize(GTK_WINDOW(window.widget), size.width, size.height);
     return ok_status();
   });
@@ -275,7 +332,11 @@ Status TopLevelWindows::set_position(std::string_view label, PhysicalPosition po
   return on_window<void>(label, [position](Window& window) -> Status {
     // GTK places windows in logical pixels of the screen's scale.
     const int scale = scale_of(window.widget);
-    gtk_window_move(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    if (window.layer) {
+      move_layer_surface(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    } else {
+      gtk_window_move(GTK_WINDOW(window.widget), position.x / scale, position.y / scale);
+    }
     return ok_status();
   });
 }
@@ -283,6 +344,10 @@ Status TopLevelWindows::set_position(std::string_view label, PhysicalPosition po
 Status TopLevelWindows::center(std::string_view label) {
   return on_window<void>(label, [](Window& window) -> Status {
     GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+    if (window.layer) {
+      centre_layer_surface(gtk_window);
+      return ok_status();
+    }
     GdkDisplay* display = gtk_widget_get_display(window.widget);
     GdkWindow* surface = gtk_widget_get_window(window.widget);
     GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
@@ -298,6 +363,50 @@ Status TopLevelWindows::center(std::string_view label) {
                     area.y + (area.height - height) / 2);
     return ok_status();
   });
+}
+
+// --- Dragging a layer surface ---------------------------------------------------
+
+// No compositor moves a layer surface: the window follows the pointer by
+// its margins, holding the pointer (in this program) until the button comes
+// up. The compositor reports the pointer within the surface where it was
+// when it sent the motion, so each motion moves the surface by how far the
+// pointer left the place it holds.
+void TopLevelWindows::start_layer_drag(Window& window, GdkSeat* seat, GdkDevice* pointer) {
+  GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+  GdkWindow* surface = gtk_widget_get_window(window.widget);
+  if (surface == nullptr || !layer_surface_position(gtk_window)) return;  // a centred card
+  double x = 0;
+  double y = 0;
+  gdk_window_get_device_position_double(surface, pointer, &x, &y, nullptr);
+  if (gdk_seat_grab(seat, surface, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr,
+                    nullptr, nullptr) != GDK_GRAB_SUCCESS) {
+    return;
+  }
+  window.held_at = std::pair(x, y);
+}
+
+gboolean TopLevelWindows::layer_drag_moved(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->held_at) return FALSE;
+  GtkWindow* gtk_window = GTK_WINDOW(window->widget);
+  const auto position = layer_surface_position(gtk_window);
+  if (!position) return TRUE;
+  const int dx = static_cast<int>(event->x - window->held_at->first);
+  const int dy = static_cast<int>(event->y - window->held_at->second);
+  if (dx != 0 || dy != 0) {
+    move_layer_surface(gtk_window, std::max(0, position->first + dx),
+                       std::max(0, position->second + dy));
+  }
+  return TRUE;
+}
+
+gboolean TopLevelWindows::layer_drag_ended(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->held_at || event->button != 1) return FALSE;
+  window->held_at.reset();
+  gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(window->widget)));
+  return TRUE;
 }
 
 // --- The pages' own operations -----------------------------------------------
@@ -344,6 +453,10 @@ Outcome<Json> TopLevelWindows::operate(std::string_view label, shared::WindowOpe
       if ((buttons & GDK_BUTTON1_MASK) == 0) return Json(nullptr);
       int x = 0;
       int y = 0;
+      if (found->layer) {
+        start_layer_drag(*found, seat, pointer);
+        return Json(nullptr);
+      }
       gdk_device_get_position(pointer, nullptr, &x, &y);
       gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
       return Json(nullptr);

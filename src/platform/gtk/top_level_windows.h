@@ -28,6 +28,7 @@
 
 #include "app/command_line.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/window_stacking.h"
 #include "platform/shared/bridge_request.h"
 #include "platform/window_definitions.h"
 #include "platform/window_shell.h"
@@ -66,6 +67,8 @@ class TopLevelWindows final : public WindowShell {
 
   // The window of `label`, or nullptr (event-loop thread).
   GtkWindow* gtk_window(std::string_view label);
+  // How the small windows stay above the others here (window_stacking.h).
+  WindowStacking stacking() const { return stacking_; }
 
   // A page's own window operation on its window (event-loop thread): the
   // operation's value (a boolean for kIsMaximized and kToggleMaximize, else
@@ -97,6 +100,9 @@ class TopLevelWindows final : public WindowShell {
   void build();
   // One window: its surface, dressed from its definition, filled and connected.
   std::unique_ptr<Window> make_window(const WindowDefinition& definition);
+  // Its names for the desktop (window_roles.h) and, where it stays above
+  // the others as a layer surface, that surface.
+  void surface(Window& window);
   void dress(Window& window);
   void fill(Window& window);
   void connect(Window& window);
@@ -111,12 +117,18 @@ class TopLevelWindows final : public WindowShell {
   Status apply(std::string_view label, void (*request)(GtkWindow* window));
   void forget(Window& window);
 
+  // A layer surface follows the pointer by itself (see the .cpp).
+  void start_layer_drag(Window& window, GdkSeat* seat, GdkDevice* pointer);
+  static gboolean layer_drag_moved(GtkWidget*, GdkEventMotion* event, gpointer window);
+  static gboolean layer_drag_ended(GtkWidget*, GdkEventButton* event, gpointer window);
+
   static gboolean window_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer window);
   static gboolean window_focused(GtkWidget*, GdkEventFocus*, gpointer window);
   static void window_destroyed(GtkWidget*, gpointer window);
 
   MainThread& main_;
   Options options_;
+  WindowStacking stacking_ = WindowStacking::kWindowManager;  // constant after create()
   // Event-loop thread only:
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<Window>> closed_windows_;  // kept until shutdown: signal data

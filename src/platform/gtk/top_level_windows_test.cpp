@@ -4,6 +4,11 @@
 
 #include "support/desktop_test_support.h"
 
+// Last: Xlib's macros.
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace vyn::testing {
 namespace {
 
@@ -74,6 +79,40 @@ TEST_F(TopLevelWindowsTest, WindowRequestsFromAnotherThreadTakeEffect) {
   EXPECT_FALSE(gdk_window_get_state(surface) & GDK_WINDOW_STATE_ABOVE);
   EXPECT_TRUE(off_main([&] { return shell.set_always_on_top("quick_note", true); }).has_value());
   EXPECT_TRUE(gdk_window_get_state(surface) & GDK_WINDOW_STATE_ABOVE);
+}
+
+// What a window manager's rules and a tiling window manager's floating go
+// by: each window's own class instance and role, and the window types that
+// float the small ones.
+TEST_F(TopLevelWindowsTest, EachWindowHasItsOwnClassRoleAndType) {
+  const struct {
+    const char* label;
+    const char* instance;
+    const char* role;
+    GdkWindowTypeHint type;
+  } cases[] = {
+      {"main", "com.vyn.productivity", "main", GDK_WINDOW_TYPE_HINT_NORMAL},
+      {"floating_timer", "com.vyn.productivity.MiniTimer", "mini-timer",
+       GDK_WINDOW_TYPE_HINT_UTILITY},
+      {"quick_note", "com.vyn.productivity.QuickNote", "quick-note", GDK_WINDOW_TYPE_HINT_DIALOG},
+      {"clipboard_panel", "com.vyn.productivity.Clipboard", "clipboard-panel",
+       GDK_WINDOW_TYPE_HINT_DIALOG},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.label);
+    GtkWindow* window = windows().gtk_window(each.label);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_role(window), each.role);
+    EXPECT_EQ(gtk_window_get_type_hint(window), each.type);
+    gtk_widget_realize(GTK_WIDGET(window));
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(GDK_WINDOW_XDISPLAY(surface), GDK_WINDOW_XID(surface), &hint));
+    EXPECT_STREQ(hint.res_name, each.instance);
+    EXPECT_STREQ(hint.res_class, "Vyn");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
 }
 
 TEST_F(TopLevelWindowsTest, TheFloatingTimerTakesItsTinySize) {

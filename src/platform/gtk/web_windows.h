@@ -82,6 +82,8 @@ class WebWindows final : public WindowShell, public EventSink {
 
   // --- Event-loop thread only: for the tray, the desktop app and tests --------
   GtkWindow* gtk_window(std::string_view label) { return windows_->gtk_window(label); }
+  // How the small windows stay above the others here.
+  WindowStacking stacking() const { return windows_->stacking(); }
   WebKitWebView* web_view(std::string_view label) { return views_->web_view(label); }
   // How many views have finished loading their document at least once.
   int loaded_views() const { return views_->loaded_views(); }

@@ -30,8 +30,9 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 
 HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files, ImageCodec& images,
                                    TextRecognizer& text_recognizer)
-    : clock_(clock), platform_{*this, *this,  *this, *this, *this,  *this,
-                               *this, clock_, *this, files, images, text_recognizer} {
+    : clock_(clock),
+      platform_{*this, *this,  *this, *this, *this, *this, *this,
+                clock_, *this, files, this,  *this, images, text_recognizer} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -179,8 +180,36 @@ Status HeadlessPlatform::notify(std::string_view title, std::string_view body) {
   std::lock_guard lock(mutex_);
   if (notification_failure_) return std::unexpected(*notification_failure_);
   notifications_.push_back({std::string(title), std::string(body)});
-  if (notifications_.size() > kDefaultLogLimit) notifications_.pop_front();
+  notification_answers_.emplace_back();
+  if (notifications_.size() > kDefaultLogLimit) {
+    notifications_.pop_front();
+    notification_answers_.pop_front();
+  }
   return {};
+}
+
+Status HeadlessPlatform::notify_with_actions(const Notice& notice, Answer on_answer) {
+  std::lock_guard lock(mutex_);
+  if (notification_failure_) return std::unexpected(*notification_failure_);
+  notifications_.push_back({notice.title, notice.body, notice.actions});
+  notification_answers_.push_back(std::move(on_answer));
+  if (notifications_.size() > kDefaultLogLimit) {
+    notifications_.pop_front();
+    notification_answers_.pop_front();
+  }
+  return {};
+}
+
+bool HeadlessPlatform::answer_notification(size_t index, std::string_view key) {
+  Answer answer;
+  {
+    std::lock_guard lock(mutex_);
+    if (index >= notification_answers_.size() || !notification_answers_[index]) return false;
+    answer = std::move(notification_answers_[index]);
+    notification_answers_[index] = nullptr;
+  }
+  answer(key);
+  return true;
 }
 
 Outcome<std::optional<std::string>> HeadlessPlatform::read_text() {
@@ -334,6 +363,38 @@ void HeadlessPlatform::press_shortcut(const Shortcut& shortcut, KeyState state) 
   if (handler) handler(shortcut, state);
 }
 
+void HeadlessPlatform::show_status(const TrayStatus& status) {
+  std::lock_guard lock(mutex_);
+  if (!tray_) return;
+  tray_status_ = status;
+  ++tray_status_updates_;
+}
+
+Status HeadlessPlatform::start(const ProgramRun& run, Ended ended) {
+  std::lock_guard lock(mutex_);
+  if (program_start_failure_) return std::unexpected(*program_start_failure_);
+  program_starts_.push_back({run, false});
+  program_ends_.push_back(std::move(ended));
+  return {};
+}
+
+void HeadlessPlatform::fail_program_starts(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  program_start_failure_ = std::move(text);
+}
+
+bool HeadlessPlatform::end_program(size_t index, Status outcome) {
+  Ended ended;
+  {
+    std::lock_guard lock(mutex_);
+    if (index >= program_starts_.size() || program_starts_[index].ended) return false;
+    program_starts_[index].ended = true;
+    ended = std::move(program_ends_[index]);
+  }
+  if (ended) ended(std::move(outcome));
+  return true;
+}
+
 bool HeadlessPlatform::click_tray_menu(const std::string& item_id) {
   std::function<void(std::string_view)> handler;
   {
@@ -381,6 +442,42 @@ Status HeadlessPlatform::set_login_start(LoginStart start) {
 void HeadlessPlatform::fail_login_start(std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   login_start_failure_ = std::move(text);
+}
+
+Outcome<ShortcutSetup> HeadlessPlatform::setup() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  return shortcut_setup_;
+}
+
+Status HeadlessPlatform::add_to_desktop() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  if (shortcut_setup_.binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  shortcut_setup_.set_up = true;
+  return {};
+}
+
+Status HeadlessPlatform::remove_from_desktop() {
+  std::lock_guard lock(mutex_);
+  if (shortcut_setup_failure_) return failure(*shortcut_setup_failure_);
+  if (shortcut_setup_.binding != KeyBinding::kDesktopSettings) {
+    return failure("there is nothing to set up on this desktop");
+  }
+  shortcut_setup_.set_up = false;
+  return {};
+}
+
+void HeadlessPlatform::simulate_desktop_shortcuts(ShortcutSetup setup) {
+  std::lock_guard lock(mutex_);
+  shortcut_setup_ = std::move(setup);
+}
+
+void HeadlessPlatform::fail_desktop_shortcuts(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  shortcut_setup_failure_ = std::move(text);
 }
 
 std::vector<HeadlessPlatform::Request> HeadlessPlatform::requests() {
@@ -453,6 +550,21 @@ std::optional<TraySpec> HeadlessPlatform::tray() {
   return tray_;
 }
 
+std::optional<TrayStatus> HeadlessPlatform::tray_status() {
+  std::lock_guard lock(mutex_);
+  return tray_status_;
+}
+
+uint64_t HeadlessPlatform::tray_status_updates() {
+  std::lock_guard lock(mutex_);
+  return tray_status_updates_;
+}
+
+std::vector<HeadlessPlatform::ProgramStart> HeadlessPlatform::program_starts() {
+  std::lock_guard lock(mutex_);
+  return program_starts_;
+}
+
 std::optional<int> HeadlessPlatform::exit_status() {
   std::lock_guard lock(mutex_);
   return exit_status_;
@@ -497,6 +609,7 @@ Json HeadlessPlatform::snapshot() {
   }
   json["exitStatus"] = exit_status_ ? Json(*exit_status_) : Json(nullptr);
   json["startAtLogin"] = login_start_ == LoginStart::On;
+  json["desktopShortcutsSetUp"] = shortcut_setup_.set_up;
   return json;
 }
 

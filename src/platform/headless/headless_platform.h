@@ -42,7 +42,9 @@ class HeadlessPlatform final : public WindowShell,
                                public SystemClipboard,
                                public HotKeys,
                                public Tray,
-                               public AppShell {
+                               public ProgramRunner,
+                               public AppShell,
+                               public DesktopShortcuts {
  public:
   static constexpr int kScreenWidth = 1920;
   static constexpr int kScreenHeight = 1080;
@@ -69,6 +71,11 @@ class HeadlessPlatform final : public WindowShell,
   struct Notification {
     std::string title;
     std::string body;
+    std::vector<NoticeAction> actions;  // none for a plain notice
+  };
+  struct ProgramStart {
+    ProgramRun run;
+    bool ended = false;
   };
 
   // `clock` is used by the core, and every change to its files goes through
@@ -106,6 +113,7 @@ class HeadlessPlatform final : public WindowShell,
 
   // --- Notifier, SystemClipboard ------------------------------------------------
   Status notify(std::string_view title, std::string_view body) override;
+  Status notify_with_actions(const Notice& notice, Answer on_answer) override;
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
   Outcome<ClipboardContent> read() override;
@@ -120,10 +128,20 @@ class HeadlessPlatform final : public WindowShell,
   void set_handler(Handler handler) override;
   Status register_shortcut(const Shortcut& shortcut) override;
   Status install(TraySpec description) override;
+  void show_status(const TrayStatus& status) override;
+  // --- ProgramRunner: records each start; the test says how it ends ---------------
+  Status start(const ProgramRun& run, Ended ended) override;
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
   Outcome<LoginStart> login_start() override;
   Status set_login_start(LoginStart start) override;
+
+  // --- DesktopShortcuts: the desktop simulate_desktop_shortcuts() describes ------
+  Outcome<ShortcutSetup> setup() override;
+  // On a desktop whose binding is kDesktopSettings, sets `set_up`; elsewhere
+  // fails, as the desktop has nothing to set up.
+  Status add_to_desktop() override;
+  Status remove_from_desktop() override;
 
   // --- Simulation: what the OS or the user would do ----------------------------
   // Makes every later request `op` on `window` fail with `text` ("*" matches
@@ -141,6 +159,11 @@ class HeadlessPlatform final : public WindowShell,
   void on_exit_request(std::function<void(int)> handler);
   // Makes reading and changing the login start fail with `text`.
   void fail_login_start(std::optional<std::string> text);
+  // The desktop whose key bindings are simulated (at first one that lets
+  // vyn take the keys, as X11 does).
+  void simulate_desktop_shortcuts(ShortcutSetup setup);
+  // Makes reading and changing the desktop's shortcuts fail with `text`.
+  void fail_desktop_shortcuts(std::optional<std::string> text);
 
   // Another program changed these files: each watch of a path's folder
   // records the path's name and is told (on the calling thread).
@@ -161,6 +184,15 @@ class HeadlessPlatform final : public WindowShell,
   // The user presses or releases a global key combination. Only registered
   // combinations reach the handler.
   void press_shortcut(const Shortcut& shortcut, KeyState state);
+  // The user answers the notice at `index` in notifications() with a
+  // button's key or kNoticeClicked. False when that notice takes no answer
+  // (a plain one, or one answered already).
+  bool answer_notification(size_t index, std::string_view key);
+  // Later program starts fail with `text` (nullopt: they work again).
+  void fail_program_starts(std::optional<std::string> text);
+  // The program started `index`-th (in program_starts()) ends with `outcome`.
+  // False when there is no such start or it ended already.
+  bool end_program(size_t index, Status outcome);
   // The user picks a tray menu item, or clicks the icon. False without a tray.
   bool click_tray_menu(const std::string& item_id);
   bool click_tray_icon(const TrayIconEvent& event);
@@ -188,10 +220,16 @@ class HeadlessPlatform final : public WindowShell,
   uint64_t clipboard_reads();
   std::vector<Shortcut> registered_shortcuts();
   std::optional<TraySpec> tray();
+  // What the icon shows of the focus session (nullopt: never set), and how
+  // many times it was set.
+  std::optional<TrayStatus> tray_status();
+  uint64_t tray_status_updates();
+  std::vector<ProgramStart> program_starts();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
   // clipboard (its text, and its image's type and size) and its read count,
-  // shortcuts, tray, exit).
+  // shortcuts, tray, exit, the start at login and whether the desktop's
+  // shortcuts are set up).
   Json snapshot();
 
  private:
@@ -219,6 +257,12 @@ class HeadlessPlatform final : public WindowShell,
   size_t event_log_limit_ = kDefaultLogLimit;
   uint64_t events_emitted_ = 0;
   std::deque<Notification> notifications_;
+  std::deque<Answer> notification_answers_;  // one per notification; empty once used
+  std::optional<TrayStatus> tray_status_;
+  uint64_t tray_status_updates_ = 0;
+  std::vector<ProgramStart> program_starts_;
+  std::vector<Ended> program_ends_;
+  std::optional<std::string> program_start_failure_;
   std::optional<std::string> notification_failure_;
   std::optional<std::string> clipboard_;
   std::optional<std::string> clipboard_html_;
@@ -234,6 +278,8 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<int> exit_status_;
   LoginStart login_start_ = LoginStart::Off;
   std::optional<std::string> login_start_failure_;
+  ShortcutSetup shortcut_setup_;
+  std::optional<std::string> shortcut_setup_failure_;
   std::function<void(int)> exit_handler_;
   // Applies `change` to each live watch (under its lock); those it reports
   // changed are told afterwards, outside every lock.

@@ -15,6 +15,7 @@
 #include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
+#include "platform/win32/named_pipe_command_channel.h"
 #include "platform/win32/notify_icon_tray.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/top_level_windows.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/webview2/interface_views.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_program_runner.h"
 #include "platform/win32/windows_app_shell.h"
 #include "services/clipboard_service/clipboard_service.h"
 
@@ -142,13 +144,25 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   Win32Clipboard clipboard(hidden);
   SystemClock clock;
   DirectoryChangesWatcher folders;
+  Win32ProgramRunner programs;
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
   // No text recognition on Windows: images are kept without their text.
   WicImageCodec images;
-  Platform platform{*windows, **views, tray,    clipboard,          hot_keys, tray,
-                    shell,    clock,   folders, FileSystem::real(), images};
+  Platform platform{*windows,
+                    **views,
+                    tray,
+                    clipboard,
+                    hot_keys,
+                    tray,
+                    shell,
+                    clock,
+                    folders,
+                    FileSystem::real(),
+                    &programs,
+                    DesktopShortcuts::taken_by_system(),
+                    images};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {
@@ -158,6 +172,8 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
 
   // The core starts once the loop turns, as the windows expect.
   std::unique_ptr<Application> application;
+  // Where `vyn <verb>` reaches this copy; none when the pipe could not be made.
+  std::unique_ptr<NamedPipeCommandServer> command_server;
   main.post([&] {
     auto started = Application::start(platform, warnings);
     if (!started) {
@@ -169,6 +185,18 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
     (*views)->set_command_runner([dispatcher](std::string_view name, const Json& args) {
       return dispatcher->dispatch(name, args);
     });
+    // Opened once the core runs, so a command line that waits for the pipe
+    // finds the commands ready.
+    auto server = NamedPipeCommandServer::open(
+        command_pipe_name(data_folder), [dispatcher](std::string_view name, const Json& args) {
+          return dispatcher->dispatch(name, args);
+        });
+    if (server) {
+      command_server = std::move(*server);
+    } else {
+      warnings << "[vyn Command Line Warning] `vyn <verb>` cannot reach this copy: "
+               << server.error() << '\n';
+    }
   });
 
   MSG message{};
@@ -189,6 +217,7 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
 
   // First release every thread that waits on the loop, then join them.
   main.close();
+  command_server.reset();
   workers.stop();
   if (application) application->stop_background_loops();
   application.reset();

@@ -40,11 +40,11 @@ NotifyIconTray::NotifyIconTray(MessageWindow& window, MainThread& main, HICON ic
              [this](WPARAM wparam, LPARAM lparam) { return on_callback(wparam, lparam); });
   window_.on(WM_COMMAND, [this](WPARAM wparam, LPARAM) -> LRESULT {
     const UINT command = LOWORD(wparam);
-    if (command >= kFirstMenuCommand && command - kFirstMenuCommand < spec_.items.size() &&
+    if (command >= kFirstMenuCommand && command - kFirstMenuCommand < menu_ids_.size() &&
         spec_.on_menu) {
       // A copy: the handler may end the program (and this object with it).
       auto handler = spec_.on_menu;
-      const std::string id = spec_.items[command - kFirstMenuCommand].id;
+      const std::string id = menu_ids_[command - kFirstMenuCommand];
       handler(id);
     }
     return 0;
@@ -75,31 +75,43 @@ Status NotifyIconTray::install(TraySpec description) {
 }
 
 Status NotifyIconTray::install_here(TraySpec description) {
+  spec_ = std::move(description);
+  if (auto built = build_menu(); !built) return built;
+  installed_ = true;
+  return add_icon();
+}
+
+Status NotifyIconTray::build_menu() {
+  std::vector<TrayMenuItem> items = spec_.items;
+  // The session's items go just before the last fixed item (Quit).
+  const auto at = items.empty() ? items.end() : items.end() - 1;
+  items.insert(at, status_.session_items.begin(), status_.session_items.end());
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr)
     return failure("the tray menu could not be made: " +
                    os::error_text(static_cast<int>(::GetLastError())));
-  for (size_t index = 0; index < description.items.size(); ++index) {
-    const std::wstring label = webview2::wide(description.items[index].label);
+  for (size_t index = 0; index < items.size(); ++index) {
+    const std::wstring label = webview2::wide(items[index].label);
     if (!::AppendMenuW(menu, MF_STRING, kFirstMenuCommand + index, label.c_str())) {
       const std::string reason = os::error_text(static_cast<int>(::GetLastError()));
       ::DestroyMenu(menu);
-      return failure("the tray menu item \"" + description.items[index].label +
+      return failure("the tray menu item \"" + items[index].label +
                      "\" could not be made: " + reason);
     }
   }
   if (menu_ != nullptr) ::DestroyMenu(menu_);
   menu_ = menu;
-  spec_ = std::move(description);
-  installed_ = true;
-  return add_icon();
+  menu_ids_.clear();
+  for (const TrayMenuItem& item : items) menu_ids_.push_back(item.id);
+  return ok_status();
 }
 
 Status NotifyIconTray::add_icon() {
   NOTIFYICONDATAW data = icon_data(window_.hwnd());
-  data.uFlags = NIF_ICON | NIF_MESSAGE;
+  data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = kTrayMessage;
   data.hIcon = icon_;
+  copy_field(data.szTip, status_.text.empty() ? std::string_view("vyn") : status_.text);
   if (!shown_) {
     if (!::Shell_NotifyIconW(NIM_ADD, &data)) {
       // An icon left from before Explorer's restart may still be known.
@@ -155,6 +167,17 @@ LRESULT NotifyIconTray::on_callback(WPARAM wparam, LPARAM lparam) {
     case WM_CONTEXTMENU:
       open_menu(POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
       return 0;
+    case NIN_BALLOONUSERCLICK:
+      if (balloon_answer_) {
+        // Answered once; the handler may take long enough for another notice.
+        Answer answer = std::move(balloon_answer_);
+        balloon_answer_ = nullptr;
+        answer(kNoticeClicked);
+      }
+      return 0;
+    case NIN_BALLOONTIMEOUT:
+      balloon_answer_ = nullptr;
+      return 0;
     case WM_LBUTTONDBLCLK:
       if (spec_.on_icon) {
         auto handler = spec_.on_icon;
@@ -186,9 +209,18 @@ void NotifyIconTray::open_menu(POINT at) {
 }
 
 Status NotifyIconTray::notify(std::string_view title, std::string_view body) {
+  return show_balloon(title, body, nullptr);
+}
+
+Status NotifyIconTray::notify_with_actions(const Notice& notice, Answer on_answer) {
+  return show_balloon(notice.title, notice.body, std::move(on_answer));
+}
+
+Status NotifyIconTray::show_balloon(std::string_view title, std::string_view body,
+                                    Answer on_answer) {
   std::string title_copy(title);
   std::string body_copy(body);
-  return main_.call<void>([this, &title_copy, &body_copy]() -> Status {
+  return main_.call<void>([this, &title_copy, &body_copy, &on_answer]() -> Status {
     if (!shown_) return failure("there is no tray icon to show the notice from");
     NOTIFYICONDATAW data = icon_data(window_.hwnd());
     data.uFlags = NIF_INFO;
@@ -199,7 +231,23 @@ Status NotifyIconTray::notify(std::string_view title, std::string_view body) {
     if (!::Shell_NotifyIconW(NIM_MODIFY, &data)) {
       return failure("the notification area refused the notice");
     }
+    // The balloon shown now replaces the one before, and its answer.
+    balloon_answer_ = std::move(on_answer);
     return ok_status();
+  });
+}
+
+void NotifyIconTray::show_status(const TrayStatus& status) {
+  (void)main_.post([this, status] {
+    if (status == status_) return;
+    const bool items_changed = status.session_items != status_.session_items;
+    status_ = status;
+    if (items_changed && installed_) (void)build_menu();
+    if (!shown_) return;
+    NOTIFYICONDATAW data = icon_data(window_.hwnd());
+    data.uFlags = NIF_TIP | NIF_SHOWTIP;
+    copy_field(data.szTip, status_.text.empty() ? std::string_view("vyn") : status_.text);
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
   });
 }
 

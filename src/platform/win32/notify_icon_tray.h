@@ -10,6 +10,12 @@
 // clicks elsewhere. When Explorer restarts it broadcasts "TaskbarCreated",
 // and the icon is added again.
 //
+// While a focus session runs, the icon's tooltip carries the countdown and
+// the menu the session's items (show_status). A notice with buttons is a
+// balloon without them (the notification area offers none): a click on it
+// is its answer, kNoticeClicked, which brings the app forward; a balloon
+// that times out or is replaced is never answered.
+//
 // Threading: the message-loop thread; install and notify may be called from
 // any thread (they run there through the main thread's queue).
 #pragma once
@@ -19,6 +25,8 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/notifier.h"
 #include "platform/tray.h"
@@ -43,6 +51,8 @@ class NotifyIconTray final : public Tray, public Notifier {
   Status install(TraySpec description) override;
   // The icon's balloon. Fails when there is no icon to show it from.
   Status notify(std::string_view title, std::string_view body) override;
+  Status notify_with_actions(const Notice& notice, Answer on_answer) override;
+  void show_status(const TrayStatus& status) override;
 
   // Message-loop thread, for tests: how often the icon was added, and the
   // menu's handle while it is open (how the tests close it again).
@@ -55,6 +65,9 @@ class NotifyIconTray final : public Tray, public Notifier {
 
  private:
   Status install_here(TraySpec description);
+  // Makes the menu from the fixed items and the session's, in menu_ids_ order.
+  Status build_menu();
+  Status show_balloon(std::string_view title, std::string_view body, Answer on_answer);
   Status add_icon();
   void remove_icon();
   LRESULT on_callback(WPARAM wparam, LPARAM lparam);
@@ -66,6 +79,12 @@ class NotifyIconTray final : public Tray, public Notifier {
   const UINT taskbar_created_;
   // Message-loop thread only:
   TraySpec spec_;
+  TrayStatus status_;
+  // The ids of the menu's items in menu order; a command is kFirstMenuCommand
+  // plus the index here.
+  std::vector<std::string> menu_ids_;
+  // The answer of the balloon shown now, if it takes one.
+  Answer balloon_answer_;
   HMENU menu_ = nullptr;
   bool installed_ = false;
   bool shown_ = false;     // the icon is in the notification area

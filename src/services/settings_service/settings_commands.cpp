@@ -5,10 +5,11 @@
 namespace vyn::settings_commands {
 namespace {
 
-std::optional<bool> optional_switch(const Json& input, const char* key) {
+template <typename Value>
+std::optional<Value> optional_value(const Json& input, const char* key) {
   const Json& value = input.at(key);
   if (value.is_null()) return std::nullopt;
-  return value.get<bool>();
+  return value.get<Value>();
 }
 
 }  // namespace
@@ -22,9 +23,12 @@ CommandResult get_settings(AppContext& context, const Json&) {
 CommandResult update_settings(AppContext& context, const Json& args) {
   const Json& input = args.at("input");
   const SettingsChange change{
-      .history = optional_switch(input, "history"),
-      .sensitive_content = optional_switch(input, "sensitiveContent"),
-      .announce_minutes = optional_switch(input, "announceMinutes"),
+      .history = optional_value<bool>(input, "history"),
+      .sensitive_content = optional_value<bool>(input, "sensitiveContent"),
+      .announce_minutes = optional_value<bool>(input, "announceMinutes"),
+      .reminders = optional_value<bool>(input, "reminders"),
+      .reminder_lead_minutes = optional_value<uint64_t>(input, "reminderLeadMinutes"),
+      .session_end_command = optional_value<std::string>(input, "sessionEndCommand"),
   };
   bool resumed = false;
   Json answer;
@@ -40,6 +44,8 @@ CommandResult update_settings(AppContext& context, const Json& args) {
   // The watcher rests while history is off; it looks at the clipboard again
   // at once (and takes what is there then as already seen).
   if (resumed && context.wake_clipboard_loop) context.wake_clipboard_loop();
+  // Reminders may be due at other times now.
+  if (context.wake_timer_loop) context.wake_timer_loop();
   return answer;
 }
 

@@ -6,13 +6,13 @@
 
 namespace vyn::settings_commands {
 
-// No arguments; answers {"history": bool, "sensitiveContent": bool,
-// "announceMinutes": bool}.
+// No arguments; answers the settings (see settings_service.h).
 CommandResult get_settings(AppContext& context, const Json& args);
-// "input": {"history", "sensitiveContent", "announceMinutes": bool, each
-// optional}.
-// Answers the settings in force afterwards; a change that cannot be saved
-// fails with StorageError and is not applied.
+// "input": {"history", "sensitiveContent", "announceMinutes", "reminders":
+// bool; "reminderLeadMinutes": 0|5|10|15; "sessionEndCommand": text}, each
+// optional. Answers the settings in force afterwards; a change that cannot
+// be saved fails with StorageError and is not applied, a value out of range
+// fails with InvalidInput.
 CommandResult update_settings(AppContext& context, const Json& args);
 
 }  // namespace vyn::settings_commands

@@ -18,11 +18,11 @@ std::vector<Json> settings_events(HeadlessPlatform& os) {
   return payloads;
 }
 
-// The settings as the commands answer them.
+// The settings as the commands answer them, the day plan's at their defaults.
 Json settings_json(bool history, bool sensitive_content, bool announce_minutes) {
-  return Json{{"history", history},
-              {"sensitiveContent", sensitive_content},
-              {"announceMinutes", announce_minutes}};
+  return to_json(Settings{.history = history,
+                          .sensitive_content = sensitive_content,
+                          .announce_minutes = announce_minutes});
 }
 
 TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrSeveralAtATime) {
@@ -42,8 +42,7 @@ TEST(SettingsCommandsTest, ReadAndChangeTheSwitchesOneOrSeveralAtATime) {
             (std::vector<Json>{settings_json(false, true, true), settings_json(false, false, true),
                                settings_json(false, false, false)}));
   EXPECT_EQ(read_file(app.data_folder() / "settings.json"),
-            "{\n  \"history\": false,\n  \"sensitiveContent\": false,\n  \"announceMinutes\": "
-            "false\n}");
+            settings_json(false, false, false).dump(2));
 
   app.restart();
   EXPECT_EQ(app.ok("get_settings"), settings_json(false, false, false));
@@ -68,6 +67,33 @@ TEST(SettingsCommandsTest, AFailedSaveAnswersTheStorageErrorAndChangesNothing) {
   EXPECT_TRUE(error["StorageError"].get<std::string>().starts_with("Failed to write settings: "));
   EXPECT_EQ(app.ok("get_settings"), settings_json(true, true, true));
   EXPECT_TRUE(settings_events(*app.os).empty());
+}
+
+TEST(SettingsCommandsTest, RemindersLeadTimeAndSessionEndCommandAreKeptAndChecked) {
+  HeadlessApp app;
+  const Json changed = app.ok("update_settings", {{"input",
+                                                   {{"reminders", false},
+                                                    {"reminderLeadMinutes", 10},
+                                                    {"sessionEndCommand", "notify-send 'Done'"}}}});
+  EXPECT_EQ(changed["reminders"], false);
+  EXPECT_EQ(changed["reminderLeadMinutes"], 10);
+  EXPECT_EQ(changed["sessionEndCommand"], "notify-send 'Done'");
+  app.restart();
+  EXPECT_EQ(app.ok("get_settings"), changed);
+
+  // Values no window offers, refused before anything changes.
+  EXPECT_EQ(app.err("update_settings", {{"input", {{"reminderLeadMinutes", 7}}}}),
+            (Json{{"InvalidInput", "Reminder lead time must be 0, 5, 10 or 15 minutes"}}));
+  EXPECT_EQ(app.err("update_settings", {{"input", {{"sessionEndCommand", "say \"hi"}}}}),
+            (Json{{"InvalidInput",
+                   "the session-end command cannot be read: the double quote at character 5 is "
+                   "not closed"}}));
+  EXPECT_EQ(app.err("update_settings",
+                    {{"input", {{"sessionEndCommand", std::string(5000, 'a')}}}})["InvalidInput"],
+            "the session-end command is longer than 4096 bytes");
+  EXPECT_EQ(app.invoke("update_settings", {{"input", {{"reminderLeadMinutes", -5}}}}).kind,
+            DispatchOutcome::Kind::BridgeError);
+  EXPECT_EQ(app.ok("get_settings"), changed);
 }
 
 TEST(SettingsCommandsTest, AnUnusableLockFailsBothCommands) {

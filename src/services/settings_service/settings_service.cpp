@@ -1,9 +1,11 @@
 #include "services/settings_service/settings_service.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/files.h"
 #include "common/strict_json.h"
+#include "services/session_hook/command_words.h"
 
 namespace vyn {
 namespace {
@@ -11,6 +13,25 @@ namespace {
 constexpr const char* kHistoryKey = "history";
 constexpr const char* kSensitiveContentKey = "sensitiveContent";
 constexpr const char* kAnnounceMinutesKey = "announceMinutes";
+constexpr const char* kRemindersKey = "reminders";
+constexpr const char* kReminderLeadKey = "reminderLeadMinutes";
+constexpr const char* kSessionEndCommandKey = "sessionEndCommand";
+
+bool is_lead_choice(uint64_t minutes) {
+  return std::ranges::find(kReminderLeadChoices, minutes) != std::end(kReminderLeadChoices);
+}
+
+// What is wrong with `command` as a session-end command, if anything.
+std::optional<std::string> command_problem(std::string_view command) {
+  if (command.size() > kMaxSessionEndCommandBytes) {
+    return "the session-end command is longer than " + std::to_string(kMaxSessionEndCommandBytes) +
+           " bytes";
+  }
+  if (auto words = split_command_words(command); !words) {
+    return "the session-end command cannot be read: " + words.error();
+  }
+  return std::nullopt;
+}
 
 std::string file_text(const Settings& settings) { return to_json(settings).dump(2); }
 
@@ -28,6 +49,9 @@ Json to_json(const Settings& settings) {
   json[kHistoryKey] = settings.history;
   json[kSensitiveContentKey] = settings.sensitive_content;
   json[kAnnounceMinutesKey] = settings.announce_minutes;
+  json[kRemindersKey] = settings.reminders;
+  json[kReminderLeadKey] = settings.reminder_lead_minutes;
+  json[kSessionEndCommandKey] = settings.session_end_command;
   return json;
 }
 
@@ -36,13 +60,30 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
   Settings settings;
   for (auto [key, field] : {std::pair{kHistoryKey, &Settings::history},
                             std::pair{kSensitiveContentKey, &Settings::sensitive_content},
-                            std::pair{kAnnounceMinutesKey, &Settings::announce_minutes}}) {
+                            std::pair{kAnnounceMinutesKey, &Settings::announce_minutes},
+                            std::pair{kRemindersKey, &Settings::reminders}}) {
     const auto found = json.find(key);
     if (found == json.end()) continue;
     if (!found->is_boolean()) {
       return std::unexpected(std::string("\"") + key + "\" is not true or false");
     }
     settings.*field = found->get<bool>();
+  }
+  if (const auto lead = json.find(kReminderLeadKey); lead != json.end()) {
+    if (!lead->is_number_integer() || lead->get<int64_t>() < 0 ||
+        !is_lead_choice(lead->get<uint64_t>())) {
+      return std::unexpected(std::string("\"") + kReminderLeadKey + "\" is not 0, 5, 10 or 15");
+    }
+    settings.reminder_lead_minutes = lead->get<uint64_t>();
+  }
+  if (const auto command = json.find(kSessionEndCommandKey); command != json.end()) {
+    if (!command->is_string()) {
+      return std::unexpected(std::string("\"") + kSessionEndCommandKey + "\" is not a text");
+    }
+    if (auto problem = command_problem(command->get_ref<const std::string&>())) {
+      return std::unexpected(*problem);
+    }
+    settings.session_end_command = command->get<std::string>();
   }
   return settings;
 }
@@ -80,10 +121,22 @@ SettingsService::SettingsService(std::filesystem::path file, Settings settings, 
       files_(&files) {}
 
 std::expected<Settings, AppError> SettingsService::update(const SettingsChange& change) {
+  if (change.reminder_lead_minutes && !is_lead_choice(*change.reminder_lead_minutes)) {
+    return std::unexpected(
+        AppError::invalid_input("Reminder lead time must be 0, 5, 10 or 15 minutes"));
+  }
+  if (change.session_end_command) {
+    if (auto problem = command_problem(*change.session_end_command)) {
+      return std::unexpected(AppError::invalid_input(*problem));
+    }
+  }
   Settings next = settings_;
   if (change.history) next.history = *change.history;
   if (change.sensitive_content) next.sensitive_content = *change.sensitive_content;
   if (change.announce_minutes) next.announce_minutes = *change.announce_minutes;
+  if (change.reminders) next.reminders = *change.reminders;
+  if (change.reminder_lead_minutes) next.reminder_lead_minutes = *change.reminder_lead_minutes;
+  if (change.session_end_command) next.session_end_command = *change.session_end_command;
   if (next == settings_) return settings_;
 
   if (auto saved = save(next); !saved) return std::unexpected(saved.error());

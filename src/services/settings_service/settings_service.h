@@ -1,9 +1,13 @@
 // SettingsService: the user's settings, kept in "settings.json" in the data
-// folder. Three switches, all on until the user turns them off:
-//   "history"           copied text is recorded in the clipboard history;
-//   "sensitiveContent"  copied text that looks like a secret is not recorded;
-//   "announceMinutes"   while the mini timer shows, screen readers hear the
-//                       minutes left once a minute.
+// folder:
+//   "history"              copied text is recorded in the clipboard history (on);
+//   "sensitiveContent"     copied text that looks like a secret is not recorded (on);
+//   "announceMinutes"      while the mini timer shows, screen readers hear the
+//                          minutes left once a minute (on);
+//   "reminders"            a task with a time gets a notice at that time (on);
+//   "reminderLeadMinutes"  how long before the task's time: 0, 5, 10 or 15 (0);
+//   "sessionEndCommand"    a program run when a focus session ends, as its
+//                          words (see command_words.h); empty: none ("").
 //
 // The file is replaced through a temporary file and a rename, so a crash never
 // leaves half a file. A file that exists but cannot be read or parsed is user
@@ -31,23 +35,35 @@ struct Settings {
   bool history = true;
   bool sensitive_content = true;
   bool announce_minutes = true;
+  bool reminders = true;
+  uint64_t reminder_lead_minutes = 0;
+  std::string session_end_command;
 
   bool operator==(const Settings&) const = default;
 };
 
-// {"history": bool, "sensitiveContent": bool, "announceMinutes": bool}: the
-// file, the answers and the event.
+// The lead times a reminder can have, in minutes.
+inline constexpr uint64_t kReminderLeadChoices[] = {0, 5, 10, 15};
+// The longest session-end command kept.
+inline constexpr size_t kMaxSessionEndCommandBytes = 4096;
+
+// {"history", "sensitiveContent", "announceMinutes", "reminders",
+// "reminderLeadMinutes", "sessionEndCommand"}: the file, the answers and the
+// event.
 Json to_json(const Settings& settings);
 // Reads the object form. Keys it does not hold keep their defaults; other keys
 // are ignored. Fails with a description when `json` is not an object or a
-// known key is not a boolean.
+// known key has the wrong type or a value no window could have set.
 std::expected<Settings, std::string> settings_from_json(const Json& json);
 
-// A change asked for by a window: the switches it names, the others as they are.
+// A change asked for by a window: the settings it names, the others as they are.
 struct SettingsChange {
   std::optional<bool> history;
   std::optional<bool> sensitive_content;
   std::optional<bool> announce_minutes;
+  std::optional<bool> reminders;
+  std::optional<uint64_t> reminder_lead_minutes;
+  std::optional<std::string> session_end_command;
 };
 
 class SettingsService {
@@ -73,8 +89,10 @@ class SettingsService {
   // Applies `change`. When it changes anything: saves, then emits
   // "settings:changed" with the new settings. A setting that cannot be saved
   // is not applied either (memory, windows and the next start agree): the
-  // change is undone and the save's StorageError returned. Answers the
-  // settings in force.
+  // change is undone and the save's StorageError returned. A lead time that
+  // is not one of kReminderLeadChoices, or a session-end command that is too
+  // long or whose quotes do not close, fails with InvalidInput and changes
+  // nothing. Answers the settings in force.
   std::expected<Settings, AppError> update(const SettingsChange& change);
 
  private:

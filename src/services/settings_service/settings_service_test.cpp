@@ -56,14 +56,11 @@ TEST_F(SettingsServiceTest, AChangeIsSavedAnnouncedAndReadBackByTheNextStart) {
   auto updated = service.update({.history = false});
   ASSERT_TRUE(updated) << updated.error().display();
   EXPECT_EQ(*updated, (Settings{.history = false, .sensitive_content = true}));
-  EXPECT_EQ(
-      read_file(file),
-      "{\n  \"history\": false,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
+  EXPECT_EQ(read_file(file), to_json(Settings{.history = false}).dump(2));
   EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.tmp"));
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].first, "settings:changed");
-  EXPECT_EQ(sink.events[0].second,
-            (Json{{"history", false}, {"sensitiveContent", true}, {"announceMinutes", true}}));
+  EXPECT_EQ(sink.events[0].second, to_json(Settings{.history = false}));
   EXPECT_EQ(service.history_switches(), 1u);
 
   // Nothing to change: no write, no event, the switch count stays.
@@ -108,6 +105,9 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
       "{\"sensitiveContent\": false} trailing",   // more after the value
       "{\"announceMinutes\": 1}",                 // not a boolean
       std::string("{\"history\": \"\xff\"}"),     // not UTF-8
+      "{\"reminderLeadMinutes\": 7}",             // a lead time no window offers
+      "{\"sessionEndCommand\": \"say 'hi\"}",     // a quote not closed
+      "{\"sessionEndCommand\": 3}",               // not a text
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
@@ -124,9 +124,7 @@ TEST_F(SettingsServiceTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_file(copies[0]), text);
     // The defaults replace the damage, so the next start finds nothing to copy.
-    EXPECT_EQ(
-        read_file(file),
-        "{\n  \"history\": true,\n  \"sensitiveContent\": true,\n  \"announceMinutes\": true\n}");
+    EXPECT_EQ(read_file(file), to_json(Settings{}).dump(2));
     errors.str("");
     EXPECT_EQ(open().settings(), Settings{});
     EXPECT_EQ(errors.str(), "");
@@ -154,7 +152,13 @@ TEST_F(SettingsServiceTest, AChangeThatCannotBeSavedIsNotApplied) {
 
 TEST(SettingsJsonTest, ReadsTheObjectFormStrictlyByType) {
   EXPECT_EQ(to_json(Settings{.history = false, .sensitive_content = true}).dump(),
-            R"({"history":false,"sensitiveContent":true,"announceMinutes":true})");
+            R"({"history":false,"sensitiveContent":true,"announceMinutes":true,"reminders":true,)"
+            R"("reminderLeadMinutes":0,"sessionEndCommand":""})");
+  EXPECT_EQ(
+      settings_from_json(Json{
+          {"reminders", false}, {"reminderLeadMinutes", 15}, {"sessionEndCommand", "hook --end"}}),
+      (Settings{
+          .reminders = false, .reminder_lead_minutes = 15, .session_end_command = "hook --end"}));
   EXPECT_EQ(settings_from_json(Json::object()), Settings{});
   EXPECT_EQ(settings_from_json(Json{{"history", false}, {"sensitiveContent", false}}),
             (Settings{.history = false, .sensitive_content = false}));

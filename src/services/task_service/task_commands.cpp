@@ -9,14 +9,23 @@ namespace {
 // Runs `change` on the task service under its lock and, when it succeeds,
 // announces `event` with the task before answering it. The lock is held
 // through the save and the events.
+// The plan changed: the timer loop works out the next reminder again.
+void wake_timer_loop(AppContext& context) {
+  if (context.wake_timer_loop) context.wake_timer_loop();
+}
+
 template <typename Change>
 CommandResult change_task(AppContext& context, std::string_view event, Change change) {
-  auto tasks = context.state.tasks.lock();
-  if (!tasks) return std::unexpected(poisoned::tasks());
-  std::expected<Task, AppError> changed = change(**tasks);
-  if (!changed) return std::unexpected(changed.error());
-  (*tasks)->announce(event, *changed);
-  return CompactJson::from_text(task_json_text(*changed));
+  CommandResult answer = [&]() -> CommandResult {
+    auto tasks = context.state.tasks.lock();
+    if (!tasks) return std::unexpected(poisoned::tasks());
+    std::expected<Task, AppError> changed = change(**tasks);
+    if (!changed) return std::unexpected(changed.error());
+    (*tasks)->announce(event, *changed);
+    return CompactJson::from_text(task_json_text(*changed));
+  }();
+  if (answer) wake_timer_loop(context);
+  return answer;
 }
 
 std::string id_of(const Json& args) { return args.at("id").get<std::string>(); }
@@ -68,24 +77,28 @@ CommandResult delete_task(AppContext& context, const Json& args) {
 }
 
 CommandResult complete_task(AppContext& context, const Json& args) {
-  const std::string id = id_of(args);
-  auto tasks = context.state.tasks.lock();
-  if (!tasks) return std::unexpected(poisoned::tasks());
-  auto completed = (*tasks)->complete(id);
-  if (!completed) return std::unexpected(completed.error());
-  {
-    // The only path holding both service locks: task service lock first.
-    auto timer = context.state.timer.lock();
-    if (!timer) return std::unexpected(poisoned::timer());
-    if ((*timer)->snapshot().active_task_id == id) {
-      // The session on this task ends with it, quietly: no "timer:completed"
-      // and no notice. A failed save is left for the next timer save.
-      (void)(*timer)->complete();
-      (*timer)->announce_state((*timer)->snapshot());
+  CommandResult answer = [&]() -> CommandResult {
+    const std::string id = id_of(args);
+    auto tasks = context.state.tasks.lock();
+    if (!tasks) return std::unexpected(poisoned::tasks());
+    auto completed = (*tasks)->complete(id);
+    if (!completed) return std::unexpected(completed.error());
+    {
+      // The only path holding both service locks: task service lock first.
+      auto timer = context.state.timer.lock();
+      if (!timer) return std::unexpected(poisoned::timer());
+      if ((*timer)->snapshot().active_task_id == id) {
+        // The session on this task ends with it, quietly: no "timer:completed"
+        // and no notice. A failed save is left for the next timer save.
+        (void)(*timer)->complete();
+        (*timer)->announce_state((*timer)->snapshot());
+      }
     }
-  }
-  (*tasks)->announce("task:completed", *completed);
-  return CompactJson::from_text(task_json_text(*completed));
+    (*tasks)->announce("task:completed", *completed);
+    return CompactJson::from_text(task_json_text(*completed));
+  }();
+  if (answer) wake_timer_loop(context);
+  return answer;
 }
 
 CommandResult restore_task(AppContext& context, const Json& args) {

@@ -62,6 +62,10 @@ class TaskService {
   // "tasks:changed" carries it.
   std::string list_json_text() { return current_text()->json_text(); }
 
+  // The list in order. Each task is a value that never changes, so a copy of
+  // this vector may be read after the lock is released.
+  const SharedTasks& tasks() const { return tasks_; }
+
   // A copy of the first task with exactly this id; TaskNotFound otherwise.
   std::expected<Task, AppError> find(std::string_view id) const;
 

@@ -6,22 +6,27 @@
 namespace vyn::timer_commands {
 namespace {
 
+// The timer changed: the loop, resting while no session ran, counts a
+// running one down from its first half second, and the tray's countdown and
+// the reminders (none for the task in focus) follow.
+void wake_timer_loop(AppContext& context) {
+  if (context.wake_timer_loop) context.wake_timer_loop();
+}
+
 // Runs `change` on the timer under its lock and, when it succeeds, announces
 // `event` and "timer:state_changed" with the new state before answering it.
 template <typename Change>
 CommandResult change_timer(AppContext& context, std::string_view event, Change change) {
-  auto timer = context.state.timer.lock();
-  if (!timer) return std::unexpected(poisoned::timer());
-  std::expected<TimerState, AppError> changed = change(**timer);
-  if (!changed) return std::unexpected(changed.error());
-  (*timer)->announce(event, *changed);
-  return to_json(*changed);
-}
-
-// A session is running now: the timer loop, resting while none ran, must
-// count it down from its first half second.
-void wake_timer_loop(AppContext& context) {
-  if (context.wake_timer_loop) context.wake_timer_loop();
+  CommandResult answer = [&]() -> CommandResult {
+    auto timer = context.state.timer.lock();
+    if (!timer) return std::unexpected(poisoned::timer());
+    std::expected<TimerState, AppError> changed = change(**timer);
+    if (!changed) return std::unexpected(changed.error());
+    (*timer)->announce(event, *changed);
+    return to_json(*changed);
+  }();
+  if (answer) wake_timer_loop(context);
+  return answer;
 }
 
 }  // namespace
@@ -42,11 +47,8 @@ CommandResult start_timer(AppContext& context, const Json& args) {
       (*tasks)->announce_list();
     }
   }
-  auto started = change_timer(context, "timer:started", [&](TimerService& timer) {
-    return timer.start(task, input.duration);
-  });
-  if (started) wake_timer_loop(context);
-  return started;
+  return change_timer(context, "timer:started",
+                      [&](TimerService& timer) { return timer.start(task, input.duration); });
 }
 
 CommandResult pause_timer(AppContext& context, const Json&) {
@@ -54,10 +56,7 @@ CommandResult pause_timer(AppContext& context, const Json&) {
 }
 
 CommandResult resume_timer(AppContext& context, const Json&) {
-  auto resumed =
-      change_timer(context, "timer:resumed", [](TimerService& timer) { return timer.resume(); });
-  if (resumed) wake_timer_loop(context);
-  return resumed;
+  return change_timer(context, "timer:resumed", [](TimerService& timer) { return timer.resume(); });
 }
 
 CommandResult stop_timer(AppContext& context, const Json&) {
@@ -74,6 +73,7 @@ CommandResult complete_timer(AppContext& context, const Json&) {
     completed = std::move(*changed);
   }
   // The timer service lock is released before the task service lock is taken.
+  wake_timer_loop(context);
   if (auto finished = finish_session(context, completed, OnUnusableTaskLock::Fail); !finished) {
     return std::unexpected(finished.error());
   }

@@ -180,8 +180,11 @@ std::expected<void, AppError> TimerService::persist() {
 }
 
 void TimerService::record_session_end(uint64_t now, FocusOutcome outcome) {
-  if (!history_) return;
-  if (auto ended = session_ending(state_, now, outcome)) (void)history_->record(*ended);
+  if (!history_ && !session_end_listener_) return;
+  auto ended = session_ending(state_, now, outcome);
+  if (!ended) return;
+  if (history_) (void)history_->record(*ended);
+  if (session_end_listener_) session_end_listener_(*ended);
 }
 
 void TimerService::announce_state(const TimerState& state) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,13 @@ class TimerService {
   // with "lastSaved" set to now.
   std::expected<void, AppError> persist();
 
+  // Called with each session that ends from now on (not those the start-up
+  // restore found ended), under the timer service lock: it must be quick and
+  // take no service lock.
+  void set_session_end_listener(std::function<void(const FocusSession&)> listener) {
+    session_end_listener_ = std::move(listener);
+  }
+
   // `event`, then "timer:state_changed", with `state`.
   void announce(std::string_view event, const TimerState& state) {
     announce_timer(events_, event, state);
@@ -104,8 +112,8 @@ class TimerService {
         clock_(clock),
         history_(std::move(history)) {}
 
-  // Records the session the current state ends at `now`, if any. A failed
-  // write of the history never fails the timer's change.
+  // Records the session the current state ends at `now`, if any, and tells
+  // the listener. A failed write of the history never fails the timer's change.
   void record_session_end(uint64_t now, FocusOutcome outcome);
 
   // Saves and answers the snapshot, or the save's error.
@@ -117,7 +125,8 @@ class TimerService {
   std::shared_ptr<JsonStore> store_;
   EventSink& events_;
   Clock& clock_;
-  std::shared_ptr<FocusHistory> history_;  // may be null
+  std::shared_ptr<FocusHistory> history_;                          // may be null
+  std::function<void(const FocusSession&)> session_end_listener_;  // may be empty
 };
 
 }  // namespace vyn

@@ -8,6 +8,7 @@ import type { Note, NoteMetadata, NoteSearchResult } from "../models/notes";
 import type { Settings } from "../models/settings";
 import type { Task, TaskStatus, TimerState } from "../models/types";
 import type { FocusSession } from "../views/focus/focusStats";
+import type { ShortcutSetup } from "../views/main/shortcutSetup";
 
 /** What a command reads and answers. Only the types matter: the fields stay unset. */
 export interface Command<Arguments extends object, Answer> {
@@ -105,6 +106,11 @@ export const commands = {
   // Settings: start at login (answers whether it is on now).
   get_start_at_login: command<None, boolean>(),
   set_start_at_login: command<{ enabled: boolean }, boolean>(),
+  // Settings: binding the two keys where the desktop lets no program take
+  // them (each answers the set-up after it).
+  get_shortcut_setup: command<None, ShortcutSetup>(),
+  add_desktop_shortcuts: command<None, ShortcutSetup>(),
+  remove_desktop_shortcuts: command<None, ShortcutSetup>(),
 };
 
 type Commands = typeof commands;

@@ -46,6 +46,17 @@ describe("parseSettings", () => {
   });
 });
 
+describe("parseSettings of the day plan's settings", () => {
+  it("takes the reminder and session-end settings when they have their types, and leaves others out", () => {
+    expect(
+      parseSettings({ ...off, reminders: false, reminderLeadMinutes: 10, sessionEndCommand: "hook --end" }),
+    ).toEqual({ ...off, reminders: false, reminderLeadMinutes: 10, sessionEndCommand: "hook --end" });
+    const odd = parseSettings({ ...off, reminders: "no", reminderLeadMinutes: 7, sessionEndCommand: 3 });
+    expect(odd).toEqual(off);
+    expect(odd).not.toHaveProperty("reminderLeadMinutes");
+  });
+});
+
 describe("SettingsModel", () => {
   it("starts with both switches on, then shows the core's answer and every change event", async () => {
     const model = new SettingsModel();

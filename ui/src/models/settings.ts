@@ -17,7 +17,16 @@ export interface Settings {
   sensitiveContent: boolean;
   /** While the mini timer shows, the live region says the minutes left once a minute. */
   announceMinutes: boolean;
+  /** A task with a time gets a notice at that time (on when the core does not say). */
+  reminders?: boolean;
+  /** How many minutes before the task's time the notice comes: 0, 5, 10 or 15. */
+  reminderLeadMinutes?: number;
+  /** The program (and its arguments) run when a focus session ends; "" for none. */
+  sessionEndCommand?: string;
 }
+
+/** The lead times the core accepts, in minutes. */
+export const reminderLeadChoices = [0, 5, 10, 15] as const;
 
 export const defaultSettings: Settings = { history: true, sensitiveContent: true, announceMinutes: true };
 
@@ -25,11 +34,25 @@ export const settingsChangedEvent = "settings:changed";
 
 export function parseSettings(value: unknown): Settings | null {
   if (!value || typeof value !== "object") return null;
-  const { history, sensitiveContent, announceMinutes = true } = value as Record<string, unknown>;
+  const {
+    history,
+    sensitiveContent,
+    announceMinutes = true,
+    reminders,
+    reminderLeadMinutes,
+    sessionEndCommand,
+  } = value as Record<string, unknown>;
   if (typeof history !== "boolean" || typeof sensitiveContent !== "boolean") return null;
   // A core from before the minute announcements does not send them: on.
   if (typeof announceMinutes !== "boolean") return null;
-  return { history, sensitiveContent, announceMinutes };
+  const settings: Settings = { history, sensitiveContent, announceMinutes };
+  // The day plan's settings, from a core that has them.
+  if (typeof reminders === "boolean") settings.reminders = reminders;
+  if (typeof reminderLeadMinutes === "number" && (reminderLeadChoices as readonly number[]).includes(reminderLeadMinutes)) {
+    settings.reminderLeadMinutes = reminderLeadMinutes;
+  }
+  if (typeof sessionEndCommand === "string") settings.sessionEndCommand = sessionEndCommand;
+  return settings;
 }
 
 export class SettingsModel {

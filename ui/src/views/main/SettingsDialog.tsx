@@ -12,6 +12,8 @@ import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
 import { ClipboardStorageRow } from "./ClipboardStorageRow";
+import { DayPlanSettings } from "./DayPlanSettings";
+import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
@@ -114,6 +116,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
             <h3>Startup</h3>
             <StartAtLoginRow />
           </section>
+          <DayPlanSettings />
           <section>
             <h3>Clipboard &amp; Workspace</h3>
             <Row label="History" help="Store clipboard & task history locally">
@@ -144,6 +147,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
             <div class="shortcut-list">

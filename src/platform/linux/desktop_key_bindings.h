@@ -1,0 +1,39 @@
+// The two global keys on a Linux desktop that lets no program take keys
+// itself (Wayland without a global shortcuts portal): which desktop it is,
+// the set-up Settings offers there, and the one warning line that names the
+// step. The keys then run vyn's application actions, which any desktop can
+// bind:
+//   gapplication action com.vyn.productivity toggle-quick-note
+//   gapplication action com.vyn.productivity toggle-clipboard-panel
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/desktop_shortcuts.h"
+
+namespace vyn {
+
+enum class LinuxDesktop { kGnome, kKde, kSway, kHyprland, kOther };
+
+// From XDG_CURRENT_DESKTOP, a colon-separated list such as "ubuntu:GNOME"
+// (names compared without case): the first desktop known.
+LinuxDesktop linux_desktop(std::string_view current_desktop);
+// "GNOME", "KDE Plasma", "sway", "Hyprland"; empty for the others.
+const char* desktop_name(LinuxDesktop desktop);
+
+// The command that runs the application action `action` of the running vyn.
+std::string action_command(std::string_view action);
+
+// The set-up where no portal binds the keys. On GNOME, with its settings
+// daemon's schemas installed, vyn adds the shortcuts itself (`set_up` says
+// whether they are there now); elsewhere the person copies lines into the
+// compositor's configuration, or binds the commands in the desktop's own
+// keyboard settings.
+ShortcutSetup fallback_setup(LinuxDesktop desktop, bool gnome_shortcuts_available, bool set_up);
+
+// What to do, as one line for the warning ("[vyn GlobalShortcut Warning]"
+// goes before it); empty when nothing is left to do.
+std::string shortcut_advice(const ShortcutSetup& setup);
+
+}  // namespace vyn
