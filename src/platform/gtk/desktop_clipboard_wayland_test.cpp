@@ -448,8 +448,16 @@ class WaylandHistoryTest : public WaylandClipboardTest {
   TempDir home;
   ManualClock clock;
   HeadlessPlatform os{clock};
-  Platform platform{os, os,    os, clipboard,           os, os, os,
-                    clock, os, FileSystem::real(), system_image_codec()};
+  Platform platform{.windows = os,
+                    .events = os,
+                    .notifier = os,
+                    .clipboard = clipboard,
+                    .hot_keys = os,
+                    .tray = os,
+                    .shell = os,
+                    .clock = clock,
+                    .folders = os,
+                    .images = system_image_codec()};
   std::ostringstream errors;
   std::unique_ptr<Application> app;
 };
