@@ -124,7 +124,8 @@ std::string paste_with_xclip(const std::string& type) {
 class BrowserCopy {
  public:
   BrowserCopy(std::string png, std::string html)
-      : display_(gdk_display_open(std::getenv("DISPLAY"))), png_(std::move(png)),
+      : display_(gdk_display_open(std::getenv("DISPLAY"))),
+        png_(std::move(png)),
         html_(std::move(html)) {
     if (display_ == nullptr) return;
     GtkTargetEntry targets[] = {{const_cast<char*>("text/html"), 0, kHtml},
@@ -207,12 +208,12 @@ TEST_F(DesktopClipboardImagesTest, ACopiedPngIsRecordedFoundByItsWordAndPastedBa
   EXPECT_EQ(small.height, 68);
 
   // Tesseract reads the word in the background.
-  ASSERT_TRUE(pump_until(
-      [&] { return !history()[0]["image"]["recognizedText"].is_null(); }, 60));
+  ASSERT_TRUE(pump_until([&] { return !history()[0]["image"]["recognizedText"].is_null(); }, 60));
   EXPECT_NE(history()[0]["image"]["recognizedText"].get<std::string>().find("LIGHTHOUSE"),
             std::string::npos)
       << history()[0]["image"]["recognizedText"];
-  const Json found = command("get_clipboard_history", {{"query", "lighthouse"}, {"category", nullptr}});
+  const Json found =
+      command("get_clipboard_history", {{"query", "lighthouse"}, {"category", nullptr}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["id"], item["id"]);
 
@@ -231,10 +232,12 @@ TEST_F(DesktopClipboardImagesTest, ACopiedPngIsRecordedFoundByItsWordAndPastedBa
 
 TEST_F(DesktopClipboardImagesTest, AnImageCopiedWithHtmlKeepsBoth) {
   const std::string png = solid_png(120, 90, 0x2244AA);
-  BrowserCopy copy(png, R"(<meta charset="utf-8"><img src="https://example.org/harbour.png" alt="The harbour at dawn">)");
+  BrowserCopy copy(
+      png,
+      R"(<meta charset="utf-8"><img src="https://example.org/harbour.png" alt="The harbour at dawn">)");
   ASSERT_TRUE(copy.owning());
-  ASSERT_TRUE(pump_until(
-      [&] { return !history().empty() && history()[0]["image"]["width"] == 120; }, 20))
+  ASSERT_TRUE(
+      pump_until([&] { return !history().empty() && history()[0]["image"]["width"] == 120; }, 20))
       << errors.str();
   const Json item = history()[0];
   EXPECT_EQ(item["content"], "The harbour at dawn");
@@ -257,7 +260,8 @@ TEST_F(DesktopClipboardImagesTest, AHugeHeaderAndADamagedPngAreRefusedWithAWarni
   for (const auto& [bytes, reason] : cases) {
     errors.str("");
     XclipOffer offer(file("bad.png", bytes), "image/png");
-    const std::string line = "[ClipboardService] Skipped a copied image (image/png): " + reason + "\n";
+    const std::string line =
+        "[ClipboardService] Skipped a copied image (image/png): " + reason + "\n";
     ASSERT_TRUE(pump_until([&] { return errors.str() == line; }, 20)) << errors.str();
     pump_for(1.0);
     EXPECT_EQ(errors.str(), line);

@@ -31,8 +31,20 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files, ImageCodec& images,
                                    TextRecognizer& text_recognizer)
     : clock_(clock),
-      platform_{*this, *this,  *this, *this, *this, *this, *this,
-                clock_, *this, files, this,  *this, images, text_recognizer} {
+      platform_{.windows = *this,
+                .events = *this,
+                .notifier = *this,
+                .clipboard = *this,
+                .hot_keys = *this,
+                .tray = *this,
+                .shell = *this,
+                .clock = clock_,
+                .folders = *this,
+                .files = files,
+                .programs = this,
+                .shortcut_setup = *this,
+                .images = images,
+                .text_recognizer = text_recognizer} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;

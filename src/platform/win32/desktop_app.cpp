@@ -150,19 +150,17 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
       running_program());
   // No text recognition on Windows: images are kept without their text.
   WicImageCodec images;
-  Platform platform{*windows,
-                    **views,
-                    tray,
-                    clipboard,
-                    hot_keys,
-                    tray,
-                    shell,
-                    clock,
-                    folders,
-                    FileSystem::real(),
-                    &programs,
-                    DesktopShortcuts::taken_by_system(),
-                    images};
+  Platform platform{.windows = *windows,
+                    .events = **views,
+                    .notifier = tray,
+                    .clipboard = clipboard,
+                    .hot_keys = hot_keys,
+                    .tray = tray,
+                    .shell = shell,
+                    .clock = clock,
+                    .folders = folders,
+                    .programs = &programs,
+                    .images = images};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {
