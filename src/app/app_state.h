@@ -26,6 +26,7 @@
 #include "services/note_service/note_service.h"
 #include "services/reminder_service/reminder_service.h"
 #include "services/settings_service/settings_service.h"
+#include "services/sync_service/sync_service.h"
 #include "services/task_service/task_service.h"
 #include "services/timer_service/timer_service.h"
 #include "storage/json_store.h"
@@ -39,16 +40,17 @@ class AppState {
   // Loads the store once (a failed load gives the default record and leaves
   // the file alone), builds the task and timer services from it, opens the
   // note and clipboard services. Fails with the error of a service that could
-  // not be opened. The clipboard history's warnings, then and later, go to
-  // `errors`.
+  // not be opened. `warnings` takes the clipboard history's and the sync
+  // folder's warning lines, at start-up and after.
   static std::expected<std::unique_ptr<AppState>, AppError> create(
       std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
-      Platform& platform, std::ostream& errors = std::cerr);
+      Platform& platform, std::ostream& warnings = std::cerr);
 
   AppState(std::shared_ptr<JsonStore> store, TaskService tasks, TimerService timer,
            NoteService notes, ClipboardService clipboard, SettingsService settings,
            ReminderService reminders, std::optional<WindowPosition> floating_position,
-           std::shared_ptr<FocusHistory> focus_history = nullptr)
+           std::shared_ptr<FocusHistory> focus_history = nullptr,
+           std::shared_ptr<SyncService> sync = nullptr)
       : store(std::move(store)),
         tasks(std::move(tasks)),
         timer(std::move(timer)),
@@ -57,7 +59,8 @@ class AppState {
         settings(std::move(settings)),
         reminders(std::move(reminders)),
         floating_position(floating_position),
-        focus_history(std::move(focus_history)) {}
+        focus_history(std::move(focus_history)),
+        sync(std::move(sync)) {}
 
   const std::shared_ptr<JsonStore> store;
   Poisonable<TaskService> tasks;
@@ -69,6 +72,10 @@ class AppState {
   Poisonable<std::optional<WindowPosition>> floating_position;
   // Has its own lock, taken inside the timer service lock when a session ends.
   const std::shared_ptr<FocusHistory> focus_history;
+  // The day plan on other computers. Has its own locks, innermost: the task
+  // service and the focus history tell it of each change while holding
+  // theirs.
+  const std::shared_ptr<SyncService> sync;
   // The watcher's own memory between ticks (it locks itself).
   ClipboardWatcher clipboard_watcher;
   // Work handed to the timer loop's thread (it locks itself). Shared, so a
@@ -107,6 +114,9 @@ class AppContext {
   // Called when an image waits for its text to be recognised. Set like
   // wake_timer_loop.
   std::function<void()> wake_recognition_loop;
+  // Called when the day plan's sync folder changed or this computer's
+  // change log has work for the sync loop. Set like wake_notes_loop.
+  std::function<void()> wake_sync_loop;
 };
 
 // Messages for unusable locks.

@@ -7,6 +7,7 @@
 #include "services/note_service/note_image_commands.h"
 #include "services/settings_service/settings_commands.h"
 #include "services/shortcut_setup/shortcut_setup_commands.h"
+#include "services/sync_service/sync_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
 #include "windows/window_commands.h"
@@ -150,6 +151,10 @@ std::vector<CommandSpec> build_table() {
       {"open_clipboard_panel", {}, window_commands::open_clipboard_panel},
       {"close_clipboard_panel", {}, window_commands::close_clipboard_panel},
       {"toggle_clipboard_panel", {}, window_commands::toggle_clipboard_panel},
+      // Settings: the day plan on other computers.
+      {"get_sync_status", {}, sync_commands::get_sync_status},
+      {"set_sync_folder", {{"folder", ArgType::String, kOptional}}, sync_commands::set_sync_folder},
+      {"set_device_name", {{"name", ArgType::String, kRequired}}, sync_commands::set_device_name},
       // Settings: start at login.
       {"get_start_at_login", {}, login_start_commands::get_start_at_login},
       {"set_start_at_login",

@@ -13,7 +13,7 @@ using Kind = DispatchOutcome::Kind;
 
 TEST(CommandTableTest, HoldsEveryCommandOnce) {
   const auto table = command_table();
-  EXPECT_EQ(table.size(), 57u);
+  EXPECT_EQ(table.size(), 60u);
   std::set<std::string_view> names;
   for (const CommandSpec& command : table) {
     EXPECT_TRUE(names.insert(command.name).second) << command.name;

@@ -12,8 +12,16 @@
 // The app then starts over what survived. Every change answered before the
 // cut must be there, the change that was cut off either wholly there or not
 // at all in each part of the data (tasks, timer, floating window position,
-// notes, clipboard history, settings, focus history), and every data file
+// notes, clipboard history, settings, focus history, and the day plan that
+// another computer would read from the sync folder), and every data file
 // must be whole.
+//
+// The sync folder's change log is appended to without a sync and put on the
+// disk a moment later by the sync loop, so a cut may also leave none, half
+// or all of its unsynced end: the restart must read no line of it as
+// damaged (only its last line may be cut short, which the reader leaves for
+// later), and what the sync folder holds after the restart's reconcile must
+// be the list and the sessions the app shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,7 +40,12 @@
 #include "services/focus_history/focus_history.h"
 #include "services/note_service/note_folder_rules.h"
 #include "services/note_service/note_records.h"
+#include "services/sync_service/change_file_reader.h"
+#include "services/sync_service/day_plan_merge.h"
+#include "services/sync_service/sync_service.h"
+#include "services/sync_service/sync_tick.h"
 #include "storage/json_store.h"
+#include "storage/records.h"
 #include "support/power_cut_file_system.h"
 #include "support/test_support.h"
 #include "support/without_syncs_file_system.h"
@@ -114,6 +127,44 @@ TEST(PowerCutFileSystemTest, OnlyWhatWasSyncedSurvives) {
   }
 }
 
+// An appended file keeps its synced bytes; of those appended since, a cut
+// may leave none, the first half or all.
+TEST(PowerCutFileSystemTest, UnsyncedAppendsSurviveNoneInPartOrAll) {
+  TempDir root;
+  PowerCutFileSystem files(root.path());
+  ASSERT_TRUE(files.append_file(root / "log.jsonl", "synced\n"));
+  ASSERT_TRUE(files.sync_file(root / "log.jsonl"));
+  ASSERT_TRUE(files.sync_folder(root.path()));
+  EXPECT_FALSE(files.has_unsynced_appends());
+  ASSERT_TRUE(files.append_file(root / "log.jsonl", "appended\n"));
+  EXPECT_TRUE(files.has_unsynced_appends());
+  EXPECT_EQ(read_file(root / "log.jsonl"), "synced\nappended\n");
+
+  using Appends = PowerCutFileSystem::UnsyncedAppends;
+  const std::pair<Appends, std::string> cases[] = {
+      {Appends::Lost, "synced\n"},
+      {Appends::Half, "synced\nappe"},
+      {Appends::Kept, "synced\nappended\n"},
+  };
+  for (const auto& [appends, survives] : cases) {
+    TempDir after;
+    files.write_what_survives(0, after.path(), appends);
+    EXPECT_EQ(read_file(after / "log.jsonl"), survives);
+  }
+  // A file written anew is not an appended one: its unsynced bytes are lost.
+  auto rewritten = files.create_file(root / "log.jsonl", os::IfExists::Truncate);
+  ASSERT_TRUE(rewritten);
+  ASSERT_TRUE((*rewritten)->write("written"));
+  ASSERT_TRUE((*rewritten)->close());
+  EXPECT_FALSE(files.has_unsynced_appends());
+  TempDir after;
+  files.write_what_survives(0, after.path(), Appends::Kept);
+  EXPECT_EQ(read_file(after / "log.jsonl"), "");
+  // Appending to a file the record does not know is refused.
+  testing::write_file(root / "elsewhere.jsonl", "x\n");
+  EXPECT_FALSE(files.append_file(root / "elsewhere.jsonl", "y\n"));
+}
+
 TEST(PowerCutFileSystemTest, StepsFailOnceThePowerIsOffAndNothingOutsideItsFolderIsChanged) {
   TempDir root;
   TempDir elsewhere;
@@ -139,7 +190,7 @@ TEST(PowerCutFileSystemTest, StepsFailOnceThePowerIsOffAndNothingOutsideItsFolde
 class RunningApp {
  public:
   RunningApp(const std::filesystem::path& data_folder, FileSystem& files, uint64_t now_ms)
-      : clock_(now_ms), os_(clock_, files) {
+      : data_folder_(data_folder), clock_(now_ms), os_(clock_, files) {
     os_.set_application_data_folder(data_folder);
     auto started = Application::start(os_.platform(), errors_, BackgroundLoops::Manual);
     if (started) app_ = std::move(*started);
@@ -159,6 +210,23 @@ class RunningApp {
   void copy(const std::string& text) {
     os_.set_clipboard(text);
     (void)clipboard_watch_tick(app_->context());
+  }
+  // One round of the sync loop, as when a change wakes it: the log put on
+  // the disk, compacted when due.
+  void sync_round() { (void)sync_tick(app_->context()); }
+  // A round that compacts the log into a snapshot, as when it has grown.
+  void compact_sync_log() {
+    app_->context().state.sync->compact_soon();
+    sync_round();
+  }
+  // The sync warnings written so far, one per line.
+  std::vector<std::string> sync_warnings() const {
+    std::vector<std::string> lines;
+    std::istringstream text(errors_.str());
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("[vyn Sync Warning]")) lines.push_back(line);
+    }
+    return lines;
   }
 
   std::string task_id(const std::string& title) { return id_in("get_tasks", "title", title); }
@@ -199,7 +267,44 @@ class RunningApp {
         invoke("get_focus_history", {{"from", nullptr}, {"to", nullptr}}).value_or(nullptr);
     for (Json& session : focus) session.erase("taskId");
     found["focus"] = focus;
+    // What the sync folder holds changes with the list and the history,
+    // each a part of its own.
+    Json plan = sync_folder_plan();
+    found["sync folder tasks"] = plan["tasks"];
+    found["sync folder sessions"] = plan["sessions"];
     return found;
+  }
+
+  // The day plan another computer would make of every device folder in the
+  // sync folder: {"tasks", "sessions"} in the form the commands answer.
+  Json sync_folder_plan() const {
+    DayPlanMerge plan;
+    std::error_code error;
+    const std::filesystem::path folder = data_folder_ / SyncService::kDefaultFolderName;
+    for (auto device = std::filesystem::directory_iterator(folder, error);
+         !error && device != std::filesystem::directory_iterator(); device.increment(error)) {
+      if (!is_device_id(os::utf8_of(device->path().filename()))) continue;
+      for (const char* name : {SyncService::kSnapshotFileName, SyncService::kChangesFileName}) {
+        const std::filesystem::path path = device->path() / name;
+        if (!std::filesystem::exists(path)) continue;
+        ChangeFileReader reader;
+        for (const DayChange& change : reader.take(read_file(path), name).changes) {
+          plan.apply(change);
+        }
+      }
+    }
+    Json tasks = Json::array();
+    for (const Task& task : plan.tasks()) tasks.push_back(to_json(task));
+    std::vector<FocusSession> sessions;
+    for (const auto& [id, state] : plan.sessions()) sessions.push_back(state.session);
+    std::ranges::sort(sessions, {}, &FocusSession::start_time);
+    Json session_list = Json::array();
+    for (const FocusSession& session : sessions) {
+      Json json = to_json(session);
+      json.erase("taskId");
+      session_list.push_back(std::move(json));
+    }
+    return {{"tasks", without_ids(tasks)}, {"sessions", session_list}};
   }
 
  private:
@@ -218,6 +323,7 @@ class RunningApp {
     return list;
   }
 
+  const std::filesystem::path data_folder_;
   ManualClock clock_;
   HeadlessPlatform os_;
   std::ostringstream errors_;
@@ -343,6 +449,38 @@ const std::vector<Sequence>& sequences() {
               app.invoke("delete_clipboard_item", {{"id", app.item_id("first copied text")}});
             }},
            {"clear the history", [](RunningApp& app) { app.invoke("clear_clipboard_history"); }},
+       }},
+      {"day plan sync",
+       {
+           {"create a task",
+            [](RunningApp& app) { app.invoke("create_task", task_input("Plan")); }},
+           {"the sync loop puts the log on the disk", [](RunningApp& app) { app.sync_round(); }},
+           {"rename it",
+            [](RunningApp& app) {
+              app.invoke("update_task",
+                         {{"input", {{"id", app.task_id("Plan")}, {"title", "Plan the week"}}}});
+            }},
+           {"create another",
+            [](RunningApp& app) { app.invoke("create_task", task_input("Write report")); }},
+           {"the sync loop compacts the log into a snapshot",
+            [](RunningApp& app) { app.compact_sync_log(); }},
+           {"start a focus session on the second",
+            [](RunningApp& app) {
+              app.invoke(
+                  "start_timer",
+                  {{"input", {{"taskId", app.task_id("Write report")}, {"duration", 1500}}}});
+            }},
+           {"complete the session",
+            [](RunningApp& app) {
+              app.clock().advance(300'000);
+              app.invoke("complete_timer");
+            }},
+           {"the sync loop puts the log on the disk again",
+            [](RunningApp& app) { app.sync_round(); }},
+           {"complete the first",
+            [](RunningApp& app) {
+              app.invoke("complete_task", {{"id", app.task_id("Plan the week")}});
+            }},
        }},
       {"settings",
        {
@@ -510,43 +648,69 @@ std::vector<std::string> power_cut_losses(const Sequence& sequence, Syncs syncs,
     const size_t last_done =
         cut_run.cut_in ? std::max<size_t>(*cut_run.cut_in, 1) - 1 : sequence.changes.size();
     const size_t cut_off = cut_run.cut_in.value_or(sequence.changes.size());
+    using Appends = PowerCutFileSystem::UnsyncedAppends;
+    std::vector<Appends> appends_left = {Appends::Lost};
+    if (files.has_unsynced_appends()) appends_left = {Appends::Lost, Appends::Half, Appends::Kept};
     for (size_t kept = 0; kept <= files.unsynced_name_changes(); ++kept) {
-      TempDir after;
-      files.write_what_survives(kept, after.path());
-      const std::string where =
-          sequence.name + ", power cut before step " + std::to_string(cut) + " (" +
-          when(sequence, cut_run.cut_in) + "), " + std::to_string(kept) + " of " +
-          std::to_string(files.unsynced_name_changes()) + " unsynced name changes on the disk: ";
-      for (const std::string& damage : damaged_files(after / "vyn")) {
-        losses.push_back(where + damage);
-      }
-      // The restarted app's own writes need no syncs to be looked at.
-      PowerCutFileSystem restarted_files(after.path());
-      RunningApp restarted(after / "vyn", restarted_files, cut_run.now_ms);
-      if (!restarted.started()) {
-        losses.push_back(where + "the app does not start");
-        continue;
-      }
-      const Json found = restarted.observe();
-      const Json& before = reference.found[last_done];
-      const Json& after_change = reference.found[cut_off];
-      // The notes the change that was cut off makes (start-up: the welcome
-      // note).
-      std::set<std::string> new_notes;
-      if (cut_run.cut_in) {
-        for (const Json& note : after_change["notes"]) new_notes.insert(note["content"].dump());
-        if (*cut_run.cut_in > 0) {
-          for (const Json& note : before["notes"]) new_notes.erase(note["content"].dump());
+      for (const Appends appends : appends_left) {
+        TempDir after;
+        files.write_what_survives(kept, after.path(), appends);
+        const std::string where =
+            sequence.name + ", power cut before step " + std::to_string(cut) + " (" +
+            when(sequence, cut_run.cut_in) + "), " + std::to_string(kept) + " of " +
+            std::to_string(files.unsynced_name_changes()) + " unsynced name changes on the disk" +
+            (appends == Appends::Half   ? ", half the unsynced appends"
+             : appends == Appends::Kept ? ", every unsynced append"
+                                        : "") +
+            ": ";
+        for (const std::string& damage : damaged_files(after / "vyn")) {
+          losses.push_back(where + damage);
         }
-      }
-      for (const auto& [part, value] : found.items()) {
-        if (part == "notes" ? !same_notes(value, before[part], new_notes) &&
-                                  !same_notes(value, after_change[part], new_notes)
-                            : value != before[part] && value != after_change[part]) {
-          losses.push_back(where + part + " is " + brief(value) + ", expected " +
-                           brief(before[part]) +
-                           (before[part] != after_change[part] ? " or " + brief(after_change[part])
-                                                               : std::string()));
+        // The restarted app's own writes need no syncs to be looked at.
+        PowerCutFileSystem restarted_files(after.path());
+        RunningApp restarted(after / "vyn", restarted_files, cut_run.now_ms);
+        if (!restarted.started()) {
+          losses.push_back(where + "the app does not start");
+          continue;
+        }
+        const Json found = restarted.observe();
+        // The log's unsynced end may be cut inside its last line, which the
+        // reader leaves for later; nothing else may read as damaged.
+        size_t cut_lines = 0;
+        for (const std::string& warning : restarted.sync_warnings()) {
+          if (warning.find("ends in an incomplete line") != std::string::npos && ++cut_lines == 1) {
+            continue;
+          }
+          losses.push_back(where + "the restart warns: " + warning);
+        }
+        // The restart's reconcile leaves the sync folder holding what it shows.
+        for (const auto& [shown, held] : {std::pair{"tasks", "sync folder tasks"},
+                                          std::pair{"focus", "sync folder sessions"}}) {
+          if (found[held] != found[shown]) {
+            losses.push_back(where + "the " + held + " are " + brief(found[held]) +
+                             ", the app shows " + brief(found[shown]));
+          }
+        }
+        const Json& before = reference.found[last_done];
+        const Json& after_change = reference.found[cut_off];
+        // The notes the change that was cut off makes (start-up: the welcome
+        // note).
+        std::set<std::string> new_notes;
+        if (cut_run.cut_in) {
+          for (const Json& note : after_change["notes"]) new_notes.insert(note["content"].dump());
+          if (*cut_run.cut_in > 0) {
+            for (const Json& note : before["notes"]) new_notes.erase(note["content"].dump());
+          }
+        }
+        for (const auto& [part, value] : found.items()) {
+          if (part == "notes" ? !same_notes(value, before[part], new_notes) &&
+                                    !same_notes(value, after_change[part], new_notes)
+                              : value != before[part] && value != after_change[part]) {
+            losses.push_back(
+                where + part + " is " + brief(value) + ", expected " + brief(before[part]) +
+                (before[part] != after_change[part] ? " or " + brief(after_change[part])
+                                                    : std::string()));
+          }
         }
       }
     }

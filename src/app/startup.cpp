@@ -8,6 +8,7 @@
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/clipboard_service/image_text_recognition.h"
 #include "services/note_service/note_upkeep.h"
+#include "services/sync_service/sync_tick.h"
 #include "shortcuts/shortcut_handler.h"
 #include "tray/tray_manager.h"
 
@@ -29,6 +30,10 @@ constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};
 // Between two images whose text waits: the engine's work is the cost, not
 // this pause.
 constexpr std::chrono::milliseconds kRecognitionInterval{50};
+// The sync loop rests until the folder watcher or a change made here wakes
+// it; only a folder that cannot be watched, or a write to retry, brings it
+// back on its own, this often.
+constexpr std::chrono::milliseconds kSyncRetryInterval{5'000};
 
 void register_shortcut(Platform& platform, std::string_view text, std::string_view what,
                        std::ostream& errors) {
@@ -92,6 +97,7 @@ void Application::stop_background_loops() {
   // The notes folder's reports stop waking the notes' loop before it goes
   // (a watch may report from a thread of its own).
   if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
+  if (state_->sync) state_->sync->stop_watching();
   // A large image's recognition would hold the exit up for seconds.
   context_.platform.text_recognizer.cancel();
   // Whatever is handed over later (a notice answered while the program
@@ -199,6 +205,11 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
           }));
       context.wake_recognition_loop = [&recognition_loop] { recognition_loop.wake(); };
     }
+    auto& sync_loop = *application->loops_.emplace_back(
+        std::make_unique<BackgroundLoop>(kSyncRetryInterval, [&context] {
+          return sync_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;
+        }));
+    context.wake_sync_loop = [&sync_loop] { sync_loop.wake(); };
   }
   // Changes other programs make in the notes folder wake the notes' loop,
   // which takes them in and tells the windows; every note command takes
@@ -216,6 +227,14 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                << std::flush;
       }
     }
+  }
+  // What other computers write into the sync folder wakes the sync loop,
+  // as does each change made here (its log is put on disk there).
+  if (const auto& sync = application->state_->sync) {
+    AppContext& context = application->context_;
+    sync->watch(platform.folders, [&context] {
+      if (context.wake_sync_loop) context.wake_sync_loop();
+    });
   }
   return application;
 }

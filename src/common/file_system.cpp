@@ -31,6 +31,13 @@ class RealFileSystem final : public FileSystem {
                                          const std::filesystem::path& to) override {
     return os::replace(from, to);
   }
+  std::expected<void, os::Error> append_file(const std::filesystem::path& path,
+                                             std::string_view bytes) override {
+    return os::append_file(path, bytes);
+  }
+  std::expected<void, os::Error> sync_file(const std::filesystem::path& path) override {
+    return os::sync_file(path);
+  }
   std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override {
     return os::remove_file(path);
   }

@@ -11,7 +11,8 @@
 //
 // Errors are the file layer's (common/os_files.h). Thread-compatible, like
 // the file layer: callers serialise access to one file with their own lock.
-// real() itself is thread-safe.
+// real() itself is thread-safe, and its sync_file() may run while another
+// thread appends to the same file (the system orders the two).
 #pragma once
 
 #include <expected>
@@ -49,6 +50,13 @@ class FileSystem {
   // Renames `from` over `to` in one step (os::replace).
   virtual std::expected<void, os::Error> replace(const std::filesystem::path& from,
                                                  const std::filesystem::path& to) = 0;
+  // Appends `bytes` at the end of the file, creating it when missing
+  // (os::append_file); nothing is synced.
+  virtual std::expected<void, os::Error> append_file(const std::filesystem::path& path,
+                                                     std::string_view bytes) = 0;
+  // What was written to the file so far reaches the storage device
+  // (os::sync_file).
+  virtual std::expected<void, os::Error> sync_file(const std::filesystem::path& path) = 0;
   virtual std::expected<void, os::Error> remove_file(const std::filesystem::path& path) = 0;
   // One folder, in a parent that exists (os::create_folder).
   virtual std::expected<void, os::Error> create_folder(const std::filesystem::path& path) = 0;

@@ -171,6 +171,40 @@ std::expected<void, std::string> create_folders(FileSystem& files,
   return {};
 }
 
+std::expected<void, std::string> append_to_file(FileSystem& files,
+                                                const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  // Only the writer appends to its file (callers serialise), so what is
+  // missing now is what this append creates.
+  std::error_code error;
+  const bool creates =
+      std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+  if (auto appended = files.append_file(path, bytes); !appended) {
+    return std::unexpected(std::move(appended.error().text));
+  }
+  if (creates) {
+    if (auto synced = files.sync_folder(folder_of(path)); !synced) {
+      return std::unexpected(std::move(synced.error().text));
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> sync_to_disk(FileSystem& files,
+                                              const std::filesystem::path& path) {
+  if (auto synced = files.sync_file(path); !synced) {
+    return std::unexpected(std::move(synced.error().text));
+  }
+  return {};
+}
+
+std::expected<void, std::string> append_durably(FileSystem& files,
+                                                const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  if (auto appended = append_to_file(files, path, bytes); !appended) return appended;
+  return sync_to_disk(files, path);
+}
+
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   return os::identify(path);
 }

@@ -76,6 +76,25 @@ std::expected<void, ReplaceFailure> replace_file_in_steps(FileSystem& files,
                                                           std::span<const std::string_view> pieces,
                                                           const std::filesystem::path& temporary);
 
+// Appends `bytes` to the end of `path` (creating it), as one append-mode
+// write, and puts the file on stable storage before answering: a durable
+// append. A file it creates has its folder synced too, so its name survives
+// a power cut with its bytes. Fails with the system's text; on failure the
+// file may end in part of `bytes`, which a reader of appended records must
+// expect anyway.
+std::expected<void, std::string> append_durably(FileSystem& files,
+                                                const std::filesystem::path& path,
+                                                std::string_view bytes);
+
+// The two halves of append_durably(), for a writer that appends on a path
+// that must stay fast and syncs a moment later, off that path. A file that
+// append_to_file() creates has its folder synced at once (only then: a log
+// is created once and appended to many times).
+std::expected<void, std::string> append_to_file(FileSystem& files,
+                                                const std::filesystem::path& path,
+                                                std::string_view bytes);
+std::expected<void, std::string> sync_to_disk(FileSystem& files, const std::filesystem::path& path);
+
 // What tells one version of a file from another without reading it: a
 // rewrite in place changes the size or the modification time, a replace by
 // rename the file's identity. Equal stamps mean the same content, short of

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/failing_file_system.h"
+#include "support/power_cut_file_system.h"
 #include "support/test_support.h"
 
 namespace vyn {
@@ -171,6 +172,50 @@ TEST(FilesTest, StampsTellVersionsApart) {
   ASSERT_TRUE(stamped.has_value());
   EXPECT_EQ(file_stamp(path), *stamped);
   EXPECT_FALSE(std::filesystem::exists(folder / "a.md.tmp"));
+}
+
+// Appends land at the end whatever was there, create the file when missing,
+// and fail with the system's text where no file can be.
+TEST(FilesTest, AppendsGoToTheEnd) {
+  testing::TempDir folder;
+  FileSystem& files = FileSystem::real();
+  const auto path = folder / "log.jsonl";
+  ASSERT_TRUE(append_durably(files, path, "one\n").has_value());
+  ASSERT_TRUE(append_to_file(files, path, "two\n").has_value());
+  ASSERT_TRUE(sync_to_disk(files, path).has_value());
+  EXPECT_EQ(testing::read_file(path), "one\ntwo\n");
+  // Another writer rewrote the file meanwhile: the next append follows it.
+  ASSERT_TRUE(replace_file(files, path, "header\n").has_value());
+  ASSERT_TRUE(append_to_file(files, path, "three\n").has_value());
+  EXPECT_EQ(testing::read_file(path), "header\nthree\n");
+
+  const auto nowhere = folder / "missing-folder" / "log.jsonl";
+  auto failed = append_to_file(files, nowhere, "x");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().find("(os error"), std::string::npos) << failed.error();
+  EXPECT_FALSE(sync_to_disk(files, nowhere).has_value());
+}
+
+// A durable append is on the disk, name and bytes, when it returns; a fast
+// one has its bytes there only once synced, but the name of a file it made
+// at once.
+TEST(FilesTest, DurableAppendsSurviveAPowerCut) {
+  testing::TempDir root;
+  testing::PowerCutFileSystem files(root.path());
+  const auto read_after_cut = [&](const std::string& name) -> std::optional<std::string> {
+    testing::TempDir after;
+    files.write_what_survives(0, after.path());
+    if (!std::filesystem::exists(after / name)) return std::nullopt;
+    return testing::read_file(after / name);
+  };
+  ASSERT_TRUE(append_durably(files, root / "durable.jsonl", "one\n").has_value());
+  EXPECT_EQ(read_after_cut("durable.jsonl"), "one\n");
+  ASSERT_TRUE(append_to_file(files, root / "fast.jsonl", "one\n").has_value());
+  EXPECT_EQ(read_after_cut("fast.jsonl"), "");
+  ASSERT_TRUE(sync_to_disk(files, root / "fast.jsonl").has_value());
+  ASSERT_TRUE(append_to_file(files, root / "fast.jsonl", "two\n").has_value());
+  EXPECT_EQ(read_after_cut("fast.jsonl"), "one\n");
+  EXPECT_EQ(files.unsynced_name_changes(), 0u);
 }
 
 }  // namespace

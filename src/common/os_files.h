@@ -108,6 +108,16 @@ class FileWriter {
 std::expected<void, Error> replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to);
 
+// Appends `bytes` at the end of `path`, creating the file when it is
+// missing, in append mode: every write lands at the end of the file as it is
+// then, so a reader sees the file grow and never sees earlier bytes change.
+// Nothing is put on stable storage; sync_file() does that.
+std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Puts what has been written to `path` on stable storage (fdatasync on
+// POSIX, FlushFileBuffers on Windows). Fails with the system's text.
+std::expected<void, Error> sync_file(const std::filesystem::path& path);
+
 // Removes a file or a symbolic link; never a folder.
 std::expected<void, Error> remove_file(const std::filesystem::path& path);
 
@@ -140,6 +150,10 @@ std::optional<FileIdentity> identify(const std::filesystem::path& path);
 // Fills `bytes` from the system's cryptographic random source. Fails only
 // when the system has none.
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes);
+
+// The name the system gives this computer (its host name), in UTF-8; empty
+// when it has none.
+std::string computer_name();
 
 // The local calendar time of `seconds` since the Unix epoch, in the time zone
 // the process runs in (TZ honoured where the system does).

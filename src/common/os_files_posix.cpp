@@ -186,6 +186,38 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
   return {};
 }
 
+std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(system_error(code));
+    }
+    written += static_cast<size_t>(count);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(system_error(errno));
+  return {};
+}
+
+std::expected<void, Error> sync_file(const std::filesystem::path& path) {
+  // fdatasync works on the file, whichever descriptor names it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  int result = 0;
+  do {
+    result = ::fdatasync(fd);
+  } while (result != 0 && errno == EINTR);
+  const int code = errno;
+  ::close(fd);
+  if (result != 0) return std::unexpected(system_error(code));
+  return {};
+}
+
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   // unlink() removes files and links but never a folder.
   if (::unlink(path.c_str()) != 0) return std::unexpected(system_error(errno));
@@ -231,6 +263,12 @@ std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
     filled += static_cast<size_t>(count);
   }
   return {};
+}
+
+std::string computer_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return std::string(name, strnlen(name, sizeof name));
 }
 
 std::tm local_time(std::time_t seconds) {

@@ -223,6 +223,31 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
   }
 }
 
+std::expected<void, Error> append_file(const std::filesystem::path& path, std::string_view bytes) {
+  // FILE_APPEND_DATA alone: every write goes to the end of the file.
+  Handle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(last_error());
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
+    DWORD count = 0;
+    if (!::WriteFile(file.get(), bytes.data() + written, chunk, &count, nullptr)) {
+      return std::unexpected(last_error());
+    }
+    written += count;
+  }
+  return {};
+}
+
+std::expected<void, Error> sync_file(const std::filesystem::path& path) {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(last_error());
+  if (!::FlushFileBuffers(file.get())) return std::unexpected(last_error());
+  return {};
+}
+
 std::expected<void, Error> remove_file(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_error());
@@ -285,6 +310,13 @@ std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
     filled += chunk;
   }
   return {};
+}
+
+std::string computer_name() {
+  wchar_t name[256] = {};
+  DWORD size = 256;
+  if (!::GetComputerNameExW(ComputerNamePhysicalDnsHostname, name, &size)) return {};
+  return utf8_of(std::filesystem::path(std::wstring(name, size)));
 }
 
 std::tm local_time(std::time_t seconds) {

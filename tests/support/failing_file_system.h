@@ -1,5 +1,6 @@
 // FailingFileSystem: the real file system with one chosen step failing, for
-// the write, sync and rename errors of a replace. Header-only.
+// the write, sync and rename errors of a replace and of an append.
+// Header-only.
 // Thread-compatible.
 #pragma once
 
@@ -17,7 +18,8 @@ class FailingFileSystem final : public FileSystem {
     Nothing,
     Open,        // "no room"
     Write,       // "disk full", after half the pieces were written
-    Sync,        // "input/output error"
+    Append,      // "disk full", after half the bytes were appended
+    Sync,        // "input/output error", a file's sync (written or appended to)
     Rename,      // "busy"
     FolderSync,  // "input/output error"
   };
@@ -34,6 +36,16 @@ class FailingFileSystem final : public FileSystem {
                                          const std::filesystem::path& to) override {
     if (fail == Fail::Rename) return std::unexpected(failure("busy"));
     return real().replace(from, to);
+  }
+  std::expected<void, os::Error> append_file(const std::filesystem::path& path,
+                                             std::string_view bytes) override {
+    if (fail != Fail::Append) return real().append_file(path, bytes);
+    (void)real().append_file(path, bytes.substr(0, bytes.size() / 2));
+    return std::unexpected(failure("disk full"));
+  }
+  std::expected<void, os::Error> sync_file(const std::filesystem::path& path) override {
+    if (fail == Fail::Sync) return std::unexpected(failure("input/output error"));
+    return real().sync_file(path);
   }
   std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override {
     return real().remove_file(path);

@@ -33,6 +33,7 @@ class PowerCutFileSystem::File final : public WritableFile {
   std::expected<void, os::Error> sync() override {
     if (auto stepped = files_.step(); !stepped) return stepped;
     files_.nodes_[node_].synced = files_.nodes_[node_].bytes;
+    files_.nodes_[node_].appended = false;
     return {};
   }
   std::expected<void, os::Error> close() override {
@@ -102,6 +103,7 @@ std::expected<std::unique_ptr<WritableFile>, os::Error> PowerCutFileSystem::crea
     node = known->second;
     nodes_[node].bytes.clear();
     nodes_[node].synced.clear();
+    nodes_[node].appended = false;
   } else {
     node = nodes_.size();
     nodes_.push_back(Node{});
@@ -126,6 +128,54 @@ std::expected<void, os::Error> PowerCutFileSystem::replace(const std::filesystem
   names_[*to_name] = node;
   record({{*to_name, node}, {*from_name, std::nullopt}});
   return {};
+}
+
+std::expected<void, os::Error> PowerCutFileSystem::append_file(const std::filesystem::path& path,
+                                                               std::string_view bytes) {
+  if (auto stepped = step(); !stepped) return stepped;
+  auto name = under_root(path);
+  if (!name) return std::unexpected(name.error());
+  const auto known = names_.find(*name);
+  std::error_code error;
+  if (known == names_.end() &&
+      std::filesystem::exists(std::filesystem::symlink_status(*name, error))) {
+    return std::unexpected(refused("not made through this file system"));
+  }
+  if (auto appended = real().append_file(path, bytes); !appended) return appended;
+  size_t node = 0;
+  if (known != names_.end()) {
+    node = known->second;
+  } else {
+    node = nodes_.size();
+    nodes_.push_back(Node{});
+    names_[*name] = node;
+    record({{*name, node}});
+  }
+  nodes_[node].bytes.append(bytes);
+  nodes_[node].appended = true;
+  return {};
+}
+
+std::expected<void, os::Error> PowerCutFileSystem::sync_file(const std::filesystem::path& path) {
+  if (auto stepped = step(); !stepped) return stepped;
+  auto name = under_root(path);
+  if (!name) return std::unexpected(name.error());
+  const auto known = names_.find(*name);
+  if (known == names_.end()) return std::unexpected(refused("not made through this file system"));
+  if (auto synced = real().sync_file(path); !synced) return synced;
+  Node& node = nodes_[known->second];
+  node.synced = node.bytes;
+  node.appended = false;
+  return {};
+}
+
+bool PowerCutFileSystem::has_unsynced_appends() const {
+  for (const auto& [name, node] : names_) {
+    if (nodes_[node].appended && nodes_[node].bytes.size() > nodes_[node].synced.size()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::expected<void, os::Error> PowerCutFileSystem::remove_file(const std::filesystem::path& path) {
@@ -180,7 +230,8 @@ std::expected<void, os::Error> PowerCutFileSystem::sync_folder(const std::filesy
 }
 
 void PowerCutFileSystem::write_what_survives(size_t kept_name_changes,
-                                             const std::filesystem::path& into) const {
+                                             const std::filesystem::path& into,
+                                             UnsyncedAppends appends) const {
   Names names = synced_names_;
   for (size_t index = 0; index < kept_name_changes && index < pending_.size(); ++index) {
     for (const NameChange& named : pending_[index]) {
@@ -208,8 +259,18 @@ void PowerCutFileSystem::write_what_survives(size_t kept_name_changes,
     if (nodes_[node].folder) {
       std::filesystem::create_directory(target);
     } else {
+      const Node& file_node = nodes_[node];
+      std::string bytes = file_node.synced;
+      // Appended bytes go back to the disk in order, after the synced ones.
+      if (file_node.appended && file_node.bytes.starts_with(file_node.synced)) {
+        const size_t unsynced = file_node.bytes.size() - file_node.synced.size();
+        const size_t kept = appends == UnsyncedAppends::Kept   ? unsynced
+                            : appends == UnsyncedAppends::Half ? unsynced / 2
+                                                               : 0;
+        bytes = file_node.bytes.substr(0, file_node.synced.size() + kept);
+      }
       std::ofstream file(target, std::ios::binary | std::ios::trunc);
-      file << nodes_[node].synced;
+      file << bytes;
     }
   }
 }

@@ -11,6 +11,10 @@
 // since, in the order they were made (a journaling file system may have
 // written them before the data: a rename that reached the disk while the
 // renamed file's bytes did not leaves an empty file in the old one's place).
+// Bytes appended to a file since its last sync may also have reached the
+// disk in part, or all of them (the system writes a file's cached pages back
+// whenever it likes, in order for an append-only file's end): a reader of an
+// appended log then finds it ending in part of a line.
 // write_what_survives() writes that state into another folder, where the app
 // can be started again as after the cut.
 //
@@ -47,7 +51,8 @@ class PowerCutFileSystem final : public FileSystem {
   // construction): that step and every later one fail.
   void cut_power_before_step(size_t steps) { cut_before_ = steps; }
   // The steps taken (or refused) so far: each create, write, sync, close,
-  // replace, remove, folder creation and folder sync is one.
+  // append, file sync, replace, remove, folder creation and folder sync is
+  // one.
   size_t steps() const { return steps_; }
   // Whether a step has been refused.
   bool power_was_cut() const { return steps_ > cut_before_; }
@@ -55,16 +60,29 @@ class PowerCutFileSystem final : public FileSystem {
   // How many name changes (a file or folder created, a replace, a remove)
   // no folder sync has made durable yet.
   size_t unsynced_name_changes() const { return pending_.size(); }
+  // What a power cut leaves of the bytes appended to a file since its last
+  // sync.
+  enum class UnsyncedAppends {
+    Lost,  // none of them
+    Half,  // the first half of them (a log's last line cut short, as a rule)
+    Kept,  // all of them
+  };
+  // Whether some file that is there now holds appended bytes not synced yet.
+  bool has_unsynced_appends() const;
   // Writes into `into` (an empty folder) what a power cut now would leave
   // under the root, with the first `kept_name_changes` of the unsynced name
   // changes on the disk as well.
-  void write_what_survives(size_t kept_name_changes, const std::filesystem::path& into) const;
+  void write_what_survives(size_t kept_name_changes, const std::filesystem::path& into,
+                           UnsyncedAppends appends = UnsyncedAppends::Lost) const;
 
   // --- FileSystem -------------------------------------------------------------
   std::expected<std::unique_ptr<WritableFile>, os::Error> create_file(
       const std::filesystem::path& path, os::IfExists if_exists) override;
   std::expected<void, os::Error> replace(const std::filesystem::path& from,
                                          const std::filesystem::path& to) override;
+  std::expected<void, os::Error> append_file(const std::filesystem::path& path,
+                                             std::string_view bytes) override;
+  std::expected<void, os::Error> sync_file(const std::filesystem::path& path) override;
   std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override;
   std::expected<void, os::Error> create_folder(const std::filesystem::path& path) override;
   std::expected<void, os::Error> sync_folder(const std::filesystem::path& path) override;
@@ -73,8 +91,9 @@ class PowerCutFileSystem final : public FileSystem {
   class File;
   struct Node {
     bool folder = false;
-    std::string bytes;   // what the file holds now
-    std::string synced;  // what it held at its last sync
+    std::string bytes;      // what the file holds now
+    std::string synced;     // what it held at its last sync
+    bool appended = false;  // bytes were appended to it since its last sync
   };
   // A name (a path under the root) that now leads to a node, or to nothing.
   struct NameChange {

@@ -25,6 +25,11 @@ class WithoutSyncs final : public FileSystem {
                                          const std::filesystem::path& to) override {
     return files_.replace(from, to);
   }
+  std::expected<void, os::Error> append_file(const std::filesystem::path& path,
+                                             std::string_view bytes) override {
+    return files_.append_file(path, bytes);
+  }
+  std::expected<void, os::Error> sync_file(const std::filesystem::path&) override { return {}; }
   std::expected<void, os::Error> remove_file(const std::filesystem::path& path) override {
     return files_.remove_file(path);
   }

@@ -8,7 +8,9 @@
 // - on kwin, whose portal binds the two keys, the keys themselves do the
 //   same;
 // - one warning line names what to do for the keys on this desktop (on
-//   kwin none is needed).
+//   kwin none is needed);
+// - it keeps running while XWayland's input devices change;
+// - and it exits with status 0.
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -24,6 +26,11 @@
 #include "support/session_keyboard.h"
 #include "support/session_program.h"
 #include "support/test_support.h"
+// Xlib last: it names macros after common words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#undef Status
 
 namespace vyn::testing {
 namespace {
@@ -97,16 +104,6 @@ class DesktopAppWaylandTest : public ::testing::Test {
       waitpid(vyn, nullptr, 0);
     }
     const bool clean = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    // A known fault of the clipboard's XWayland side, outside what this
-    // test is about: on sway, with GTK on Wayland, the program dies of a
-    // segmentation fault in GDK's X11 event handling as it exits after it
-    // copied through data control. Said, not counted, until it is mended.
-    if (!clean && ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV &&
-        compositor() == Compositor::Sway && std::getenv("GDK_BACKEND") == nullptr) {
-      std::cerr << "KNOWN FAULT: vyn crashed as it exited (SIGSEGV in GDK's X11 events of the "
-                   "XWayland display, after a copy through data control)\n";
-      return;
-    }
     EXPECT_TRUE(clean) << (!ended                ? "did not end"
                            : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                  : "status " + std::to_string(WEXITSTATUS(status)))
@@ -114,6 +111,13 @@ class DesktopAppWaylandTest : public ::testing::Test {
                        << text_of(errors);
   }
   std::filesystem::path data() const { return home.path() / "data" / "com.vyn.productivity"; }
+  // Whether vyn still runs (it is not reaped here: TearDown says how it
+  // ended).
+  bool running() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(vyn), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
 
   // Copies `text` in a Wayland program and waits until vyn recorded it.
   void copy_and_wait(const std::string& text) {
@@ -238,6 +242,37 @@ TEST_F(DesktopAppWaylandTest, OnKdeTheKeysThemselvesShowThePanelAndTheQuickNote)
   type(keyboard, "from the keys");
   keyboard.press({KEY_LEFTCTRL, KEY_ENTER});
   EXPECT_TRUE(note_saved("from the keys")) << text_of(errors);
+}
+
+// XWayland tells its X11 clients of every change to an input device (a
+// keyboard or a tablet that comes or goes, a setting changed): here a
+// property of each device is set and removed again, from an X11 connection of
+// the test's own.
+void change_xwayland_devices() {
+  Display* display = XOpenDisplay(CompositorEnvironment::session()->x11_display().c_str());
+  ASSERT_NE(display, nullptr);
+  int devices = 0;
+  XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &devices);
+  ASSERT_NE(info, nullptr);
+  const Atom property = XInternAtom(display, "VYN TEST SETTING", False);
+  long value = 1;
+  for (int i = 0; i < devices; ++i) {
+    XIChangeProperty(display, info[i].deviceid, property, XA_INTEGER, 32, PropModeReplace,
+                     reinterpret_cast<unsigned char*>(&value), 1);
+    XIDeleteProperty(display, info[i].deviceid, property);
+  }
+  XIFreeDeviceInfo(info);
+  XSync(display, False);
+  XCloseDisplay(display);
+  EXPECT_GT(devices, 0);
+}
+
+TEST_F(DesktopAppWaylandTest, XWaylandsInputDevicesChangingLeaveItRunning) {
+  copy_and_wait("before the change");
+  change_xwayland_devices();
+  pump_for(1);
+  ASSERT_TRUE(running()) << text_of(errors);
+  copy_and_wait("after the change");
 }
 
 }  // namespace

@@ -89,20 +89,22 @@ DesktopClipboard::DesktopClipboard(MainThread& main)
     // program has the focus. XWayland's X11 display hears of every X11 copy,
     // and of every Wayland copy too where the compositor passes them on.
     const char* x11_name = std::getenv("DISPLAY");
-    if (x11_name != nullptr && *x11_name != '\0') {
-      xwayland_display_ = gdk_display_open(x11_name);
-      if (xwayland_display_ != nullptr && GDK_IS_X11_DISPLAY(xwayland_display_)) {
-        display_ = xwayland_display_;
-      }
-    }
+    if (x11_name != nullptr && *x11_name != '\0') xwayland_ = X11Clipboard::connect(main, x11_name);
   }
-  // X11 tells every client of every new owner.
-  if (display_ != nullptr && GDK_IS_X11_DISPLAY(display_) &&
-      gdk_display_supports_selection_notification(display_)) {
+  if (xwayland_) {
+    xwayland_->set_change_handler([this](X11Clipboard::Change change) {
+      x11_owner_changed(change == X11Clipboard::Change::NewOwner ? OwnerChange::NewOwner
+                                                                 : OwnerChange::OwnerGone);
+    });
+    follows_owner_ = true;
+    reader_ = Reader::XWayland;
+  } else if (display_ != nullptr && GDK_IS_X11_DISPLAY(display_) &&
+             gdk_display_supports_selection_notification(display_)) {
+    // X11 tells every client of every new owner.
     owner_handler_ = g_signal_connect(gtk_clipboard(), "owner-change",
                                       G_CALLBACK(&DesktopClipboard::owner_changed), this);
     follows_owner_ = true;
-    reader_ = display_ == xwayland_display_ ? Reader::XWayland : Reader::X11;
+    reader_ = Reader::X11;
   }
   if (data_control_) {
     // Data control hears of every Wayland copy; the compositors that offer it
@@ -121,7 +123,7 @@ DesktopClipboard::~DesktopClipboard() {
   end_waiting_reads();
   if (owner_handler_ != 0) g_signal_handler_disconnect(gtk_clipboard(), owner_handler_);
   data_control_.reset();
-  if (xwayland_display_ != nullptr) gdk_display_close(xwayland_display_);
+  xwayland_.reset();
 }
 
 GtkClipboard* DesktopClipboard::gtk_clipboard() const {
@@ -130,16 +132,22 @@ GtkClipboard* DesktopClipboard::gtk_clipboard() const {
 }
 
 void DesktopClipboard::owner_changed(GtkClipboard*, GdkEvent* event, gpointer self) {
-  auto* clipboard = static_cast<DesktopClipboard*>(self);
-  clipboard->newest_ = Side::X11;
-  clipboard->report_change();
+  static_cast<DesktopClipboard*>(self)->x11_owner_changed(
+      event->owner_change.reason == GDK_OWNER_CHANGE_NEW_OWNER ? OwnerChange::NewOwner
+                                                               : OwnerChange::OwnerGone);
+}
+
+void DesktopClipboard::x11_owner_changed(OwnerChange change) {
+  newest_ = Side::X11;
+  report_change();
   // The owner went away (its window or its connection): a read sent to it
   // gets no answer, so it ends now and the report above reads again.
-  if (event->owner_change.reason != GDK_OWNER_CHANGE_NEW_OWNER) clipboard->end_waiting_reads();
+  if (change == OwnerChange::OwnerGone) end_waiting_reads();
 }
 
 void DesktopClipboard::end_waiting_reads() {
   x11_reads_->end_all(kOwnerWentAway);
+  if (xwayland_) xwayland_->end_reads();
   // sway and kwin pass an X11 copy on to Wayland while an X11 window has
   // the focus; reading it there, they ask the X11 owner in turn and keep
   // the pipe open when it exits without answering.
@@ -286,14 +294,21 @@ struct HeldImage {
 
 Outcome<ClipboardContent> DesktopClipboard::read_content(Scope scope) {
   // The side that announced the newest copy has it.
-  if (data_control_ && (owner_handler_ == 0 || newest_ == Side::Wayland)) {
-    if (owner_handler_ != 0) {
+  const bool x11_side = owner_handler_ != 0 || xwayland_ != nullptr;
+  if (data_control_ && (!x11_side || newest_ == Side::Wayland)) {
+    if (x11_side) {
       const Outcome<bool> secret = x11_secret_while_focused();
       if (!secret) return std::unexpected(secret.error());
       if (*secret) return ClipboardContent{};
     }
     if (scope == Scope::TextAndImage) return data_control_->read();
     auto text = data_control_->read_text();
+    if (!text) return std::unexpected(text.error());
+    return ClipboardContent{.text = std::move(*text)};
+  }
+  if (xwayland_) {
+    if (scope == Scope::TextAndImage) return xwayland_->read();
+    auto text = xwayland_->read_text();
     if (!text) return std::unexpected(text.error());
     return ClipboardContent{.text = std::move(*text)};
   }
@@ -322,6 +337,12 @@ Outcome<ClipboardContent> DesktopClipboard::read() { return read_content(Scope::
 Status DesktopClipboard::write_image(std::string_view png, uint32_t, uint32_t) {
   // The compositor announces the new selection, which reports the copy.
   if (data_control_) return data_control_->write_image(png);
+  if (xwayland_) {
+    Status written = xwayland_->write_image(png);
+    // Recorded at once, as below.
+    if (written) report_change();
+    return written;
+  }
   std::string copy(png);
   return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
     GtkClipboard* clipboard = gtk_clipboard();
@@ -349,6 +370,7 @@ Status DesktopClipboard::write_image(std::string_view png, uint32_t, uint32_t) {
 }
 
 Outcome<bool> DesktopClipboard::x11_secret_while_focused() {
+  if (xwayland_) return xwayland_->secret_while_focused();
   return main_.call_async<bool>([this](std::function<void(Outcome<bool>)> done) {
     GtkClipboard* clipboard = gtk_clipboard();
     if (clipboard == nullptr || !x11_window_focused(display_)) {
@@ -363,6 +385,12 @@ Outcome<bool> DesktopClipboard::x11_secret_while_focused() {
 Status DesktopClipboard::write_text(std::string_view text) {
   // The compositor announces the new selection, which reports the copy.
   if (data_control_) return data_control_->write_text(text);
+  if (xwayland_) {
+    Status written = xwayland_->write_text(text);
+    // Recorded at once, as below.
+    if (written) report_change();
+    return written;
+  }
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() -> Status {
     GtkClipboard* clipboard = gtk_clipboard();

@@ -22,7 +22,9 @@
 //   on without the hint);
 // - an X11 display with XFixes: GTK's own on X11, or XWayland's under a
 //   Wayland compositor that passes every Wayland copy on to X11 programs
-//   (GNOME's mutter does), opened here beside GTK's Wayland display;
+//   (GNOME's mutter does), on an X11 connection of this program's own
+//   beside GTK's Wayland display (see x11_clipboard.h: never a second GDK
+//   display, which GTK 3 does not keep safely beside a Wayland one);
 // - GTK's Wayland clipboard alone, which the compositor tells of new copies
 //   only while one of the program's windows has the focus: there nothing is
 //   reported and the watcher keeps asking.
@@ -41,6 +43,7 @@
 #include "platform/gtk/data_control_clipboard.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/waiting_reads.h"
+#include "platform/gtk/x11_clipboard.h"
 #include "platform/system_clipboard.h"
 
 namespace vyn::gtk {
@@ -80,7 +83,11 @@ class DesktopClipboard final : public SystemClipboard {
   Reader reader() const { return reader_; }
 
  private:
+  enum class OwnerChange { NewOwner, OwnerGone };
+
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
+  // An X11 display reported a new owner, or that the owner went away.
+  void x11_owner_changed(OwnerChange change);
   enum class Scope { TextOnly, TextAndImage };
   Outcome<ClipboardContent> read_content(Scope scope);
   void report_change();
@@ -99,15 +106,17 @@ class DesktopClipboard final : public SystemClipboard {
   Reader reader_ = Reader::FocusedWindow;
   std::atomic<Side> newest_ = Side::Wayland;  // which side reported the newest copy
   std::unique_ptr<DataControlClipboard> data_control_;
-  // The X11 requests waiting for an owner's answer (event-loop thread only).
+  // XWayland's X11 side, where GTK draws on Wayland.
+  std::unique_ptr<X11Clipboard> xwayland_;
+  // The X11 requests through GTK waiting for an owner's answer (event-loop
+  // thread only).
   std::shared_ptr<WaitingReads> x11_reads_;
-  GdkDisplay* display_ = nullptr;           // the display GTK's clipboard is used on
-  GdkDisplay* xwayland_display_ = nullptr;  // opened here, closed with this object
-  bool wrote_ = false;                      // event-loop thread only
-  gulong owner_handler_ = 0;                // event-loop thread only
-  bool follows_owner_ = false;              // set once while building
-  std::mutex handler_mutex_;                // held while the handler is replaced or runs
-  std::function<void()> changed_;           // guarded by handler_mutex_
+  GdkDisplay* display_ = nullptr;  // GTK's display, where GTK's clipboard is used
+  bool wrote_ = false;             // event-loop thread only
+  gulong owner_handler_ = 0;       // event-loop thread only
+  bool follows_owner_ = false;     // set once while building
+  std::mutex handler_mutex_;       // held while the handler is replaced or runs
+  std::function<void()> changed_;  // guarded by handler_mutex_
 };
 
 }  // namespace vyn::gtk

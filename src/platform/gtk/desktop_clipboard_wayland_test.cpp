@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "platform/gtk/desktop_clipboard.h"
+#include "platform/gtk/x11_clipboard.h"
 #include "platform/gtk/x11_display.h"
 #include "platform/headless/headless_platform.h"
 #include "support/compositor_environment.h"
@@ -241,18 +242,22 @@ class SilentX11Owner {
   bool owning() const { return owning_; }
 
   // Answers what has asked for the types; counts the requests for the text,
-  // those from GTK (in this test program) apart: a compositor's bridge asks
-  // into a property of another name.
+  // those from this test program (through GTK where it draws on X11, through
+  // the clipboard's own X11 connection where it draws on Wayland) apart: a
+  // compositor's bridge asks into a property of another name.
   void serve() {
     if (display_ == nullptr) return;
     const Atom targets = XInternAtom(display_, "TARGETS", False);
     const Atom gtk_property = XInternAtom(display_, "GDK_SELECTION", False);
+    const Atom own_property = XInternAtom(display_, gtk::kX11AnswerProperty, False);
     XEvent event;
     while (XCheckTypedWindowEvent(display_, window_, SelectionRequest, &event)) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
       if (request.target != targets) {
         ++text_requests_;
-        if (request.property == gtk_property) ++text_requests_from_gtk_;
+        if (request.property == gtk_property || request.property == own_property) {
+          ++text_requests_from_this_program_;
+        }
         continue;
       }
       const Atom offered[] = {targets, XInternAtom(display_, "UTF8_STRING", False)};
@@ -273,9 +278,9 @@ class SilentX11Owner {
     serve();
     return text_requests_;
   }
-  int text_requests_from_gtk() {
+  int text_requests_from_this_program() {
     serve();
-    return text_requests_from_gtk_;
+    return text_requests_from_this_program_;
   }
   // The program exits without having answered.
   void exit() {
@@ -288,7 +293,7 @@ class SilentX11Owner {
   Window window_ = 0;
   bool owning_ = false;
   int text_requests_ = 0;
-  int text_requests_from_gtk_ = 0;
+  int text_requests_from_this_program_ = 0;
 };
 
 // Reads on another thread, as the watcher does, while the test turns the loop.
@@ -334,8 +339,8 @@ TEST_F(WaylandClipboardTest, AReadWaitingOnAnOwnerThatExitsEndsWithIt) {
     }));
     ReadInFlight reading([&] { return clipboard.read_text(); });
     ASSERT_TRUE(pump_until([&] {
-      return owner.text_requests_from_gtk() > 0 || (bridged && owner.text_requests() > 0) ||
-             reading.done();
+      return owner.text_requests_from_this_program() > 0 ||
+             (bridged && owner.text_requests() > 0) || reading.done();
     }));
     ASSERT_FALSE(reading.done()) << "the read ended before it reached the owner";
     owner.exit();

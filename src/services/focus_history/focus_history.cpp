@@ -1,6 +1,7 @@
 #include "services/focus_history/focus_history.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/files.h"
 #include "common/strict_json.h"
@@ -61,23 +62,24 @@ std::shared_ptr<FocusHistory> FocusHistory::open(std::filesystem::path file, Clo
   return std::make_shared<FocusHistory>(std::move(file), std::move(state), clock, files);
 }
 
-std::expected<void, AppError> FocusHistory::record(const FocusSession& session) {
-  auto locked = lock_.lock();
-  if (!locked) return std::unexpected(unusable_lock());
-  std::vector<FocusSession>& sessions = (*locked)->sessions;
-
+bool FocusHistory::add_locked(std::vector<FocusSession>& sessions, const FocusSession& session) {
   const auto same = std::ranges::find_if(sessions, [&](const FocusSession& kept) {
     return kept.start_time == session.start_time && kept.task_id == session.task_id;
   });
   if (same != sessions.end()) {
+    if (*same == session) return false;
     *same = session;
-  } else {
-    // Sessions end in the order they started, so this is nearly always the end.
-    const auto at =
-        std::ranges::upper_bound(sessions, session.start_time, {}, &FocusSession::start_time);
-    sessions.insert(at, session);
+    return true;
   }
+  // Sessions end in the order they started, so this is nearly always the end.
+  const auto at =
+      std::ranges::upper_bound(sessions, session.start_time, {}, &FocusSession::start_time);
+  sessions.insert(at, session);
+  return true;
+}
 
+bool FocusHistory::apply_limits_locked(std::vector<FocusSession>& sessions) {
+  const size_t before = sessions.size();
   const uint64_t now = clock_.now_ms();
   if (now > kKeptDays * kDayMs) {
     const uint64_t oldest_end = now - kKeptDays * kDayMs;
@@ -87,8 +89,51 @@ std::expected<void, AppError> FocusHistory::record(const FocusSession& session) 
     sessions.erase(sessions.begin(),
                    sessions.begin() + static_cast<std::ptrdiff_t>(sessions.size() - kMaxSessions));
   }
+  return sessions.size() != before;
+}
 
-  return save_locked(**locked);
+std::expected<void, AppError> FocusHistory::record(const FocusSession& session) {
+  std::expected<void, AppError> saved;
+  {
+    auto locked = lock_.lock();
+    if (!locked) return std::unexpected(unusable_lock());
+    std::vector<FocusSession>& sessions = (*locked)->sessions;
+    add_locked(sessions, session);
+    apply_limits_locked(sessions);
+    saved = save_locked(**locked);
+  }
+  // Kept in memory even when the file could not be written, so passed on.
+  if (recorded_listener_) recorded_listener_(session);
+  return saved;
+}
+
+std::expected<bool, AppError> FocusHistory::take_in(const std::vector<FocusSession>& sessions) {
+  auto locked = lock_.lock();
+  if (!locked) return std::unexpected(unusable_lock());
+  std::vector<FocusSession> next = (*locked)->sessions;
+  // Matched through an index: both lists may hold thousands of sessions.
+  std::map<std::pair<uint64_t, std::optional<std::string>>, size_t> by_key;
+  for (size_t k = 0; k < next.size(); ++k)
+    by_key.emplace(std::pair(next[k].start_time, next[k].task_id), k);
+  bool changed = false;
+  for (const FocusSession& session : sessions) {
+    auto [found, added] =
+        by_key.emplace(std::pair(session.start_time, session.task_id), next.size());
+    if (added) {
+      next.push_back(session);
+      changed = true;
+    } else if (!(next[found->second] == session)) {
+      next[found->second] = session;
+      changed = true;
+    }
+  }
+  if (!changed) return false;
+  std::ranges::stable_sort(next, {}, &FocusSession::start_time);
+  apply_limits_locked(next);
+  if (next == (*locked)->sessions) return false;
+  (*locked)->sessions = std::move(next);
+  if (auto saved = save_locked(**locked); !saved) return std::unexpected(saved.error());
+  return true;
 }
 
 std::expected<std::vector<FocusSession>, AppError> FocusHistory::between(uint64_t from,

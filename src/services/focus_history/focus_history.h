@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -56,6 +57,19 @@ class FocusHistory {
   // memory for the next write.
   std::expected<void, AppError> record(const FocusSession& session);
 
+  // Sessions that other computers recorded (brought by the sync folder):
+  // each is added, or replaces the one recorded with the same start time and
+  // task, and the limits applied, as record() does; the file is written when
+  // that changed anything. Answers whether it did. Tells no listener.
+  std::expected<bool, AppError> take_in(const std::vector<FocusSession>& sessions);
+
+  // Called with each session record() adds, after the history lock is let
+  // go (so the listener may take locks of its own). Set once at start-up,
+  // before any session is recorded.
+  void set_recorded_listener(std::function<void(const FocusSession&)> listener) {
+    recorded_listener_ = std::move(listener);
+  }
+
   // The sessions that started at or after `from` and before `to`, oldest
   // first.
   std::expected<std::vector<FocusSession>, AppError> between(uint64_t from, uint64_t to);
@@ -78,11 +92,16 @@ class FocusHistory {
 
  private:
   std::expected<void, AppError> save_locked(Locked& locked);
+  // Adds or replaces `session` in `sessions`; whether anything changed.
+  static bool add_locked(std::vector<FocusSession>& sessions, const FocusSession& session);
+  // Drops what the limits no longer keep; whether anything went.
+  bool apply_limits_locked(std::vector<FocusSession>& sessions);
 
   // Constant after construction.
   const std::filesystem::path file_;
   Clock& clock_;
   FileSystem& files_;
+  std::function<void(const FocusSession&)> recorded_listener_;
   // Guarded by the history lock.
   Poisonable<Locked> lock_;
 };

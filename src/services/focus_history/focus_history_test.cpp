@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "common/files.h"
 #include "support/test_support.h"
 
 namespace vyn::testing {
@@ -160,6 +161,33 @@ TEST_F(FocusHistoryTest, KeepsStartOrderAndOneRecordPerSession) {
   ASSERT_TRUE(history->record(again));  // the same session, recorded again
   EXPECT_EQ(all(*history),
             (std::vector{again, session_at(kStart, 60, "task-2"), session_at(kStart + 5'000'000)}));
+}
+
+// Sessions other computers recorded join the history as record() would add
+// them, without telling the listener (they came from elsewhere), and the
+// file is written only when that changed something.
+TEST_F(FocusHistoryTest, TakesInSessionsFromElsewhere) {
+  auto history = open();
+  std::vector<FocusSession> told;
+  history->set_recorded_listener([&](const FocusSession& session) { told.push_back(session); });
+  ASSERT_TRUE(history->record(session_at(kStart + 1'000'000)));
+  EXPECT_EQ(told, std::vector{session_at(kStart + 1'000'000)});
+
+  FocusSession longer = session_at(kStart + 1'000'000);
+  longer.focused_secs = 90;
+  const FocusSession too_old = session_at(kStart - (FocusHistory::kKeptDays + 1) * kDay);
+  auto taken = history->take_in({session_at(kStart, 60, "task-2"), longer, too_old});
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(*taken);
+  EXPECT_EQ(all(*history), (std::vector{session_at(kStart, 60, "task-2"), longer}));
+  EXPECT_EQ(all(*open()), all(*history));
+  EXPECT_EQ(told.size(), 1u);
+
+  const auto stamp = file_stamp(file);
+  taken = history->take_in({longer, too_old});
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(*taken);
+  EXPECT_EQ(file_stamp(file), stamp) << "nothing new: not written";
 }
 
 TEST_F(FocusHistoryTest, AnswersSessionsThatStartedInTheRange) {

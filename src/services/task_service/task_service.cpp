@@ -158,7 +158,16 @@ std::expected<Task, AppError> TaskService::mark_in_progress(std::string_view id)
 }
 
 std::expected<void, AppError> TaskService::persist() {
-  return store_->update_tasks(current_text(), clock_.now_ms());
+  auto saved = store_->update_tasks(current_text(), clock_.now_ms());
+  if (saved && saved_listener_) saved_listener_(tasks_);
+  return saved;
+}
+
+std::expected<bool, AppError> TaskService::take_merged(SharedTasks tasks) {
+  if (tasks == tasks_) return false;
+  tasks_ = std::move(tasks);
+  if (auto saved = persist(); !saved) return std::unexpected(saved.error());
+  return true;
 }
 
 void TaskService::announce(std::string_view event, const Task& task) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,23 @@ class TaskService {
   // A focus session started on the task. Sends nothing: the caller announces.
   std::expected<Task, AppError> mark_in_progress(std::string_view id);
 
-  // Writes the whole list to the store with "lastSaved" set to now.
+  // Writes the whole list to the store with "lastSaved" set to now, then
+  // tells the saved listener.
   std::expected<void, AppError> persist();
+
+  // Called with the list after every successful save, with the task service
+  // lock held (the day plan's sync log records what changed). Set once at
+  // start-up, before any command runs.
+  void set_saved_listener(std::function<void(const SharedTasks&)> listener) {
+    saved_listener_ = std::move(listener);
+  }
+  // The list as shared values (a task that did not change keeps its value).
+  const SharedTasks& shared_tasks() const { return tasks_; }
+  // Replaces the whole list with the one the day plan's merge made (tasks
+  // that did not change keep their values) and saves it. Answers false,
+  // doing nothing, when it is the list already held; else true, or the
+  // save's error with the list kept in memory. Sends nothing.
+  std::expected<bool, AppError> take_merged(SharedTasks tasks);
 
   // `event` with the task, then "tasks:changed" with the whole list.
   void announce(std::string_view event, const Task& task);
@@ -108,6 +124,7 @@ class TaskService {
   std::shared_ptr<JsonStore> store_;
   EventSink& events_;
   Clock& clock_;
+  std::function<void(const SharedTasks&)> saved_listener_;
 };
 
 }  // namespace vyn

@@ -6,6 +6,7 @@
 import type { ClipboardItem } from "../models/clipboard";
 import type { Note, NoteMetadata, NoteSearchResult } from "../models/notes";
 import type { Settings } from "../models/settings";
+import type { SyncStatus } from "../models/sync";
 import type { Task, TaskStatus, TimerState } from "../models/types";
 import type { FocusSession } from "../views/focus/focusStats";
 import type { ShortcutSetup } from "../views/main/shortcutSetup";
@@ -106,6 +107,11 @@ export const commands = {
   // Settings: start at login (answers whether it is on now).
   get_start_at_login: command<None, boolean>(),
   set_start_at_login: command<{ enabled: boolean }, boolean>(),
+  // The day plan's sync folder; each answers the status as it is then.
+  get_sync_status: command<None, SyncStatus>(),
+  // `folder`: a full path, or null for the default one.
+  set_sync_folder: command<{ folder: Optional<string> }, SyncStatus>(),
+  set_device_name: command<{ name: string }, SyncStatus>(),
   // Settings: binding the two keys where the desktop lets no program take
   // them (each answers the set-up after it).
   get_shortcut_setup: command<None, ShortcutSetup>(),

@@ -43,7 +43,7 @@ afterEach(() => {
 });
 
 describe("FocusHistory", () => {
-  it("asks for the last 60 days, again after every timer state change, and stops when released", async () => {
+  it("asks for the last 60 days, again after every timer state change and arrival, and stops when released", async () => {
     const today = signal("2025-06-10");
     core.answers.set("get_focus_history", { ok: [session("2025-06-09")] });
     const history = new FocusHistory();
@@ -58,6 +58,13 @@ describe("FocusHistory", () => {
     expect(core.named("get_focus_history")).toHaveLength(2);
     expect(history.sessions.value).toEqual([session("2025-06-09")]);
 
+    // Sessions another computer recorded arrive through the sync folder.
+    core.answers.set("get_focus_history", { ok: [session("2025-06-09"), session("2025-06-10")] });
+    core.fanOut.deliver("focus_history:changed", {});
+    await flush();
+    expect(core.named("get_focus_history")).toHaveLength(3);
+    expect(history.sessions.value).toEqual([session("2025-06-09"), session("2025-06-10")]);
+
     // A new day moves the window with it.
     core.answers.set("get_focus_history", { ok: [] });
     today.value = "2025-06-11";
@@ -67,8 +74,9 @@ describe("FocusHistory", () => {
 
     release();
     core.fanOut.deliver("timer:state_changed", {});
+    core.fanOut.deliver("focus_history:changed", {});
     today.value = "2025-06-12";
-    expect(core.named("get_focus_history")).toHaveLength(3);
+    expect(core.named("get_focus_history")).toHaveLength(4);
   });
 
   it("drops an answer that comes after it was released", async () => {

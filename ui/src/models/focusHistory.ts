@@ -1,8 +1,10 @@
 // The Focus workspace's copy of the recorded focus sessions. They come from
 // "get_focus_history" and are asked for again whenever the timer changes
-// state (every session ends with a "timer:state_changed"), when the day
-// changes and when the event stream connects. At first only the last days are asked for; the whole history only
-// when the current streak reaches back as far as those days go.
+// state (every session ends with a "timer:state_changed"), when sessions
+// arrive from another computer ("focus_history:changed"), when the day
+// changes and when the event stream connects. At first only the last days are
+// asked for; the whole history only when the current streak reaches back as
+// far as those days go.
 import { effect, signal, type ReadonlySignal } from "@preact/signals";
 import { invoke, listenOrLog, onConnected } from "../bridge";
 import { currentStreak, dayStartMs, type FocusSession } from "../views/focus/focusStats";
@@ -37,11 +39,14 @@ export class FocusHistory {
         );
       void load();
       const release = listenOrLog("timer:state_changed", () => void load());
+      // Sessions another computer recorded, brought by the sync folder.
+      const releaseArrived = listenOrLog("focus_history:changed", () => void load());
       // A session may have ended while the event stream was not connected.
       const releaseConnected = onConnected(() => void load());
       return () => {
         alive = false;
         release();
+        releaseArrived();
         releaseConnected();
       };
     });

@@ -15,6 +15,7 @@ import { ClipboardStorageRow } from "./ClipboardStorageRow";
 import { DayPlanSettings } from "./DayPlanSettings";
 import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
+import { SyncSection } from "./SyncSection";
 
 const themeChoices: Array<{ value: ThemePreference; label: string }> = [
   { value: "system", label: "System" },
@@ -147,6 +148,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
               />
             </Row>
           </section>
+          <SyncSection />
           <DesktopShortcutsSection />
           <section>
             <h3>Keyboard Shortcuts</h3>
