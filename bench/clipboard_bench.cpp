@@ -18,8 +18,10 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
+#include "platform/application_id.h"
 #include "platform/headless/headless_platform.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "text/unicode_text.h"
@@ -70,13 +72,13 @@ class Fixture {
   explicit Fixture(size_t items, size_t item_bytes = kItemBytes) {
     char pattern[] = "/tmp/vyn-bench-XXXXXX";
     home_ = mkdtemp(pattern);
-    const std::filesystem::path folder = home_ / "com.vyn.productivity";
+    const std::filesystem::path folder = home_ / kApplicationId;
     std::filesystem::create_directories(folder);
     Json history = Json::array();
     for (size_t index = 0; index < items; ++index) {
       std::string content = filler_text(static_cast<uint32_t>(index), item_bytes);
       if (index % 100 == 7) content.replace(item_bytes / 2, 6, "needle");
-      history.push_back({{"id", text::new_uuid()},
+      history.push_back({{"id", new_uuid()},
                          {"content", content},
                          {"category", categorize_text(content)},
                          {"createdAt", 1'765'000'000'000 - static_cast<int64_t>(index)},
@@ -99,9 +101,7 @@ class Fixture {
   HeadlessPlatform& os() { return *os_; }
   Application& app() { return *app_; }
   const std::string& newest() const { return newest_; }
-  std::filesystem::path history_file() const {
-    return home_ / "com.vyn.productivity" / "clipboard.json";
-  }
+  std::filesystem::path history_file() const { return home_ / kApplicationId / "clipboard.json"; }
 
  private:
   std::filesystem::path home_;
@@ -200,7 +200,8 @@ void BM_CaptureAgainstFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(replace_file(FileSystem::real(), copy, bytes));
     const auto floor_done = Clock::now();
     capture_ms.push_back(std::chrono::duration<double, std::milli>(captured - started).count());
-    floor_ms.push_back(std::chrono::duration<double, std::milli>(floor_done - floor_started).count());
+    floor_ms.push_back(
+        std::chrono::duration<double, std::milli>(floor_done - floor_started).count());
   }
   const auto median = [](std::vector<double> values) {
     std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));

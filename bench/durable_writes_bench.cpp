@@ -28,6 +28,7 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "platform/headless/headless_platform.h"
@@ -92,7 +93,7 @@ void write_history(const std::filesystem::path& folder, size_t item_bytes) {
   Json history = Json::array();
   for (size_t index = 0; index < 500; ++index) {
     const std::string content = filler_text(static_cast<uint32_t>(index), item_bytes);
-    history.push_back({{"id", text::new_uuid()},
+    history.push_back({{"id", new_uuid()},
                        {"content", content},
                        {"category", categorize_text(content)},
                        {"createdAt", 1'765'000'000'000 - static_cast<int64_t>(index)},

@@ -19,10 +19,10 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "platform/headless/headless_platform.h"
 #include "services/sync_service/day_change.h"
 #include "services/sync_service/sync_tick.h"
-#include "text/unicode_text.h"
 
 namespace vyn {
 namespace {
@@ -44,7 +44,7 @@ class BenchApp {
     StorageData data;
     for (int i = 0; i < tasks; ++i) {
       Task task;
-      task.id = text::new_uuid();
+      task.id = new_uuid();
       task.title = "Task number " + std::to_string(i);
       task.scheduled_time = "09:30";
       task.scheduled_date = "2026-12-14";
@@ -173,7 +173,7 @@ std::string remote_log() {
     change.stamp = ChangeStamp{{start + static_cast<uint64_t>(k), 0}, kRemoteDevice};
     if (k < 1000) {
       change.kind = DayChange::Kind::Create;
-      ids.push_back(text::new_uuid());
+      ids.push_back(new_uuid());
       change.values = Task{ids.back(),   "Remote task " + std::to_string(k),
                            "10:00",      "2026-12-15",
                            1500,         start + k,

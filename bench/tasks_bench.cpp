@@ -15,9 +15,9 @@
 
 #include "app/startup.h"
 #include "common/files.h"
+#include "common/uuid.h"
 #include "platform/headless/headless_platform.h"
 #include "services/timer_service/tick_loop.h"
-#include "text/unicode_text.h"
 
 namespace vyn {
 namespace {
@@ -39,7 +39,7 @@ class BenchApp {
     StorageData data;
     for (int i = 0; i < tasks; ++i) {
       Task task;
-      task.id = text::new_uuid();
+      task.id = new_uuid();
       task.title = "Task number " + std::to_string(i);
       task.scheduled_time = "09:30";
       task.scheduled_date = "2026-12-14";

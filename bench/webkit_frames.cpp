@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "common/json.h"
+#include "platform/application_id.h"
 #include "support/desktop_test_support.h"
 #include "support/test_images.h"
 
@@ -69,7 +70,7 @@ class WebKitFrames : public DesktopFixture {
     assets = {};
     setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
-    write_history(home.path() / "data" / "com.vyn.productivity");
+    write_history(home.path() / "data" / kApplicationId);
     start_session();
   }
 

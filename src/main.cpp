@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "cli/cli_verbs.h"
+#include "common/os_files.h"
 #include "host/browser_host.h"
 #include "platform/clock.h"
 #include "platform/linux/unix_command_socket.h"
@@ -29,7 +30,8 @@ int run_command_line(std::span<const std::string_view> args) {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   vyn::UnixCommandClient client({.socket = *socket, .start_copy = [&]() -> vyn::Outcome<pid_t> {
                                    if (error)
-                                     return vyn::failure("where is vyn? " + error.message());
+                                     return vyn::failure("where is vyn? " +
+                                                         vyn::os::error_text(error));
                                    return vyn::start_hidden_copy(program);
                                  }});
   vyn::SystemClock clock;

@@ -17,7 +17,7 @@
 #include "platform/win32/desktop_app.h"
 #include "platform/win32/named_pipe_command_channel.h"
 #include "platform/win32/warning_log.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_app_shell.h"
 
 namespace {
@@ -82,7 +82,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t** wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int index = 1; index < count; ++index) {
-    arguments.push_back(vyn::win32::webview2::narrow(wide_arguments[index]));
+    arguments.push_back(vyn::win32::narrow(wide_arguments[index]));
   }
   ::LocalFree(wide_arguments);
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());

@@ -1,7 +1,8 @@
 #include "app/arguments.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "common/json_fields.h"
 
 namespace vyn {
 namespace {
@@ -52,17 +53,9 @@ bool fits(const ArgSpec& argument, const Json& value) {
     case ArgType::Boolean:
       return value.is_boolean();
     case ArgType::Int32:
-      if (value.is_number_unsigned()) {
-        return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
-      }
-      if (value.is_number_integer()) {
-        const auto number = value.get<int64_t>();
-        return number >= std::numeric_limits<int32_t>::min() &&
-               number <= std::numeric_limits<int32_t>::max();
-      }
-      return false;
+      return as_int32(value).has_value();
     case ArgType::UInt64:
-      return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
+      return as_non_negative_integer(value).has_value();
     case ArgType::Record:
       return value.is_object();
   }
@@ -94,7 +87,7 @@ std::expected<Json, std::string> read_object(std::string_view command, const std
       if (!record) return record;
       read[key] = std::move(*record);
     } else if (argument.type == ArgType::UInt64) {
-      read[key] = found->get<uint64_t>();
+      read[key] = *as_non_negative_integer(*found);
     } else {
       read[key] = *found;
     }

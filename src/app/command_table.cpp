@@ -10,7 +10,7 @@
 #include "services/sync_service/sync_commands.h"
 #include "services/task_service/task_commands.h"
 #include "services/timer_service/timer_commands.h"
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 namespace vyn {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/day_plan_tick.h"
 #include "common/files.h"
+#include "common/os_files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
 #include "services/clipboard_service/image_text_recognition.h"
 #include "services/note_service/note_upkeep.h"
@@ -75,7 +76,7 @@ std::expected<std::filesystem::path, std::string> resolve_data_folder(AppShell& 
   std::error_code error;
   const std::filesystem::path working = std::filesystem::current_path(error);
   if (error)
-    return std::unexpected("Failed to determine the working directory: " + error.message());
+    return std::unexpected("Failed to determine the working directory: " + os::error_text(error));
   return working / ".vyn_data";
 }
 

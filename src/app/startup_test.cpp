@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "common/os_files.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn {
 namespace {
@@ -98,14 +100,10 @@ namespace {
 
 // Whether the headless platform recorded `name` within a few seconds.
 bool event_arrives(testing::HeadlessApp& app, std::string_view name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& event : app.os->events()) {
-      if (event.name == name) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return testing::wait_until([&] {
+    return std::ranges::any_of(app.os->events(),
+                               [&](const auto& event) { return event.name == name; });
+  });
 }
 
 TEST(StartupTest, TheTimerLoopRestsWithoutASessionAndCountsDownOnceOneStartsOrResumes) {
@@ -126,22 +124,23 @@ TEST(StartupTest, ADataFolderAndNotesNamedOutsideAsciiRoundTrip) {
   // A data folder under a name that no ANSI code page spells, and a note
   // whose title is not ASCII either: everything is found again after a restart.
   testing::HeadlessApp app(false);
-  const std::filesystem::path folder =
-      app.data_home.path() / os::path_from_utf8("Donn\u00e9es \u65e5\u672c \U0001F4DD") /
-      "com.vyn.productivity";
+  const std::filesystem::path folder = app.data_home.path() /
+                                       os::path_from_utf8("Donn\u00e9es \u65e5\u672c \U0001F4DD") /
+                                       "com.vyn.productivity";
   app.os->set_application_data_folder(folder);
   ASSERT_TRUE(app.start()) << app.errors.str();
   const Json task = app.ok("create_task", {{"input", {{"title", "caf\u00e9 \u65e5\u672c"}}}});
-  const Json note = app.ok(
-      "create_note", {{"input", {{"title", "caf\u00e9 \u65e5\u672c"}, {"content", "\u00e9t\u00e9\n"}}}});
+  const Json note =
+      app.ok("create_note",
+             {{"input", {{"title", "caf\u00e9 \u65e5\u672c"}, {"content", "\u00e9t\u00e9\n"}}}});
   app.restart();
   EXPECT_EQ(app.ok("get_task", {{"id", task["id"]}})["title"], "caf\u00e9 \u65e5\u672c");
   const Json read = app.ok("read_note", {{"id", note["id"]}});
   EXPECT_EQ(read["title"], "caf\u00e9 \u65e5\u672c");
   EXPECT_EQ(read["content"], "\u00e9t\u00e9\n");
   EXPECT_TRUE(std::filesystem::exists(folder / "vyn_store.json"));
-  EXPECT_TRUE(std::filesystem::exists(
-      folder / "notes" / os::path_from_utf8(read["fileName"].get<std::string>())));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes" /
+                                      os::path_from_utf8(read["fileName"].get<std::string>())));
   // Stored files keep their line ends as written, byte for byte.
   EXPECT_EQ(testing::read_file(folder / "vyn_store.json").find('\r'), std::string::npos);
 }
@@ -192,10 +191,7 @@ TEST(StartupTest, WhereNewClipboardOwnersAreReportedTheWatcherReadsOnlyWhenTold)
   EXPECT_TRUE(clipboard.has_handler());
 
   // The first read at start, then none while nothing is copied.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (clipboard.reads == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  testing::wait_until([&] { return clipboard.reads > 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(clipboard.reads.load(), 1);
 
@@ -206,13 +202,16 @@ TEST(StartupTest, WhereNewClipboardOwnersAreReportedTheWatcherReadsOnlyWhenTold)
   // Deleting the newest item while the clipboard still holds its text: the
   // watcher looks again at once and captures it again, as a watcher reading
   // every half second would.
-  const Json captured = (*started)->dispatcher().dispatch("get_clipboard_history",
-      {{"query", nullptr}, {"category", nullptr}}).value.tree();
+  const Json captured =
+      (*started)
+          ->dispatcher()
+          .dispatch("get_clipboard_history", {{"query", nullptr}, {"category", nullptr}})
+          .value.tree();
   ASSERT_EQ(captured.size(), 1u);
   app.os->clear_events();
-  ASSERT_EQ((*started)->dispatcher().dispatch("delete_clipboard_item",
-                                              {{"id", captured[0]["id"]}}).kind,
-            DispatchOutcome::Kind::Ok);
+  ASSERT_EQ(
+      (*started)->dispatcher().dispatch("delete_clipboard_item", {{"id", captured[0]["id"]}}).kind,
+      DispatchOutcome::Kind::Ok);
   EXPECT_TRUE(event_arrives(app, "clipboard:captured"));
   EXPECT_EQ(clipboard.reads.load(), 3);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_values.h"
+#include "common/json_fields.h"
 #include "error/app_error.h"
 #include "services/reminder_service/reminder_service.h"
 #include "text/unicode_text.h"
@@ -114,9 +115,8 @@ class Run {
 // --- What people read ------------------------------------------------------------
 
 std::string text_field(const Json& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
+  const std::string* text = string_member(object, key);
+  return text != nullptr ? *text : std::string();
 }
 
 std::string padded(std::string text, size_t width) {
@@ -133,9 +133,7 @@ std::string task_line(const Json& task) {
   const std::string time = text_field(task, "scheduledTime");
   if (!time.empty()) when += (when.empty() ? "" : " ") + time;
   if (when.empty()) when = "-";
-  const uint64_t duration = task.contains("duration") && task["duration"].is_number_unsigned()
-                                ? task["duration"].get<uint64_t>()
-                                : 0;
+  const uint64_t duration = non_negative_integer_member(task, "duration").value_or(0);
   return text_field(task, "id").substr(0, 8) + "  " + padded(status, 11) + "  " + padded(when, 16) +
          "  " + padded(duration_text(duration), 8) + "  " + text_field(task, "title");
 }

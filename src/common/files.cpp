@@ -5,8 +5,6 @@
 
 namespace vyn {
 
-std::string os_error_text(int error_number) { return os::error_text(error_number); }
-
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
   auto text = os::read_file(path);
   if (!text) return std::unexpected(std::move(text.error().text));

@@ -19,9 +19,6 @@
 
 namespace vyn {
 
-// "<the system's wording> (os error N)".
-std::string os_error_text(int error_number);
-
 // The whole file. Fails with the system's text.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 

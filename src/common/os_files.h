@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vyn::os {
 
@@ -39,8 +40,12 @@ struct Error {
   std::string text;  // "<wording> (os error N)", or our own wording for our own checks
 };
 
-// "<the system's wording for `code`> (os error <code>)".
+// "<the system's wording for `code`> (os error <code>)": `code` is errno on
+// POSIX, GetLastError() on Windows. Every text of an OS error is made here.
 std::string error_text(int code);
+// The same for an error std::filesystem or another part of the standard
+// library reported.
+std::string error_text(const std::error_code& error);
 
 // A path from UTF-8 text, and the UTF-8 text of a path.
 std::filesystem::path path_from_utf8(std::string_view text);

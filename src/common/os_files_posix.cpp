@@ -66,6 +66,9 @@ std::string error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
+// Both the generic and the system category hold errno values here.
+std::string error_text(const std::error_code& error) { return error_text(error.value()); }
+
 std::expected<std::string, Error> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_error(errno));

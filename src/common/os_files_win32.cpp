@@ -118,6 +118,12 @@ std::string error_text(int code) {
   return wording + " (os error " + std::to_string(code) + ")";
 }
 
+std::string error_text(const std::error_code& error) {
+  if (error.category() == std::system_category()) return error_text(error.value());
+  // An errno value (the generic category), which FormatMessage does not know.
+  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
 std::expected<std::string, Error> read_file(const std::filesystem::path& path) {
   Handle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));

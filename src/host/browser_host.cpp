@@ -65,7 +65,7 @@ constexpr std::chrono::milliseconds kExitGrace{200};
 void simulate_desktop(HeadlessPlatform& os) {
   const char* named = std::getenv("VYN_SIMULATED_DESKTOP");
   if (named == nullptr || *named == '\0') return;
-  os.simulate_desktop_shortcuts(fallback_setup(linux_desktop(named), true, false));
+  os.simulate_desktop_shortcuts(fallback_setup(linux_desktop(named), GnomeShortcuts::kNotAdded));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/linux/glib_error.h"
+
 namespace vyn::host {
 namespace {
 
@@ -71,10 +73,8 @@ std::expected<std::unique_ptr<ConnectionListener>, std::string> ConnectionListen
     SoupServer* server, uint16_t port, Limits limits) {
   std::unique_ptr<ConnectionListener> listener(new ConnectionListener(server, limits));
   const auto failure = [port](GError* error) {
-    std::string text = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                       (error != nullptr ? error->message : "unknown error");
-    g_clear_error(&error);
-    return std::unexpected(std::move(text));
+    return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                           take_error_text(error));
   };
   GError* error = nullptr;
   listener->socket_ =

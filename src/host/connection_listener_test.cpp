@@ -22,6 +22,7 @@
 
 #include "support/serving_child.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn::host {
 namespace {
@@ -53,21 +54,23 @@ class Crowd {
       if (!text.empty()) unsent.push_back(index);
     }
     // Requests are a few hundred bytes: one send each once connected.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!unsent.empty() && std::chrono::steady_clock::now() < deadline) {
-      std::vector<pollfd> pollers;
-      for (size_t index : unsent) pollers.push_back({sockets_[index], POLLOUT, 0});
-      if (::poll(pollers.data(), pollers.size(), 100) <= 0) continue;
-      std::vector<size_t> still;
-      for (size_t at = 0; at < pollers.size(); ++at) {
-        if ((pollers[at].revents & (POLLOUT | POLLERR | POLLHUP)) == 0 ||
-            ::send(pollers[at].fd, text.data(), text.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(text.size())) {
-          if ((pollers[at].revents & (POLLERR | POLLHUP)) == 0) still.push_back(unsent[at]);
-        }
-      }
-      unsent = std::move(still);
-    }
+    vyn::testing::wait_until([&] { return unsent.empty(); }, patience,
+                             [&] {
+                               std::vector<pollfd> pollers;
+                               for (size_t index : unsent)
+                                 pollers.push_back({sockets_[index], POLLOUT, 0});
+                               if (::poll(pollers.data(), pollers.size(), 100) <= 0) return;
+                               std::vector<size_t> still;
+                               for (size_t at = 0; at < pollers.size(); ++at) {
+                                 if ((pollers[at].revents & (POLLOUT | POLLERR | POLLHUP)) == 0 ||
+                                     ::send(pollers[at].fd, text.data(), text.size(),
+                                            MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+                                   if ((pollers[at].revents & (POLLERR | POLLHUP)) == 0)
+                                     still.push_back(unsent[at]);
+                                 }
+                               }
+                               unsent = std::move(still);
+                             });
   }
   ~Crowd() {
     for (int fd : sockets_) ::close(fd);
@@ -83,27 +86,28 @@ class Crowd {
     std::vector<std::string> received(sockets_.size());
     std::vector<size_t> open(sockets_.size());
     for (size_t index = 0; index < open.size(); ++index) open[index] = index;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!open.empty() && std::chrono::steady_clock::now() < deadline) {
-      std::vector<pollfd> pollers;
-      for (size_t index : open) pollers.push_back({sockets_[index], POLLIN, 0});
-      if (::poll(pollers.data(), pollers.size(), 100) <= 0) continue;
-      std::vector<size_t> still;
-      for (size_t at = 0; at < pollers.size(); ++at) {
-        const size_t index = open[at];
-        if (pollers[at].revents == 0) {
-          still.push_back(index);
-          continue;
-        }
-        char buffer[4096];
-        const ssize_t got = ::read(sockets_[index], buffer, sizeof buffer);
-        if (got > 0) {
-          received[index].append(buffer, static_cast<size_t>(got));
-          still.push_back(index);
-        }
-      }
-      open = std::move(still);
-    }
+    vyn::testing::wait_until([&] { return open.empty(); }, patience,
+                             [&] {
+                               std::vector<pollfd> pollers;
+                               for (size_t index : open)
+                                 pollers.push_back({sockets_[index], POLLIN, 0});
+                               if (::poll(pollers.data(), pollers.size(), 100) <= 0) return;
+                               std::vector<size_t> still;
+                               for (size_t at = 0; at < pollers.size(); ++at) {
+                                 const size_t index = open[at];
+                                 if (pollers[at].revents == 0) {
+                                   still.push_back(index);
+                                   continue;
+                                 }
+                                 char buffer[4096];
+                                 const ssize_t got = ::read(sockets_[index], buffer, sizeof buffer);
+                                 if (got > 0) {
+                                   received[index].append(buffer, static_cast<size_t>(got));
+                                   still.push_back(index);
+                                 }
+                               }
+                               open = std::move(still);
+                             });
     return received;
   }
 

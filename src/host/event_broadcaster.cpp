@@ -80,7 +80,7 @@ void EventBroadcaster::write_to_clients(const std::string& text) {
     soup_server_message_unpause(client.message);
   }
   for (SoupServerMessage* message : behind) drop_client(message);
-  if (!behind.empty()) release_waiters(false);
+  if (!behind.empty()) release_waiters(Waiters::Satisfied);
 }
 
 void EventBroadcaster::on_drop(std::function<void(SoupServerMessage*)> drop) {
@@ -136,10 +136,10 @@ void EventBroadcaster::after_delivery(std::function<void()> then) {
   waiters_.push_back(std::move(waiter));
 }
 
-void EventBroadcaster::release_waiters(bool all) {
+void EventBroadcaster::release_waiters(Waiters which) {
   std::vector<std::function<void()>> ready;
   for (auto waiter = waiters_.begin(); waiter != waiters_.end();) {
-    if (all || delivered(*waiter)) {
+    if (which == Waiters::Every || delivered(*waiter)) {
       if (waiter->timeout_source != 0) g_source_remove(waiter->timeout_source);
       ready.push_back(std::move(waiter->then));
       waiter = waiters_.erase(waiter);
@@ -172,7 +172,7 @@ gboolean EventBroadcaster::on_waiter_timeout(gpointer data) {
     waiters.erase(found);
     for (SoupServerMessage* message : behind) broadcaster->drop_client(message);
     then();
-    broadcaster->release_waiters(false);
+    broadcaster->release_waiters(Waiters::Satisfied);
   }
   return G_SOURCE_REMOVE;
 }
@@ -207,7 +207,7 @@ void EventBroadcaster::on_chunk_written(SoupServerMessage* message, gpointer sel
       client->unwritten.pop_front();
     }
     if (client->written >= client->handed) client->waited_out = false;
-    broadcaster->release_waiters(false);
+    broadcaster->release_waiters(Waiters::Satisfied);
   }
 }
 
@@ -218,7 +218,7 @@ void EventBroadcaster::on_client_finished(SoupServerMessage* message, gpointer s
   broadcaster->clients_.erase(found);
   g_signal_handlers_disconnect_by_data(message, self);
   g_object_unref(message);
-  broadcaster->release_waiters(false);
+  broadcaster->release_waiters(Waiters::Satisfied);
 }
 
 void EventBroadcaster::send_keep_alive() { write_to_clients(": keep-alive\n\n"); }
@@ -237,7 +237,7 @@ void EventBroadcaster::close() {
     soup_server_message_unpause(client.message);
     g_object_unref(client.message);
   }
-  release_waiters(true);
+  release_waiters(Waiters::Every);
 }
 
 }  // namespace vyn::host

@@ -109,8 +109,9 @@ class EventBroadcaster {
   static bool stalled(const Client& client, gint64 now);
   Client* find_client(SoupServerMessage* message);
   bool delivered(const Waiter& waiter);
-  // Runs the waiters that are satisfied (every one when `all`).
-  void release_waiters(bool all);
+  // Which waiters release_waiters runs.
+  enum class Waiters { Satisfied, Every };
+  void release_waiters(Waiters which);
 
   const std::chrono::milliseconds patience_;
   std::mutex mutex_;
@@ -119,8 +120,8 @@ class EventBroadcaster {
     CompactJson payload;
   };
   std::vector<Pending> pending_;  // guarded by mutex_
-  guint flush_source_ = 0;            // guarded by mutex_
-  bool closed_ = false;               // guarded by mutex_
+  guint flush_source_ = 0;        // guarded by mutex_
+  bool closed_ = false;           // guarded by mutex_
   // Main-loop thread only:
   std::vector<Client> clients_;
   std::list<Waiter> waiters_;

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/routes.h"
+#include "host/access_rules.h"
 #include "support/serving_child.h"
 #include "support/test_support.h"
 

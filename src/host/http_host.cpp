@@ -4,12 +4,15 @@
 
 #include "common/strict_json.h"
 #include "embedded/assets.h"
+#include "host/access_rules.h"
 
 namespace vyn::host {
 namespace {
 
 constexpr int kCommandWorkers = 4;
 constexpr guint kKeepAliveSeconds = 15;
+// The mark of a request the access rules admitted on its head.
+constexpr const char* kAdmitted = "vyn-admitted";
 
 void respond_text(SoupServerMessage* message, guint status, std::string_view text) {
   soup_server_message_set_status(message, status, nullptr);
@@ -137,9 +140,9 @@ gboolean HttpHost::on_keep_alive(gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
-void HttpHost::on_request(SoupServer*, SoupServerMessage* message, const char* path,
-                          GHashTable* query, gpointer self) {
-  static_cast<HttpHost*>(self)->handle(message, path, query);
+void HttpHost::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                          gpointer self) {
+  static_cast<HttpHost*>(self)->handle(message, path);
 }
 
 void HttpHost::on_request_started(SoupServer*, SoupServerMessage* message, gpointer self) {
@@ -189,6 +192,7 @@ void HttpHost::on_got_headers(SoupServerMessage* message, gpointer self) {
   if (auto refusal = refusal_for(head, host->own_origin_, host->token_, host->port_)) {
     return host->refuse(message, static_cast<guint>(refusal->status), refusal->text);
   }
+  g_object_set_data(G_OBJECT(message), kAdmitted, GINT_TO_POINTER(1));
   // Everything but an embedded file needs the token, so this one showed it.
   if (route_for(head.path).kind != RouteKind::Asset) host->listener_->token_shown(message);
 }
@@ -220,26 +224,15 @@ void HttpHost::refuse(SoupServerMessage* message, guint status, std::string_view
   }
 }
 
-void HttpHost::handle(SoupServerMessage* message, const char* path, GHashTable* query) {
-  const Route route = route_for(path);
-  RequestFacts facts;
-  facts.origin = header(message, "Origin");
-  facts.header_token = header(message, "X-Vyn-Token");
-  if (query != nullptr) {
-    if (const auto* token = static_cast<const char*>(g_hash_table_lookup(query, "token"))) {
-      facts.query_token = token;
-    }
-  }
-  // Judged on the head already; checked again here so no path skips it.
-  if (!access_allowed(route.kind, facts, own_origin_, token_)) {
+void HttpHost::handle(SoupServerMessage* message, const char* path) {
+  // Every request was judged whole on its head (on_got_headers); whatever
+  // way a request reached this point, one the rules did not admit there is
+  // never served.
+  if (g_object_get_data(G_OBJECT(message), kAdmitted) == nullptr) {
     respond_text(message, SOUP_STATUS_FORBIDDEN, "Forbidden\n");
     return;
   }
-  const std::string_view method = soup_server_message_get_method(message);
-  if (!method_allowed(route.kind, method)) {
-    respond_text(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Method not allowed\n");
-    return;
-  }
+  const Route route = route_for(path);
 
   const auto body_json = [&] { return parse_strict_json(request_body(message)); };
   switch (route.kind) {

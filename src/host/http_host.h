@@ -69,7 +69,7 @@ class HttpHost {
   void finish_command(std::unique_ptr<CommandJob> job);
   static gboolean on_keep_alive(gpointer self);
 
-  void handle(SoupServerMessage* message, const char* path, GHashTable* query);
+  void handle(SoupServerMessage* message, const char* path);
   void serve_asset(SoupServerMessage* message, const char* path);
   // Reads the picture off the main loop, the request paused meanwhile.
   void serve_media(SoupServerMessage* message, const char* path);

@@ -14,6 +14,7 @@
 
 #include "support/serving_child.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn::host {
 namespace {
@@ -27,10 +28,8 @@ void run_main_loop_until(const std::atomic<bool>& done, std::chrono::millisecond
   // Wakes the loop now and then, so a `done` set by another thread is seen.
   const guint ticker = g_timeout_add(
       20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-  }
+  vyn::testing::wait_until([&] { return done.load(); }, limit,
+                           [] { g_main_context_iteration(nullptr, TRUE); });
   g_source_remove(ticker);
 }
 

@@ -14,8 +14,8 @@ enum class LoginStart { Off, On };
 class AppShell {
  public:
   virtual ~AppShell() = default;
-  // The per-user application data folder for the identifier
-  // "com.vyn.productivity", or nullopt when it cannot be resolved.
+  // The per-user application data folder for the identifier kApplicationId
+  // ("com.vyn.productivity"), or nullopt when it cannot be resolved.
   virtual std::optional<std::filesystem::path> application_data_folder() = 0;
   // Asks the event loop to end the process with `status`. Returns false when
   // the request cannot be delivered.

@@ -4,26 +4,20 @@
 #include <cctype>
 #include <string>
 
-#include "windows/window_toggle.h"
+#include "text/ascii_case.h"
+#include "window_commands/window_toggle.h"
 
 namespace vyn::shortcuts {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::ranges::transform(result, result.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
 std::optional<std::string> key_name(std::string_view token) {
   if (token.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(token[0]);
-    if (std::isalpha(c)) return "Key" + std::string(1, static_cast<char>(std::toupper(c)));
+    if (std::isalpha(c)) return "Key" + std::string(1, text::to_ascii_upper(static_cast<char>(c)));
     if (std::isdigit(c)) return "Digit" + std::string(1, static_cast<char>(c));
     return std::nullopt;
   }
-  const std::string name = lower(token);
+  const std::string name = text::to_ascii_lower(token);
   if (name == "space") return "Space";
   if (name == "enter" || name == "return") return "Enter";
   if (name == "tab") return "Tab";
@@ -54,7 +48,7 @@ std::optional<Shortcut> parse(std::string_view text) {
     const std::string_view token =
         text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
     if (token.empty() || have_key) return std::nullopt;
-    const std::string name = lower(token);
+    const std::string name = text::to_ascii_lower(token);
     if (name == "shift") {
       shortcut.shift = true;
     } else if (name == "commandorcontrol" || name == "cmdorctrl" || name == "control" ||

@@ -11,6 +11,7 @@
 #include "storage/json_store.h"
 #include "support/os_test_support.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn {
 namespace {
@@ -53,16 +54,15 @@ TEST(JsonStoreCrashTest, KilledWritersNeverLeaveAHalfWrittenStore) {
                                                    kStoreVariable, os::utf8_of(path));
     // Starting a program takes a while (under Wine, most of a second): wait
     // until the child's saves have begun, then catch it in any part of one.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      auto seen = JsonStore(path).load();
-      if (seen && seen->last_saved != last_seen) {
-        last_seen = seen->last_saved;
-        break;
-      }
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the child never saved";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(testing::wait_until(
+        [&] {
+          auto seen = JsonStore(path).load();
+          if (!seen || seen->last_saved == last_seen) return false;
+          last_seen = seen->last_saved;
+          return true;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(2)))
+        << "the child never saved";
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
     child->kill_and_wait();
     auto loaded = JsonStore(path).load();

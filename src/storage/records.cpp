@@ -1,6 +1,6 @@
 #include "storage/records.h"
 
-#include <limits>
+#include "common/json_fields.h"
 
 namespace vyn {
 namespace {
@@ -63,25 +63,14 @@ class FieldReader {
   int32_t required_i32(const char* key) const {
     const Json* value = find(key);
     if (value == nullptr) missing(key);
-    if (value->is_number_unsigned()) {
-      const auto number = value->get<uint64_t>();
-      if (number <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        return static_cast<int32_t>(number);
-      }
-    } else if (value->is_number_integer()) {
-      const auto number = value->get<int64_t>();
-      if (number >= std::numeric_limits<int32_t>::min() &&
-          number <= std::numeric_limits<int32_t>::max()) {
-        return static_cast<int32_t>(number);
-      }
-    }
+    if (const auto number = as_int32(*value)) return *number;
     wrong(key, *value, "a signed 32-bit integer");
   }
 
  private:
   uint64_t as_u64(const char* key, const Json& value) const {
-    if (!value.is_number_unsigned()) wrong(key, value, "an unsigned 64-bit integer");
-    return value.get<uint64_t>();
+    if (const auto number = as_non_negative_integer(value)) return *number;
+    wrong(key, value, "an unsigned 64-bit integer");
   }
 
   const Json& object_;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/ascii_case.h"
 #include "text/unicode_data.h"
 #include "text/unicode_text.h"
 
@@ -62,8 +63,6 @@ const LowerTable& lower_table() {
   static const LowerTable table;
   return table;
 }
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Lower-cases eight ASCII bytes at once, or answers false when one of them
 // is not ASCII.
@@ -174,7 +173,7 @@ void append_lower_by_character(std::string& out, std::string_view text) {
       continue;
     }
     if (static_cast<unsigned char>(text[index]) < 0x80) {
-      *write++ = lower_ascii(text[index++]);
+      *write++ = to_ascii_lower(text[index++]);
       continue;
     }
     const size_t start = index;

@@ -1,41 +1,16 @@
 // UTF-8 decoding, the same on every system.
 #include "text/unicode_data.h"
 
-#include <array>
+#include "text/utf8_lead_bytes.h"
 
 namespace vyn::text::unicode {
-namespace {
-
-// What a lead byte allows: how many continuation bytes follow and the range
-// of the first of them (narrower after E0, ED, F0 and F4, which would
-// otherwise let overlong forms, surrogates or values above U+10FFFF in).
-struct LeadByte {
-  uint8_t extra = 0xFF;  // 0xFF: cannot start a character
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-};
-
-constexpr std::array<LeadByte, 256> kLeadBytes = [] {
-  std::array<LeadByte, 256> table{};
-  for (int lead = 0; lead < 0x80; ++lead) table[lead] = {0, 0x80, 0xBF};
-  for (int lead = 0xC2; lead <= 0xDF; ++lead) table[lead] = {1, 0x80, 0xBF};
-  for (int lead = 0xE0; lead <= 0xEF; ++lead) table[lead] = {2, 0x80, 0xBF};
-  for (int lead = 0xF0; lead <= 0xF4; ++lead) table[lead] = {3, 0x80, 0xBF};
-  table[0xE0].low = 0xA0;
-  table[0xED].high = 0x9F;
-  table[0xF0].low = 0x90;
-  table[0xF4].high = 0x8F;
-  return table;
-}();
-
-}  // namespace
 
 int32_t next_code_point(std::string_view text, size_t& index) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t lead_byte = bytes[index++];
-  const LeadByte lead = kLeadBytes[lead_byte];
+  const Utf8LeadByte lead = kUtf8LeadBytes[lead_byte];
   if (lead.extra == 0) return lead_byte;
-  if (lead.extra == 0xFF) return -1;
+  if (lead.extra == Utf8LeadByte::kNotALead) return -1;
   int32_t c = lead_byte & (0x3F >> lead.extra);
   for (uint8_t k = 0; k < lead.extra; ++k) {
     if (index >= text.size()) return -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/ascii_case.h"
 #include "text/unicode_data.h"
 
 namespace vyn::text::tables {
@@ -24,8 +25,8 @@ struct LowercaseChange {
 template <size_t N>
 bool in_ranges(const Range (&ranges)[N], int32_t c) {
   const Range* end = ranges + N;
-  const Range* found =
-      std::upper_bound(ranges, end, c, [](int32_t value, const Range& r) { return value < r.first; });
+  const Range* found = std::upper_bound(
+      ranges, end, c, [](int32_t value, const Range& r) { return value < r.first; });
   return found != ranges && c <= std::prev(found)->last;
 }
 
@@ -39,11 +40,13 @@ const LowercaseChange* find_change(int32_t c) {
 
 constexpr int32_t kCapitalSigma = 0x03A3;
 
-// Whether a cased letter comes before (`backwards`) or after the character
-// [begin, end) of `text`, skipping case-ignorable characters; an ill-formed
-// sequence ends the look, as does the text's end.
-bool cased_letter_beside(std::string_view text, size_t begin, size_t end, bool backwards) {
-  if (backwards) {
+enum class Side { Before, After };
+
+// Whether a cased letter comes on `side` of the character [begin, end) of
+// `text`, skipping case-ignorable characters; an ill-formed sequence ends the
+// look, as does the text's end.
+bool cased_letter_beside(std::string_view text, size_t begin, size_t end, Side side) {
+  if (side == Side::Before) {
     size_t index = begin;
     while (index > 0) {
       const int32_t c = unicode::previous_code_point(text, 0, index);
@@ -82,8 +85,7 @@ std::string full_lower(std::string_view text) {
   while (index < text.size()) {
     const unsigned char byte = static_cast<unsigned char>(text[index]);
     if (byte < 0x80) {
-      lower += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + ('a' - 'A'))
-                                            : static_cast<char>(byte);
+      lower += to_ascii_lower(static_cast<char>(byte));
       ++index;
       continue;
     }
@@ -91,8 +93,8 @@ std::string full_lower(std::string_view text) {
     const int32_t c = unicode::next_code_point(text, index);
     if (c == kCapitalSigma) {
       // Final_Sigma: after a cased letter and not before one.
-      const bool final = cased_letter_beside(text, start, index, true) &&
-                         !cased_letter_beside(text, start, index, false);
+      const bool final = cased_letter_beside(text, start, index, Side::Before) &&
+                         !cased_letter_beside(text, start, index, Side::After);
       lower += final ? "\u03C2" : "\u03C3";
       continue;
     }

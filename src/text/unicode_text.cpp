@@ -1,12 +1,11 @@
 #include "text/unicode_text.h"
 
-#include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
-#include "common/os_files.h"
+#include "text/ascii_case.h"
 #include "text/unicode_data.h"
+#include "text/utf8_lead_bytes.h"
 
 namespace vyn::text {
 
@@ -33,43 +32,10 @@ std::string to_lower(std::string_view text) {
   bool ascii = true;
   for (unsigned char c : text) ascii = ascii && c < 0x80;
   if (ascii) {
-    std::string lower(text);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
+    return to_ascii_lower(text);
   }
   return unicode::full_lower(text);
 }
-
-namespace {
-
-// What a lead byte allows: how many continuation bytes follow and the range
-// of the first of them (narrower after E0, ED, F0 and F4, which would
-// otherwise let overlong forms, surrogates or values above U+10FFFF in).
-struct LeadByte {
-  uint8_t extra = 0xFF;  // 0xFF: cannot start a character
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-};
-
-constexpr std::array<LeadByte, 256> kLeadBytes = [] {
-  // Every entry set by hand: GCC 12 at -O2 emits the entries of a
-  // value-initialised constexpr array of this struct that no loop below
-  // sets as zeros (0xFF would then read as a one-byte character).
-  std::array<LeadByte, 256> table;
-  for (LeadByte& entry : table) entry = LeadByte{0xFF, 0x80, 0xBF};
-  for (int lead = 0xC2; lead <= 0xDF; ++lead) table[lead] = {1, 0x80, 0xBF};
-  for (int lead = 0xE0; lead <= 0xEF; ++lead) table[lead] = {2, 0x80, 0xBF};
-  for (int lead = 0xF0; lead <= 0xF4; ++lead) table[lead] = {3, 0x80, 0xBF};
-  table[0xE0].low = 0xA0;
-  table[0xED].high = 0x9F;
-  table[0xF0].low = 0x90;
-  table[0xF4].high = 0x8F;
-  return table;
-}();
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -92,8 +58,8 @@ bool is_valid_utf8(std::string_view text) {
     while (index < length && bytes[index] < 0x80) ++index;
     // Then a run of other characters.
     while (index < length && bytes[index] >= 0x80) {
-      const LeadByte lead = kLeadBytes[bytes[index]];
-      if (lead.extra == 0xFF || length - index <= lead.extra) return false;
+      const Utf8LeadByte lead = kUtf8LeadBytes[bytes[index]];
+      if (lead.extra == Utf8LeadByte::kNotALead || length - index <= lead.extra) return false;
       const unsigned char second = bytes[index + 1];
       if (second < lead.low || second > lead.high) return false;
       for (size_t k = 2; k <= lead.extra; ++k) {
@@ -135,22 +101,6 @@ std::string to_valid_utf8(std::string text) {
     }
   }
   return valid;
-}
-
-std::string new_uuid() {
-  std::array<unsigned char, 16> bytes{};
-  // Without a random source there is no safe identifier to give; every
-  // system this runs on has one.
-  while (!os::random_bytes(bytes)) {
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-  return text;
 }
 
 }  // namespace vyn::text

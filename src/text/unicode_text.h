@@ -34,7 +34,4 @@ size_t ceil_char_boundary(std::string_view text, size_t index);
 // unchanged (no copy) when it is already well-formed.
 std::string to_valid_utf8(std::string text);
 
-// A version 4 UUID from the system's random source, lower-case hyphenated.
-std::string new_uuid();
-
 }  // namespace vyn::text

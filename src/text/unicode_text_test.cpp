@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace vyn::text {
 namespace {
 
@@ -77,13 +75,6 @@ TEST(UnicodeTextTest, IllFormedUtf8IsReplaced) {
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(to_valid_utf8(input), expected) << ::testing::PrintToString(input);
   }
-}
-
-TEST(UnicodeTextTest, UuidsAreVersion4) {
-  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  const std::string first = new_uuid();
-  EXPECT_TRUE(std::regex_match(first, form)) << first;
-  EXPECT_NE(first, new_uuid());
 }
 
 }  // namespace

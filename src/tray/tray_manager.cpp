@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "windows/window_toggle.h"
+#include "window_commands/window_toggle.h"
 
 namespace vyn::tray {
 namespace {

@@ -16,8 +16,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+
+#include "support/wait_until.h"
 
 namespace vyn::testing {
 namespace {
@@ -104,14 +107,15 @@ pid_t launch(const Launch& what) {
 void end_process(pid_t pid, bool whole_group, std::chrono::milliseconds limit = 5000ms) {
   if (pid <= 0) return;
   kill(whole_group ? -pid : pid, SIGTERM);
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    const pid_t done = waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) {
-      if (whole_group) kill(-pid, SIGKILL);  // whatever it started and left behind
-      return;
-    }
-    std::this_thread::sleep_for(20ms);
+  const bool reaped = vyn::testing::wait_until(
+      [pid] {
+        const pid_t done = waitpid(pid, nullptr, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+      },
+      limit, 20ms);
+  if (reaped) {
+    if (whole_group) kill(-pid, SIGKILL);  // whatever it started and left behind
+    return;
   }
   kill(whole_group ? -pid : pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -134,14 +138,11 @@ std::optional<std::string> read_line(int fd, Clock::time_point deadline) {
   return std::nullopt;
 }
 
-// Turns `ready` every 50 ms until it holds or the deadline passed.
-template <typename Ready>
-bool wait_until(Clock::time_point deadline, Ready ready) {
-  for (;;) {
-    if (ready()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
+// Turns `ready` every 50 ms until it holds or the deadline passed: the steps
+// of a launch share one deadline.
+bool wait_until(Clock::time_point deadline, const std::function<bool()>& ready) {
+  return vyn::testing::wait_until(
+      ready, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()), 50ms);
 }
 
 // The XWayland process started for the runtime folder: the one whose

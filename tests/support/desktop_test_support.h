@@ -62,6 +62,17 @@ inline std::pair<pid_t, std::string> spawn_with_line(std::vector<std::string> ar
   return {pid, line};
 }
 
+// Waits for the process to end; its exit status, or -1 when it did not end
+// in time or did not exit normally.
+inline int wait_for_exit(pid_t pid, double seconds) {
+  int status = 0;
+  const bool ended = wait_until(
+      [&] { return waitpid(pid, &status, WNOHANG) != 0; },
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+      std::chrono::milliseconds(20));
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Whether `program` is on PATH, for tests that skip without it.
 inline bool on_path(const char* program) {
   gchar* found = g_find_program_in_path(program);
@@ -176,6 +187,13 @@ inline Json run_in_page(WebKitWebView* view, const std::string& body) {
 }
 
 inline void pump_for(double seconds);
+
+// Handles every event the X server has sent so far, such as the report of a
+// new clipboard owner.
+inline void settle() {
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration();
+}
 
 // Whether the program carries the built interface (not the placeholder page).
 inline bool interface_built() {

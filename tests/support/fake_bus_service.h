@@ -11,7 +11,27 @@
 #include <thread>
 #include <vector>
 
+#include "support/loop_wait.h"
+
 namespace vyn::testing {
+
+// The parts of well-known services the tests stand in for: the notification
+// service's Notify, and the tray watcher's registration.
+inline constexpr const char* kNotificationsServiceXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+inline constexpr const char* kStatusNotifierWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)";
 
 class FakeBusService {
  public:
@@ -194,10 +214,7 @@ inline GVariant* call_on_bus(const char* name, const char* path, const char* int
         reply->done = true;
       },
       &reply);
-  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!reply.done && g_get_monotonic_time() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
+  pump_until([&] { return reply.done; });
   g_object_unref(bus);
   return reply.value;
 }

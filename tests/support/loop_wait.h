@@ -7,16 +7,18 @@
 #include <chrono>
 #include <functional>
 
+#include "support/wait_until.h"
+
 namespace vyn::testing {
 
 // Turns the loop until `done` holds or `seconds` passed; returns `done()`.
 inline bool pump_until(const std::function<bool()>& done, double seconds = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
+  return wait_until(
+      done,
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+      [] {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+      });
 }
 
 // Turns the loop for a while, for things that must NOT happen.

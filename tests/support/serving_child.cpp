@@ -19,6 +19,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/wait_until.h"
+#include "text/ascii_case.h"
+
 extern char** environ;
 
 namespace vyn::host::testing {
@@ -64,18 +67,13 @@ bool read_some(int fd, std::string& into, int wait_ms) {
   return true;
 }
 
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string request_text(int port, const std::string& method, const std::string& target,
                          const Headers& headers, const std::string& body, bool close) {
   std::ostringstream text;
   text << method << ' ' << target << " HTTP/1.1\r\n";
-  const bool own_host = std::ranges::any_of(
-      headers, [](const auto& header) { return lower(header.first) == "host"; });
+  const bool own_host = std::ranges::any_of(headers, [](const auto& header) {
+    return text::equals_ignoring_ascii_case(header.first, "host");
+  });
   if (!own_host) text << "Host: 127.0.0.1:" << port << "\r\n";
   for (const auto& [name, value] : headers) text << name << ": " << value << "\r\n";
   if (method == "POST" || !body.empty()) text << "Content-Length: " << body.size() << "\r\n";
@@ -112,10 +110,11 @@ HttpReply parse_reply(const std::string& raw) {
     if (colon == std::string::npos) continue;
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(' '));
-    reply.headers[lower(line.substr(0, colon))] = value;
+    reply.headers[text::to_ascii_lower(line.substr(0, colon))] = value;
   }
   reply.body = raw.substr(head_end + 4);
-  if (lower(reply.headers["transfer-encoding"]) == "chunked") reply.body = dechunk(reply.body);
+  if (text::equals_ignoring_ascii_case(reply.headers["transfer-encoding"], "chunked"))
+    reply.body = dechunk(reply.body);
   return reply;
 }
 
@@ -146,20 +145,18 @@ bool RawConnection::send(const std::string& data) {
 
 std::string RawConnection::read_to_end(std::chrono::milliseconds patience) {
   std::string raw;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline && read_some(socket_, raw, 50)) {
-  }
+  vyn::testing::wait_until([&] { return !read_some(socket_, raw, 50); }, patience, [] {});
   return raw;
 }
 
 bool RawConnection::closed_by_host(std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
   std::string dropped;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!read_some(socket_, dropped, 50)) return true;
-    dropped.clear();
-  }
-  return false;
+  return vyn::testing::wait_until(
+      [&] {
+        dropped.clear();
+        return !read_some(socket_, dropped, 50);
+      },
+      patience, [] {});
 }
 
 HttpReply http_request(int port, const std::string& method, const std::string& target,
@@ -167,9 +164,8 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
   const int fd = connect_to(port);
   send_all(fd, request_text(port, method, target, headers, body, true));
   std::string raw;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (std::chrono::steady_clock::now() < deadline && read_some(fd, raw, 100)) {
-  }
+  vyn::testing::wait_until([&] { return !read_some(fd, raw, 100); },
+                           std::chrono::milliseconds(kPatienceMs), [] {});
   ::close(fd);
   return parse_reply(raw);
 }
@@ -195,12 +191,9 @@ const std::string& EventStream::received(std::chrono::milliseconds wait) {
 }
 
 bool EventStream::wait_for(const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (received_.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    received(std::chrono::milliseconds(100));
-  }
-  return true;
+  return vyn::testing::wait_until([&] { return received_.find(text) != std::string::npos; },
+                                  std::chrono::milliseconds(kPatienceMs),
+                                  [&] { received(std::chrono::milliseconds(100)); });
 }
 
 bool EventStream::subscribed() {
@@ -247,10 +240,10 @@ ServingChild::ServingChild(const std::filesystem::path& data_home,
   if (spawned != 0) throw std::runtime_error("cannot start " + std::string(VYN_BINARY));
 
   std::string output;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    if (!read_some(stdout_, output, 100)) break;
-  }
+  bool ended = false;
+  vyn::testing::wait_until([&] { return ended || output.find('\n') != std::string::npos; },
+                           std::chrono::milliseconds(kPatienceMs),
+                           [&] { ended = !read_some(stdout_, output, 100); });
   ready_line_ = output.substr(0, output.find('\n'));
   static const std::regex kReady(
       R"(Vyn is serving at http://127\.0\.0\.1:(\d+)/#token=([A-Za-z0-9_-]+))");

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/application_id.h"
+
 namespace vyn::testing {
 
 TempDir::TempDir() {
@@ -58,7 +60,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 HeadlessApp::HeadlessApp(bool start_now) {
   os = std::make_unique<HeadlessPlatform>(clock, FileSystem::real(), system_image_codec(),
                                           text_recognizer);
-  os->set_application_data_folder(data_home.path() / "com.vyn.productivity");
+  os->set_application_data_folder(data_home.path() / kApplicationId);
   if (start_now) {
     EXPECT_TRUE(start()) << errors.str();
   }
@@ -66,9 +68,7 @@ HeadlessApp::HeadlessApp(bool start_now) {
 
 HeadlessApp::~HeadlessApp() { app.reset(); }
 
-std::filesystem::path HeadlessApp::data_folder() const {
-  return data_home.path() / "com.vyn.productivity";
-}
+std::filesystem::path HeadlessApp::data_folder() const { return data_home.path() / kApplicationId; }
 
 bool HeadlessApp::start() {
   auto started = Application::start(os->platform(), errors, loops);

@@ -2,42 +2,14 @@
 
 #include <limits>
 
+#include "common/json_fields.h"
 #include "common/json_writer.h"
 
 namespace vyn {
 namespace {
 
-const std::string* string_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_string()) return nullptr;
-  return found->get_ptr<const std::string*>();
-}
-
-// Integers only: a fraction or an exponent form is not a count of milliseconds.
-std::optional<int64_t> signed_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end()) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const uint64_t value = found->get<uint64_t>();
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<int64_t>();
-  return std::nullopt;
-}
-
-std::optional<uint64_t> unsigned_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end()) return std::nullopt;
-  if (found->is_number_unsigned()) return found->get<uint64_t>();
-  if (found->is_number_integer() && found->get<int64_t>() >= 0) {
-    return static_cast<uint64_t>(found->get<int64_t>());
-  }
-  return std::nullopt;
-}
-
-std::optional<uint32_t> dimension_member(const Json& json, const char* key) {
-  const std::optional<uint64_t> value = unsigned_member(json, key);
+std::optional<uint32_t> dimension_member(const Json& json, std::string_view key) {
+  const std::optional<uint64_t> value = non_negative_integer_member(json, key);
   if (!value || *value == 0 || *value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   return static_cast<uint32_t>(*value);
 }
@@ -59,8 +31,9 @@ std::optional<ClipboardImage> image_from_json(const Json& json) {
   const std::string* file = string_member(json, "file");
   const std::optional<uint32_t> width = dimension_member(json, "width");
   const std::optional<uint32_t> height = dimension_member(json, "height");
-  const std::optional<uint64_t> bytes = unsigned_member(json, "bytes");
-  const std::optional<uint64_t> thumbnail_bytes = unsigned_member(json, "thumbnailBytes");
+  const std::optional<uint64_t> bytes = non_negative_integer_member(json, "bytes");
+  const std::optional<uint64_t> thumbnail_bytes =
+      non_negative_integer_member(json, "thumbnailBytes");
   const auto text = json.find("recognizedText");
   if (!file || !is_image_file_name(*file) || !width || !height || !bytes || !thumbnail_bytes ||
       text == json.end() || !(text->is_null() || text->is_string())) {
@@ -157,8 +130,8 @@ std::optional<ClipboardItem> clipboard_item_from_json(const Json& json) {
   const std::string* id = string_member(json, "id");
   const std::string* content = string_member(json, "content");
   const std::string* category = string_member(json, "category");
-  const std::optional<int64_t> created_at = signed_member(json, "createdAt");
-  const std::optional<uint64_t> char_count = unsigned_member(json, "charCount");
+  const std::optional<int64_t> created_at = integer_member(json, "createdAt");
+  const std::optional<uint64_t> char_count = non_negative_integer_member(json, "charCount");
   const std::string* preview = string_member(json, "preview");
   if (!id || !content || !category || !created_at || !char_count || !preview) return std::nullopt;
   ClipboardItem item{*id, *content, *category, *created_at, *char_count, *preview, std::nullopt};

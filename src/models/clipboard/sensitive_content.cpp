@@ -26,7 +26,6 @@ constexpr bool is_alpha(char c) { return is_upper(c) || is_lower(c); }
 constexpr bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 constexpr bool is_word_byte(char c) { return is_alnum(c) || c == '_' || c == '-'; }
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
-constexpr char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 const std::array<bool, 256> kWordBytes = [] {
   std::array<bool, 256> table{};

@@ -60,18 +60,6 @@ pid_t start(const std::vector<std::string>& argv, const std::filesystem::path& o
   return pid;
 }
 
-// Waits for the process to end; its exit status, or -1 when it did not end
-// in time or did not exit normally.
-int wait_for_exit(pid_t pid, double seconds) {
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) return -1;
-    g_usleep(20'000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Ends a process the test started, politely first.
 struct Stopper {
   pid_t pid = -1;

@@ -12,6 +12,7 @@
 
 #include "platform/linux/unix_command_socket.h"
 #include "support/desktop_test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn::testing {
 namespace {
@@ -104,8 +105,8 @@ class CommandLineTest : public ::testing::Test {
     // Every copy started here is ended; each is waited for, bounded.
     for (pid_t pid : vyn_children()) {
       ::kill(pid, SIGTERM);
-      for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) g_usleep(50'000);
-      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      if (!wait_until([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; },
+                      std::chrono::seconds(10), std::chrono::milliseconds(50))) {
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
       }

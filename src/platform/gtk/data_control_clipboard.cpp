@@ -16,6 +16,7 @@
 #include "platform/gtk/waiting_reads.h"
 #include "platform/linux/clipboard_types.h"
 #include "platform/linux/pipe_transfer.h"
+#include "text/ascii_case.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace vyn::gtk {
@@ -80,12 +81,6 @@ constexpr PipeLimits kImageLimits{.max_bytes = SystemClipboard::kMaxOfferedImage
 constexpr PipeLimits kHtmlLimits{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
 constexpr std::chrono::milliseconds kServeLimit{5000};
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
 // Another program's offer: its proxy and the MIME types it announced. The
 // proxy goes with the last holder (a read in progress keeps it), unless the
 // connection is gone by then.
@@ -101,8 +96,9 @@ struct Offer {
     }
   }
   bool offers(std::string_view type) const {
-    return std::ranges::any_of(
-        types, [&](const std::string& offered) { return lower(offered) == lower(type); });
+    return std::ranges::any_of(types, [&](const std::string& offered) {
+      return text::equals_ignoring_ascii_case(offered, type);
+    });
   }
   std::optional<std::string> html_type() const {
     for (const std::string& offered : types) {
@@ -113,7 +109,7 @@ struct Offer {
   std::optional<std::string> text_type() const {
     for (const char* wanted : kTextTypes) {
       for (const std::string& offered : types) {
-        if (lower(offered) == wanted) return offered;
+        if (text::equals_ignoring_ascii_case(offered, wanted)) return offered;
       }
     }
     return std::nullopt;

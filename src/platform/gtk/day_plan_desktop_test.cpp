@@ -13,30 +13,14 @@
 namespace vyn::testing {
 namespace {
 
-constexpr const char* kNotificationsXml = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-  </interface>
-</node>)";
-
-constexpr const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  </interface>
-</node>)";
-
 // A notification service that numbers its notices from 1.
 class NotificationService {
  public:
   NotificationService()
-      : service_(
-            "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsXml,
-            [this](const std::string&, GVariant*) { return g_variant_new("(u)", ++last_id_); }) {}
+      : service_("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                 kNotificationsServiceXml, [this](const std::string&, GVariant*) {
+                   return g_variant_new("(u)", ++last_id_);
+                 }) {}
   bool serving() const { return service_.serving(); }
   std::vector<FakeBusService::Call> calls() { return service_.calls(); }
   // The user clicks `action` on notice `id`.
@@ -97,9 +81,9 @@ class DayPlanDesktopTest : public DesktopFixture {
     manual_clock.set(kHalfPastTwo);
     clock = &manual_clock;
     if (with_watcher) {
-      watcher =
-          std::make_unique<FakeBusService>(gtk::kWatcherName, "/StatusNotifierWatcher", kWatcherXml,
-                                           [](const std::string&, GVariant*) { return nullptr; });
+      watcher = std::make_unique<FakeBusService>(
+          gtk::kWatcherName, "/StatusNotifierWatcher", kStatusNotifierWatcherXml,
+          [](const std::string&, GVariant*) { return nullptr; });
       ASSERT_TRUE(watcher->serving());
     }
     DesktopFixture::SetUp();

@@ -1,25 +1,21 @@
 #include "platform/gtk/desktop_app.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <iostream>
 
-#include "common/files.h"
+#include "platform/application_id.h"
 #include "platform/gtk/desktop_platform.h"
 #include "platform/gtk/desktop_toggles.h"
 #include "platform/gtk/display_backend.h"
+#include "platform/gtk/single_instance.h"
 #include "platform/linux/unix_command_socket.h"
 #include "shortcuts/shortcut_handler.h"
 
 namespace vyn::gtk {
 namespace {
-
-constexpr const char* kApplicationId = "com.vyn.productivity";
 
 struct DesktopApp {
   GtkApplication* application = nullptr;
@@ -28,7 +24,7 @@ struct DesktopApp {
   // Where `vyn <verb>` reaches this copy; none when it could not be opened.
   std::unique_ptr<UnixCommandServer> command_server;
   int exit_status = 0;
-  int lock_file = -1;
+  std::unique_ptr<SingleInstance> single_instance;
   bool started = false;
 
   void quit(int status) {
@@ -37,24 +33,12 @@ struct DesktopApp {
   }
 };
 
-// Guards the data folder where no session bus tells a second copy from the
-// first (another bus, or none). False when another copy holds it.
-bool lock_data_folder(DesktopApp& app) {
-  std::filesystem::path folder;
-  if (auto resolved = xdg_application_data_folder()) {
-    folder = *resolved;
-  } else {
-    std::error_code error;
-    folder = std::filesystem::current_path(error) / ".vyn_data";
-  }
-  // Made the way start-up makes it (synced into its parent), since this
-  // may be the first to make it; a failure is start-up's to report.
-  (void)create_folders(FileSystem::real(), folder);
-  const std::filesystem::path lock = folder / "vyn.lock";
-  app.lock_file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // A folder where no lock can be made is left to start-up to judge.
-  if (app.lock_file < 0) return true;
-  return ::flock(app.lock_file, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+// The folder start-up will use (resolve_data_folder), for the lock that
+// guards it where no session bus tells a second copy from the first.
+std::filesystem::path data_folder_to_lock() {
+  if (auto resolved = xdg_application_data_folder()) return *resolved;
+  std::error_code error;
+  return std::filesystem::current_path(error) / ".vyn_data";
 }
 
 void show_main_window(DesktopApp& app) {
@@ -136,7 +120,8 @@ void activate(GtkApplication*, gpointer data) {
     return;
   }
   app->started = true;
-  if (!lock_data_folder(*app)) {
+  app->single_instance = SingleInstance::claim(data_folder_to_lock());
+  if (!app->single_instance) {
     std::cerr << "vyn: another copy is already running on this data folder\n" << std::flush;
     app->quit(0);
     return;
@@ -207,7 +192,7 @@ int run_desktop(char* program, MainWindowAtStart main_window) {
   if (app.session) app.session->shut_down();
   app.session.reset();
   g_object_unref(app.application);
-  if (app.lock_file >= 0) ::close(app.lock_file);
+  app.single_instance.reset();
   return status != 0 ? status : app.exit_status;
 }
 

@@ -33,18 +33,6 @@ struct ProcessGuard {
   }
 };
 
-// Waits for the process to end; its exit status, or -1 when it did not end
-// in time or did not exit normally.
-int wait_for_exit(pid_t pid, double seconds) {
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) return -1;
-    g_usleep(20'000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The names of a process's threads.
 std::vector<std::string> thread_names(pid_t pid) {
   std::vector<std::string> names;
@@ -85,14 +73,10 @@ bool viewable(Display* display, const std::string& title) {
   return viewable_window(display, title).has_value();
 }
 
-bool wait_until(const std::function<bool()>& done, double seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_usleep(20'000);
-  }
-  return true;
-}
+// How long the program may take to show what a test waits for, and how often
+// the test looks: a start on a loaded machine takes seconds.
+constexpr std::chrono::seconds kPatience{20};
+constexpr std::chrono::milliseconds kLookEvery{20};
 
 // The program started over a fresh data folder, with an X connection of the
 // test's own to look at its windows.
@@ -110,7 +94,8 @@ class DesktopAppTest : public ::testing::Test {
   void start() {
     vyn.pid = start_vyn(errors);
     ASSERT_GT(vyn.pid, 0);
-    ASSERT_TRUE(wait_until([&] { return viewable(display, "Vyn"); })) << read_file(errors);
+    ASSERT_TRUE(wait_until([&] { return viewable(display, "Vyn"); }, kPatience, kLookEvery))
+        << read_file(errors);
   }
 
   TempDir home;
@@ -121,9 +106,11 @@ class DesktopAppTest : public ::testing::Test {
 
 TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
   start();
-  EXPECT_TRUE(wait_until([&] {
-    return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
-  }));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
+      },
+      kPatience, kLookEvery));
   EXPECT_FALSE(viewable(display, "Quick Note"));
   save_screenshot("desktop_app");
   // The web engine's memory monitor, a thread that would wake every 5 s for
@@ -134,10 +121,11 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
 
   // Ctrl+Shift+Space from anywhere shows the quick note; again hides it.
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Quick Note"); })) << read_file(errors);
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Quick Note"); }, kPatience, kLookEvery))
+      << read_file(errors);
   save_screenshot("quick_note");
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_space});
-  EXPECT_TRUE(wait_until([&] { return !viewable(display, "Quick Note"); }));
+  EXPECT_TRUE(wait_until([&] { return !viewable(display, "Quick Note"); }, kPatience, kLookEvery));
 
   // A second launch hands over to the first and leaves.
   const pid_t second = start_vyn(errors);
@@ -166,9 +154,12 @@ TEST_F(DesktopAppTest, StartsKeysToggleWindowsOneCopyRunsAndASignalEndsIt) {
 TEST_F(DesktopAppTest, AHiddenStartShowsNoWindowUntilAsked) {
   vyn.pid = start_vyn(errors, "--hidden");
   ASSERT_GT(vyn.pid, 0);
-  ASSERT_TRUE(wait_until([&] {
-    return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
-  })) << read_file(errors);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return std::filesystem::exists(home / "data" / "com.vyn.productivity" / "vyn_store.json");
+      },
+      kPatience, kLookEvery))
+      << read_file(errors);
   // The windows are built on the turn of the loop before the core starts.
   g_usleep(1'000'000);
   EXPECT_FALSE(viewable(display, "Vyn"));
@@ -183,7 +174,8 @@ TEST_F(DesktopAppTest, AHiddenStartShowsNoWindowUntilAsked) {
   const pid_t plain = start_vyn(errors);
   ProcessGuard plain_guard{plain};
   EXPECT_EQ(wait_for_exit(plain, 20), 0);
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); })) << read_file(errors);
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); }, kPatience, kLookEvery))
+      << read_file(errors);
 
   kill(vyn.pid, SIGTERM);
   EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0);
@@ -260,10 +252,13 @@ TEST_F(DesktopAppTest, AtScaleTwoTheMainWindowKeepsItsLogicalSize) {
   start();
   unsetenv("GDK_SCALE");
   std::optional<XWindowAttributes> main;
-  EXPECT_TRUE(wait_until([&] {
-    main = viewable_window(display, "Vyn");
-    return main && main->width == 2000 && main->height == 1440;
-  })) << (main ? std::to_string(main->width) + "x" + std::to_string(main->height) : "no window");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        main = viewable_window(display, "Vyn");
+        return main && main->width == 2000 && main->height == 1440;
+      },
+      kPatience, kLookEvery))
+      << (main ? std::to_string(main->width) + "x" + std::to_string(main->height) : "no window");
 }
 
 // --- Clipboard history -------------------------------------------------------
@@ -297,11 +292,13 @@ TEST_F(ClipboardHistoryTest, TextCopiedInAnotherProgramEntersTheHistory) {
   write_file(home / "copied.txt", text);
   ProcessGuard xclip{offer_with_xclip(home / "copied.txt")};
   ASSERT_GT(xclip.pid, 0);
-  EXPECT_TRUE(wait_until([&] { return in_history(text); })) << read_file(errors);
+  EXPECT_TRUE(wait_until([&] { return in_history(text); }, kPatience, kLookEvery))
+      << read_file(errors);
 
   // Ctrl+Shift+V from anywhere brings up the picker over that history.
   press_keys(display, {XK_Control_L, XK_Shift_L, XK_v});
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Clipboard History"); }))
+  EXPECT_TRUE(
+      wait_until([&] { return viewable(display, "Clipboard History"); }, kPatience, kLookEvery))
       << read_file(errors);
   save_screenshot("clipboard_panel");
 }
@@ -328,12 +325,6 @@ TEST_F(ClipboardHistoryTest, APasswordManagersSecretStaysOutOfTheHistory) {
 
 // --- Tray ---------------------------------------------------------------------
 
-constexpr const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  </interface>
-</node>)";
-
 GVariant* call(const std::string& name, const char* path, const char* interface, const char* method,
                GVariant* parameters) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -345,11 +336,13 @@ GVariant* call(const std::string& name, const char* path, const char* interface,
 }
 
 TEST_F(DesktopAppTest, TheTrayTogglesTheMainWindowAndQuitEndsWithStatusZero) {
-  FakeBusService watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kWatcherXml,
+  FakeBusService watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                         kStatusNotifierWatcherXml,
                          [](const std::string&, GVariant*) { return nullptr; });
   ASSERT_TRUE(watcher.serving());
   start();
-  ASSERT_TRUE(wait_until([&] { return !watcher.calls().empty(); })) << read_file(errors);
+  ASSERT_TRUE(wait_until([&] { return !watcher.calls().empty(); }, kPatience, kLookEvery))
+      << read_file(errors);
   // "('org.kde.StatusNotifierItem-PID-1',)"
   std::string item = watcher.calls()[0].parameters;
   item = item.substr(2, item.find('\'', 2) - 2);
@@ -359,7 +352,7 @@ TEST_F(DesktopAppTest, TheTrayTogglesTheMainWindowAndQuitEndsWithStatusZero) {
                           g_variant_new("(ii)", 0, 0));
   ASSERT_NE(answer, nullptr);
   g_variant_unref(answer);
-  EXPECT_TRUE(wait_until([&] { return !viewable(display, "Vyn"); }));
+  EXPECT_TRUE(wait_until([&] { return !viewable(display, "Vyn"); }, kPatience, kLookEvery));
 
   GVariant* layout = call(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
                           g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
@@ -377,9 +370,9 @@ TEST_F(DesktopAppTest, TheTrayTogglesTheMainWindowAndQuitEndsWithStatusZero) {
     if (clicked != nullptr) g_variant_unref(clicked);
   };
   click(0);
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); }));
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn"); }, kPatience, kLookEvery));
   click(2);
-  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn Timer"); }));
+  EXPECT_TRUE(wait_until([&] { return viewable(display, "Vyn Timer"); }, kPatience, kLookEvery));
   click(3);
   EXPECT_EQ(wait_for_exit(vyn.pid, 20), 0) << read_file(errors);
 }

@@ -414,8 +414,17 @@ TEST_F(WaylandClipboardTest, AnImageThisProgramCopiesReachesWaylandProgramsAsPng
   FocusedWindow window;
   const std::string png = solid_png(24, 12, 0xAA5500);
   ASSERT_TRUE(off_main([&] { return clipboard.write_image(png, 24, 12); }).has_value());
-  SessionProgram types({"wl-paste", "--list-types"});
-  EXPECT_NE(types.finish().value_or("").find("image/png"), std::string::npos);
+  // Where the copy is made on the X11 side, the compositor offers it to
+  // Wayland programs once it has asked for its types.
+  std::string offered;
+  EXPECT_TRUE(pump_until(
+      [&] {
+        SessionProgram types({"wl-paste", "--list-types"});
+        offered = types.finish().value_or("");
+        return offered.find("image/png") != std::string::npos;
+      },
+      10))
+      << offered;
   SessionProgram paste({"wl-paste", "--type", "image/png"});
   EXPECT_EQ(paste.finish(), std::optional<std::string>(png));
 }

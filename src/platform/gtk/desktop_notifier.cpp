@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/application_id.h"
+#include "platform/linux/glib_error.h"
+
 namespace vyn::gtk {
 namespace {
 
@@ -11,13 +14,6 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 // More waiting notices than this means their answers are not coming (a
 // service that never says a notice was closed): the oldest are forgotten.
 constexpr size_t kMostWaiting = 64;
-
-std::string take_message(GError* error) {
-  if (error != nullptr) g_dbus_error_strip_remote_error(error);
-  std::string text = error != nullptr ? error->message : "unknown error";
-  if (error != nullptr) g_error_free(error);
-  return text;
-}
 
 }  // namespace
 
@@ -31,7 +27,7 @@ Outcome<uint32_t> DesktopNotifier::send(std::string_view title, std::string_view
                                         const std::vector<NoticeAction>& actions) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) return failure(take_message(error));
+  if (bus == nullptr) return failure(take_error_text(error));
   const std::string summary(title);
   const std::string text(body);
   GVariantBuilder action_list;
@@ -42,15 +38,14 @@ Outcome<uint32_t> DesktopNotifier::send(std::string_view title, std::string_view
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
-                        g_variant_new_string("com.vyn.productivity"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kApplicationId));
   GVariant* answer = g_dbus_connection_call_sync(
       bus, kService, kPath, kService, "Notify",
-      g_variant_new("(susssasa{sv}i)", "vyn", 0u, "com.vyn.productivity", summary.c_str(),
-                    text.c_str(), &action_list, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", "vyn", 0u, kApplicationId, summary.c_str(), text.c_str(),
+                    &action_list, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   g_object_unref(bus);
-  if (answer == nullptr) return failure(take_message(error));
+  if (answer == nullptr) return failure(take_error_text(error));
   guint32 id = 0;
   g_variant_get(answer, "(u)", &id);
   g_variant_unref(answer);
@@ -71,7 +66,7 @@ Status DesktopNotifier::notify_with_actions(const Notice& notice, Answer on_answ
     if (subscription_ == 0) {
       GError* error = nullptr;
       bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-      if (bus_ == nullptr) return failure(take_message(error));
+      if (bus_ == nullptr) return failure(take_error_text(error));
       // Heard in the calling thread's default main context: the core's
       // threads push none, so that is GTK's, on the event-loop thread. Only
       // signals from the service's owner match.

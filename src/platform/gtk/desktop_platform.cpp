@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/application_id.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/linux/desktop_key_bindings.h"
 #include "services/clipboard_service/clipboard_service.h"
@@ -13,14 +14,13 @@ namespace {
 
 // Website caches go to the XDG cache folder; without one, beside the data.
 std::filesystem::path cache_folder(const std::filesystem::path& data_folder) {
-  constexpr const char* kIdentifier = "com.vyn.productivity";
   if (const char* cache_home = std::getenv("XDG_CACHE_HOME");
       cache_home != nullptr && std::filesystem::path(cache_home).is_absolute()) {
-    return std::filesystem::path(cache_home) / kIdentifier / "webview";
+    return std::filesystem::path(cache_home) / kApplicationId / "webview";
   }
   if (const char* home = std::getenv("HOME");
       home != nullptr && std::filesystem::path(home).is_absolute()) {
-    return std::filesystem::path(home) / ".cache" / kIdentifier / "webview";
+    return std::filesystem::path(home) / ".cache" / kApplicationId / "webview";
   }
   return data_folder / "webview-cache";
 }
@@ -121,11 +121,14 @@ Status DesktopPlatform::set_login_start(LoginStart start) {
 // --- The global keys -------------------------------------------------------------
 
 ShortcutSetup DesktopPlatform::fallback() {
-  const bool available = GnomeCustomShortcuts::available();
   const LinuxDesktop desktop = this_desktop();
-  const bool added =
-      desktop == LinuxDesktop::kGnome && available && gnome_shortcuts_.added().value_or(false);
-  return fallback_setup(desktop, available, added);
+  GnomeShortcuts gnome = GnomeShortcuts::kUnavailable;
+  if (GnomeCustomShortcuts::available()) {
+    gnome = desktop == LinuxDesktop::kGnome && gnome_shortcuts_.added().value_or(false)
+                ? GnomeShortcuts::kAdded
+                : GnomeShortcuts::kNotAdded;
+  }
+  return fallback_setup(desktop, gnome);
 }
 
 Outcome<ShortcutSetup> DesktopPlatform::setup() {

@@ -216,7 +216,7 @@ TEST_F(InterfaceInWebKitTest, ClipboardPickerCopiesThePickedTextBack) {
     });
   }
   gtk_clipboard_set_text(clipboard, "something else", -1);
-  off_main([&] { return platform().windows.show("clipboard_panel"); });
+  ASSERT_TRUE(off_main([&] { return platform().windows.show("clipboard_panel"); }).has_value());
 
   const Json picked = run_in_page(view("clipboard_panel"), kPageHelpers + std::string(R"(
     const search = await until(() => document.querySelector('input'), 'search field');

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "common/os_files.h"
+#include "platform/linux/glib_error.h"
 #include "platform/shared/bridge_script.h"
 
 namespace vyn::gtk {
@@ -51,8 +53,8 @@ void open_with_default_application(GtkWindow* parent, const std::string& uri) {
   GAppLaunchContext* context = link_launch_context(display);
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
-    std::cerr << "[vyn] Could not open " << uri << ": " << error->message << '\n' << std::flush;
-    g_error_free(error);
+    std::cerr << "[vyn] Could not open " << uri << ": " << take_error_text(error) << '\n'
+              << std::flush;
   }
   g_object_unref(context);
 }
@@ -142,7 +144,7 @@ std::expected<void, std::string> InterfaceViews::build() {
   std::error_code error;
   std::filesystem::create_directories(options_.data_directory, error);
   if (error) {
-    return std::unexpected("Failed to create the web view data folder: " + error.message());
+    return std::unexpected("Failed to create the web view data folder: " + os::error_text(error));
   }
   std::filesystem::create_directories(options_.cache_directory, error);
   make_context();

@@ -28,9 +28,10 @@
 #include <thread>
 
 #include "app/startup.h"
-#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -38,6 +39,7 @@ namespace vyn::gtk {
 namespace {
 
 using vyn::testing::TempDir;
+using vyn::testing::wait_until;
 
 constexpr const char* kSyncthing = "/usr/bin/syncthing";
 // Fixed ports on the loopback address, one pair per run: the first pair
@@ -87,14 +89,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::filesystem::pa
 
 // Waits for a child; false if it is still running after `limit`.
 bool wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || done < 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return wait_until([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, limit,
+                    std::chrono::milliseconds(50));
 }
 
 void stop(pid_t pid) {

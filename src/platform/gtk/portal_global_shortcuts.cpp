@@ -1,7 +1,10 @@
 #include "platform/gtk/portal_global_shortcuts.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/application_id.h"
+#include "platform/linux/glib_error.h"
+#include "text/ascii_case.h"
 
 namespace vyn::gtk {
 namespace {
@@ -9,7 +12,6 @@ namespace {
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kApplicationId = "com.vyn.productivity";
 // Fixed, so the desktop finds the person's keys again at the next start.
 constexpr const char* kSessionToken = "vyn_global_shortcuts";
 // A portal that takes longer than this to make a session (or list its
@@ -33,7 +35,7 @@ std::string trigger_key(const std::string& key) {
   if (key == "Space") return "space";
   if (key == "Enter") return "Return";
   if (key.starts_with("Key") && key.size() == 4) {
-    return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[3]))));
+    return std::string(1, text::to_ascii_lower(key[3]));
   }
   if (key.starts_with("Digit") && key.size() == 6) return key.substr(5);
   return key;  // "Tab", "Escape", "F1"… are keysym names already
@@ -215,9 +217,7 @@ void PortalGlobalShortcuts::request(const char* method, GVariant* parameters,
           gchar* remote = g_dbus_error_get_remote_error(error);
           std::string reason = remote != nullptr ? remote : "";
           g_free(remote);
-          g_dbus_error_strip_remote_error(error);
-          reason += (reason.empty() ? "" : ": ") + std::string(error->message);
-          g_error_free(error);
+          reason += (reason.empty() ? "" : ": ") + take_error_text(error);
           self->settle(State::kUnavailable, reason);
           return;
         }

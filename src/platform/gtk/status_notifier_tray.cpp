@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gtk/x11_display.h"
+#include "platform/linux/glib_error.h"
 #include "platform/linux/tray_host_advice.h"
 
 namespace vyn::gtk {
@@ -46,14 +47,6 @@ constexpr const char* kItemXml = R"XML(<node>
     <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
   </interface>
 </node>)XML";
-
-std::string take_message(GError* error) {
-  if (error == nullptr) return "unknown error";
-  g_dbus_error_strip_remote_error(error);
-  std::string text = error->message;
-  g_error_free(error);
-  return text;
-}
 
 // The icon in the item's pixel format: ARGB32 in network byte order, at a few
 // sizes so the host picks a sharp one.
@@ -186,13 +179,13 @@ void StatusNotifierTray::add_menu_item(const TrayMenuItem& item, int position) {
 Status StatusNotifierTray::export_item(GDBusConnection* bus) {
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, &error);
-  if (node == nullptr) return failure(take_message(error));
+  if (node == nullptr) return failure(take_error_text(error));
   static const GDBusInterfaceVTable vtable = {
       &StatusNotifierTray::method_call, &StatusNotifierTray::get_property, nullptr, {}};
   registration_ = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable,
                                                     this, nullptr, &error);
   g_dbus_node_info_unref(node);
-  if (registration_ == 0) return failure(take_message(error));
+  if (registration_ == 0) return failure(take_error_text(error));
 
   menu_server_ = G_OBJECT(dbusmenu_server_new(kMenuPath));
   dbusmenu_server_set_root(DBUSMENU_SERVER(menu_server_), DBUSMENU_MENUITEM(menu_root_));
@@ -202,7 +195,7 @@ Status StatusNotifierTray::export_item(GDBusConnection* bus) {
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", bus_name_.c_str(), 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-  if (requested == nullptr) return failure(take_message(error));
+  if (requested == nullptr) return failure(take_error_text(error));
   guint32 result = 0;
   g_variant_get(requested, "(u)", &result);
   g_variant_unref(requested);
@@ -217,7 +210,7 @@ Status StatusNotifierTray::register_with_watcher() {
                                                  kWatcherName, "RegisterStatusNotifierItem",
                                                  g_variant_new("(s)", bus_name_.c_str()), nullptr,
                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  if (answer == nullptr) return failure(take_message(error));
+  if (answer == nullptr) return failure(take_error_text(error));
   g_variant_unref(answer);
   return ok_status();
 }

@@ -164,21 +164,23 @@ class WaylandWindowsTest : public ::testing::Test {
   // does.
   std::optional<Box> on_screen(std::string_view label, std::optional<Box> expected = std::nullopt) {
     std::optional<Box> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      auto screen = capture(session());
-      if (!screen) {
-        ADD_FAILURE() << screen.error();
-        return std::nullopt;
-      }
-      const auto found = screen->find(colour_of(label));
-      seen = found && found->second == found->first.width * found->first.height
-                 ? std::optional(found->first)
-                 : std::nullopt;
-      if (seen && (!expected || seen == expected)) return seen;
-      pump_for(0.1);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return seen;
+    bool captured = true;
+    wait_until(
+        [&] {
+          auto screen = capture(session());
+          if (!screen) {
+            ADD_FAILURE() << screen.error();
+            captured = false;
+            return true;
+          }
+          const auto found = screen->find(colour_of(label));
+          seen = found && found->second == found->first.width * found->first.height
+                     ? std::optional(found->first)
+                     : std::nullopt;
+          return seen && (!expected || seen == expected);
+        },
+        std::chrono::seconds(5), [] { pump_for(0.1); });
+    return captured ? seen : std::nullopt;
   }
 
   // mutter: the X11 window's place on the root and whether the window

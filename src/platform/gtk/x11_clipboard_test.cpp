@@ -313,7 +313,9 @@ TEST_F(X11ClipboardTest, ReadsTheImageAndWhatCameWithIt) {
     }
     EXPECT_EQ(content->text, test.text) << test.name;
     EXPECT_EQ(content->html, test.html) << test.name;
-    if (!test.html) EXPECT_EQ(owner.requests("text/html"), 0) << test.name;
+    if (!test.html) {
+      EXPECT_EQ(owner.requests("text/html"), 0) << test.name;
+    }
   }
   // Asked for only where the image counts.
   {

@@ -7,17 +7,15 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/os_files.h"
+#include "platform/application_id.h"
+#include "platform/linux/glib_error.h"
+
 namespace vyn::gtk {
 namespace {
 
-constexpr const char* kEntryName = "com.vyn.productivity.desktop";
+const std::string kEntryName = std::string(kApplicationId) + ".desktop";
 constexpr const char* kGroup = "Desktop Entry";
-
-std::string error_text(GError* error) {
-  std::string text = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
-  return text;
-}
 
 // Quoted as the desktop entry format requires for an argument with
 // reserved characters; "%" is doubled everywhere, as field codes start with it.
@@ -68,7 +66,10 @@ std::string autostart_entry(std::string_view command) {
   text += command;
   text +=
       "\n"
-      "Icon=com.vyn.productivity\n"
+      "Icon=";
+  text += kApplicationId;
+  text +=
+      "\n"
       "Terminal=false\n"
       "StartupNotify=false\n"
       "X-GNOME-Autostart-enabled=true\n";
@@ -84,7 +85,7 @@ Outcome<LoginStart> read_autostart(const std::filesystem::path& entry) {
       g_clear_error(&error);
       return LoginStart::Off;
     }
-    return failure(error_text(error));
+    return failure(take_error_text(error));
   }
   GKeyFile* file = g_key_file_new();
   const bool parsed = g_key_file_load_from_data(file, contents, length, G_KEY_FILE_NONE, nullptr);
@@ -108,18 +109,18 @@ Status write_autostart(const std::filesystem::path& entry, LoginStart start,
   if (start == LoginStart::Off) {
     if (g_remove(entry.c_str()) != 0 && errno != ENOENT) {
       const int error = errno;
-      return failure("cannot remove " + entry.string() + ": " + g_strerror(error));
+      return failure("cannot remove " + entry.string() + ": " + os::error_text(error));
     }
     return {};
   }
   if (g_mkdir_with_parents(entry.parent_path().c_str(), 0700) != 0) {
     const int error = errno;
-    return failure("cannot make " + entry.parent_path().string() + ": " + g_strerror(error));
+    return failure("cannot make " + entry.parent_path().string() + ": " + os::error_text(error));
   }
   const std::string text = autostart_entry(command);
   GError* error = nullptr;
   if (!g_file_set_contents(entry.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-    return failure(error_text(error));
+    return failure(take_error_text(error));
   }
   return {};
 }

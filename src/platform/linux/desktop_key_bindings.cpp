@@ -1,26 +1,21 @@
 #include "platform/linux/desktop_key_bindings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "platform/application_id.h"
+#include "text/ascii_case.h"
 
 namespace vyn {
 namespace {
 
-constexpr std::string_view kApplicationId = "com.vyn.productivity";
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::optional<LinuxDesktop> known(std::string_view name) {
-  if (same_name(name, "GNOME") || same_name(name, "Unity")) return LinuxDesktop::kGnome;
-  if (same_name(name, "KDE")) return LinuxDesktop::kKde;
-  if (same_name(name, "sway")) return LinuxDesktop::kSway;
-  if (same_name(name, "Hyprland")) return LinuxDesktop::kHyprland;
+  if (text::equals_ignoring_ascii_case(name, "GNOME") ||
+      text::equals_ignoring_ascii_case(name, "Unity"))
+    return LinuxDesktop::kGnome;
+  if (text::equals_ignoring_ascii_case(name, "KDE")) return LinuxDesktop::kKde;
+  if (text::equals_ignoring_ascii_case(name, "sway")) return LinuxDesktop::kSway;
+  if (text::equals_ignoring_ascii_case(name, "Hyprland")) return LinuxDesktop::kHyprland;
   return std::nullopt;
 }
 
@@ -56,14 +51,14 @@ std::string action_command(std::string_view action) {
   return "gapplication action " + std::string(kApplicationId) + " " + std::string(action);
 }
 
-ShortcutSetup fallback_setup(LinuxDesktop desktop, bool gnome_shortcuts_available, bool set_up) {
+ShortcutSetup fallback_setup(LinuxDesktop desktop, GnomeShortcuts gnome) {
   ShortcutSetup setup;
   setup.desktop = desktop_name(desktop);
   const std::string quick_note = action_command("toggle-quick-note");
   const std::string clipboard_panel = action_command("toggle-clipboard-panel");
-  if (desktop == LinuxDesktop::kGnome && gnome_shortcuts_available) {
+  if (desktop == LinuxDesktop::kGnome && gnome != GnomeShortcuts::kUnavailable) {
     setup.binding = KeyBinding::kDesktopSettings;
-    setup.set_up = set_up;
+    setup.set_up = gnome == GnomeShortcuts::kAdded;
     return setup;
   }
   setup.binding = KeyBinding::kConfigurationLines;

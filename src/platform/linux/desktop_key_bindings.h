@@ -25,12 +25,16 @@ const char* desktop_name(LinuxDesktop desktop);
 // The command that runs the application action `action` of the running vyn.
 std::string action_command(std::string_view action);
 
-// The set-up where no portal binds the keys. On GNOME, with its settings
-// daemon's schemas installed, vyn adds the shortcuts itself (`set_up` says
-// whether they are there now); elsewhere the person copies lines into the
+// What GNOME's settings hold for vyn's keys: no custom shortcuts at all (its
+// settings daemon's schemas are not installed), or custom shortcuts, with
+// vyn's two among them or not.
+enum class GnomeShortcuts { kUnavailable, kNotAdded, kAdded };
+
+// The set-up where no portal binds the keys. On GNOME with custom shortcuts
+// vyn adds the shortcuts itself; elsewhere the person copies lines into the
 // compositor's configuration, or binds the commands in the desktop's own
 // keyboard settings.
-ShortcutSetup fallback_setup(LinuxDesktop desktop, bool gnome_shortcuts_available, bool set_up);
+ShortcutSetup fallback_setup(LinuxDesktop desktop, GnomeShortcuts gnome);
 
 // What to do, as one line for the warning ("[vyn GlobalShortcut Warning]"
 // goes before it); empty when nothing is left to do.

@@ -25,20 +25,21 @@ TEST(DesktopKeyBindingsTest, EachDesktopGetsItsOwnStep) {
   const std::string quick_note = "gapplication action com.vyn.productivity toggle-quick-note";
   const std::string panel = "gapplication action com.vyn.productivity toggle-clipboard-panel";
 
-  const ShortcutSetup gnome = fallback_setup(LinuxDesktop::kGnome, true, false);
+  const ShortcutSetup gnome = fallback_setup(LinuxDesktop::kGnome, GnomeShortcuts::kNotAdded);
   EXPECT_EQ(gnome.binding, KeyBinding::kDesktopSettings);
   EXPECT_FALSE(gnome.set_up);
   EXPECT_NE(shortcut_advice(gnome).find("\"Set up the keyboard shortcuts\""), std::string::npos)
       << shortcut_advice(gnome);
-  EXPECT_EQ(shortcut_advice(fallback_setup(LinuxDesktop::kGnome, true, true)), "")
+  EXPECT_EQ(shortcut_advice(fallback_setup(LinuxDesktop::kGnome, GnomeShortcuts::kAdded)), "")
       << "set up: nothing left to say";
 
   // GNOME without its settings daemon's schemas binds the commands by hand.
-  const ShortcutSetup bare_gnome = fallback_setup(LinuxDesktop::kGnome, false, false);
+  const ShortcutSetup bare_gnome =
+      fallback_setup(LinuxDesktop::kGnome, GnomeShortcuts::kUnavailable);
   EXPECT_EQ(bare_gnome.binding, KeyBinding::kConfigurationLines);
   EXPECT_EQ(bare_gnome.lines, (std::vector<std::string>{quick_note, panel}));
 
-  const ShortcutSetup sway = fallback_setup(LinuxDesktop::kSway, true, false);
+  const ShortcutSetup sway = fallback_setup(LinuxDesktop::kSway, GnomeShortcuts::kNotAdded);
   EXPECT_EQ(sway.binding, KeyBinding::kConfigurationLines);
   EXPECT_EQ(sway.configuration_file, "~/.config/sway/config");
   EXPECT_EQ(sway.lines, (std::vector<std::string>{"bindsym Ctrl+Shift+space exec " + quick_note,
@@ -48,12 +49,12 @@ TEST(DesktopKeyBindingsTest, EachDesktopGetsItsOwnStep) {
   EXPECT_NE(sway_advice.find("`bindsym Ctrl+Shift+v exec " + panel + "`"), std::string::npos)
       << sway_advice;
 
-  const ShortcutSetup hyprland = fallback_setup(LinuxDesktop::kHyprland, true, false);
+  const ShortcutSetup hyprland = fallback_setup(LinuxDesktop::kHyprland, GnomeShortcuts::kNotAdded);
   EXPECT_EQ(hyprland.configuration_file, "~/.config/hypr/hyprland.conf");
   EXPECT_EQ(hyprland.lines[1], "bind = CTRL SHIFT, V, exec, " + panel);
 
   for (const LinuxDesktop desktop : {LinuxDesktop::kKde, LinuxDesktop::kOther}) {
-    const ShortcutSetup setup = fallback_setup(desktop, true, false);
+    const ShortcutSetup setup = fallback_setup(desktop, GnomeShortcuts::kNotAdded);
     EXPECT_EQ(setup.binding, KeyBinding::kConfigurationLines);
     EXPECT_EQ(setup.configuration_file, "");
     const std::string advice = shortcut_advice(setup);
@@ -61,8 +62,9 @@ TEST(DesktopKeyBindingsTest, EachDesktopGetsItsOwnStep) {
   }
   for (const LinuxDesktop desktop : {LinuxDesktop::kGnome, LinuxDesktop::kKde, LinuxDesktop::kSway,
                                      LinuxDesktop::kHyprland, LinuxDesktop::kOther}) {
-    const std::string advice =
-        shortcut_advice(fallback_setup(desktop, desktop == LinuxDesktop::kGnome, false));
+    const std::string advice = shortcut_advice(
+        fallback_setup(desktop, desktop == LinuxDesktop::kGnome ? GnomeShortcuts::kNotAdded
+                                                                : GnomeShortcuts::kUnavailable));
     EXPECT_EQ(advice.find('\n'), std::string::npos) << "one line: " << advice;
   }
 }

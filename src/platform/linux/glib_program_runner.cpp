@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/linux/glib_error.h"
+
 namespace vyn {
 namespace {
 
@@ -16,8 +18,7 @@ void child_ended(GPid pid, gint wait_status, gpointer data) {
   GError* error = nullptr;
   Status outcome = ok_status();
   if (!g_spawn_check_wait_status(wait_status, &error)) {
-    outcome = failure(error->message);
-    g_error_free(error);
+    outcome = failure(take_error_text(error));
   }
   g_spawn_close_pid(pid);
   if (watched->ended) watched->ended(std::move(outcome));
@@ -43,11 +44,7 @@ Status GlibProgramRunner::start(const ProgramRun& run, Ended ended) {
                                              G_SPAWN_STDIN_FROM_DEV_NULL),
                     nullptr, nullptr, &pid, &error);
   g_strfreev(environment);
-  if (!started) {
-    std::string text = error->message;
-    g_error_free(error);
-    return failure(std::move(text));
-  }
+  if (!started) return failure(take_error_text(error));
   GSource* watch = g_child_watch_source_new(pid);
   g_source_set_callback(watch, reinterpret_cast<GSourceFunc>(+child_ended),
                         new Watched{std::move(ended)},

@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "common/os_files.h"
 
 namespace vyn {
 namespace {
@@ -22,11 +23,6 @@ constexpr gint64 kLongestWaitUs = 1'000'000;
 
 constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                              IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-std::string errno_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
-}
 
 class InotifyFolderWatch final : public FolderWatch {
  public:
@@ -121,11 +117,11 @@ class InotifyFolderWatch final : public FolderWatch {
 Outcome<std::unique_ptr<FolderWatch>> InotifyFolderWatcher::watch(
     const std::filesystem::path& folder, std::function<void()> on_changes) {
   const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return std::unexpected("inotify: " + errno_text(errno));
+  if (fd < 0) return std::unexpected("inotify: " + os::error_text(errno));
   if (inotify_add_watch(fd, folder.c_str(), kEvents) < 0) {
     const int error_number = errno;
     ::close(fd);
-    return std::unexpected("cannot watch " + folder.string() + ": " + errno_text(error_number));
+    return std::unexpected("cannot watch " + folder.string() + ": " + os::error_text(error_number));
   }
   return std::make_unique<InotifyFolderWatch>(fd, std::move(on_changes));
 }

@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "support/test_support.h"
+#include "support/wait_until.h"
 
 namespace vyn {
 namespace {
 
 using vyn::testing::TempDir;
+using vyn::testing::wait_until;
 using vyn::testing::write_file;
 
 bool has(const FolderChanges& changes, const std::string& name) {
@@ -22,14 +25,12 @@ bool has(const FolderChanges& changes, const std::string& name) {
 }
 
 // Runs the default main context until `done` or the time is up.
-template <typename Done>
-bool run_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) {
+bool run_until(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  return wait_until(done, limit, [] {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(2000);
-  }
-  return done();
+  });
 }
 
 TEST(InotifyFolderWatcherTest, ChangesMadeBeforeAskingAreInTheAnswer) {

@@ -5,10 +5,11 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <memory>
+
+#include "common/os_files.h"
 
 namespace vyn {
 namespace {
@@ -92,7 +93,8 @@ gboolean on_readable(gint, GIOCondition, gpointer data) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return G_SOURCE_CONTINUE;
-    reading->finish(failure(std::string("reading the offered data failed: ") + strerror(errno)));
+    reading->finish(
+        failure(std::string("reading the offered data failed: ") + os::error_text(errno)));
     return G_SOURCE_REMOVE;
   }
 }
@@ -134,7 +136,7 @@ gboolean on_writable(gint, GIOCondition, gpointer data) {
     }
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
-    writing->finish(failure(std::string("writing the data failed: ") + strerror(errno)));
+    writing->finish(failure(std::string("writing the data failed: ") + os::error_text(errno)));
     return G_SOURCE_REMOVE;
   }
   writing->finish(ok_status());
@@ -149,7 +151,7 @@ void read_pipe(int fd, PipeLimits limits, std::function<void(Outcome<std::string
   reading->done = std::move(done);
   reading->max_bytes = limits.max_bytes;
   if (!make_non_blocking(fd)) {
-    reading->finish(failure(std::string("the pipe cannot be read: ") + strerror(errno)));
+    reading->finish(failure(std::string("the pipe cannot be read: ") + os::error_text(errno)));
     return;
   }
   watch<Outcome<std::string>>(reading, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -164,7 +166,7 @@ void write_pipe(int fd, std::string bytes, std::chrono::milliseconds limit,
   writing->done = std::move(done);
   writing->bytes = std::move(bytes);
   if (!make_non_blocking(fd)) {
-    writing->finish(failure(std::string("the pipe cannot be written: ") + strerror(errno)));
+    writing->finish(failure(std::string("the pipe cannot be written: ") + os::error_text(errno)));
     return;
   }
   watch<Status>(writing, static_cast<GIOCondition>(G_IO_OUT | G_IO_HUP | G_IO_ERR), &on_writable,

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "text/ascii_case.h"
+
 namespace vyn {
 namespace {
 
@@ -12,12 +14,7 @@ bool names(std::string_view desktops, std::string_view wanted) {
   while (at <= desktops.size()) {
     const size_t end = std::min(desktops.find(':', at), desktops.size());
     const std::string_view name = desktops.substr(at, end - at);
-    if (std::ranges::equal(name, wanted, [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return true;
-    }
+    if (text::equals_ignoring_ascii_case(name, wanted)) return true;
     at = end + 1;
   }
   return false;

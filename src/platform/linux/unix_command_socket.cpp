@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "common/files.h"
+#include "common/os_files.h"
 #include "common/sha256.h"
 #include "platform/app_shell.h"
 
@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string system_error(const char* step) {
-  return std::string(step) + ": " + os_error_text(errno);
+  return std::string(step) + ": " + os::error_text(errno);
 }
 
 Outcome<sockaddr_un> address_of(const std::filesystem::path& socket) {
@@ -296,7 +296,7 @@ Outcome<pid_t> start_hidden_copy(const std::filesystem::path& program) {
   const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return failure(path + ": " + os_error_text(error));
+  if (error != 0) return failure(path + ": " + os::error_text(error));
   return pid;
 }
 

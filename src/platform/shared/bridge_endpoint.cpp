@@ -1,5 +1,6 @@
 #include "platform/shared/bridge_endpoint.h"
 
+#include "common/json_fields.h"
 #include "common/strict_json.h"
 #include "platform/shared/interface_documents.h"
 
@@ -28,11 +29,12 @@ void BridgeEndpoint::receive(Caller caller, std::string_view page, std::string_v
   if (transport_ == BridgeTransport::kWebMessages) {
     // The answer finds its promise by the call's number: without one there
     // is nobody to answer.
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number_unsigned()) {
+    const std::optional<uint64_t> id = non_negative_integer_member(message, "id");
+    if (!id) {
       abandon(call.caller);
       return;
     }
-    call.id = message["id"].get<uint64_t>();
+    call.id = *id;
   }
   std::expected<BridgeRequest, Json> request = read_bridge_request(message);
   if (!request) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/sha256.h"
+#include "text/ascii_case.h"
 
 namespace vyn::shared {
 namespace {
@@ -29,17 +30,10 @@ constexpr std::string_view kFallbackPage = R"(<!doctype html>
 </html>
 )";
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::ranges::transform(result, result.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
 // The bodies of the <script> elements that carry no src attribute.
 std::vector<std::string_view> inline_scripts(std::string_view html) {
   std::vector<std::string_view> scripts;
-  const std::string folded = lower(html);
+  const std::string folded = text::to_ascii_lower(html);
   size_t at = 0;
   while ((at = folded.find("<script", at)) != std::string::npos) {
     const size_t tag_end = folded.find('>', at);
@@ -57,7 +51,8 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
 }
 
 bool starts_with_scheme(std::string_view uri, std::string_view scheme) {
-  return uri.size() > scheme.size() && lower(uri.substr(0, scheme.size())) == scheme;
+  return uri.size() > scheme.size() &&
+         text::equals_ignoring_ascii_case(uri.substr(0, scheme.size()), scheme);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace vyn::shared {
 namespace {
 
@@ -40,11 +42,9 @@ class HandTurnedQueue final : public LoopQueue {
 // Turns the loop until `done` is ready (bounded: 10 s).
 template <typename T>
 void turn_until(HandTurnedQueue& queue, std::future<T>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    queue.run_next();
-  }
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; },
+      std::chrono::seconds(10), [&] { queue.run_next(); }));
 }
 
 TEST(LoopQueue, RunsWorkInOrderOneItemPerTurnWithOneWakeWhileBusy) {
@@ -94,12 +94,12 @@ TEST(LoopQueue, CloseReleasesWaitingCallersAndRefusesLaterWork) {
     return queue.call_async<int>([&](auto done) { never_answered = done; });
   });
   // The request leaves the queue and waits for an answer that never comes.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!never_answered) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    queue.run_next();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(testing::wait_until([&] { return static_cast<bool>(never_answered); },
+                                  std::chrono::seconds(10),
+                                  [&] {
+                                    queue.run_next();
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  }));
   queue.close();
   auto outcome = waiting.get();
   ASSERT_FALSE(outcome.has_value());

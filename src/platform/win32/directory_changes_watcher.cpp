@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/os_files.h"
+#include "platform/win32/last_error.h"
 
 namespace vyn::win32 {
 namespace {
@@ -23,8 +24,6 @@ constexpr ULONGLONG kLongestWaitMs = 1000;
 constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                            FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
                            FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
-
-std::string last_error_text() { return os::error_text(static_cast<int>(::GetLastError())); }
 
 class DirectoryChangesWatch final : public FolderWatch {
  public:

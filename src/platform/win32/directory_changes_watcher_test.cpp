@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/os_files.h"
+#include "support/wait_until.h"
 
 namespace vyn::win32 {
 namespace {
@@ -47,15 +48,15 @@ void write(const std::filesystem::path& path, const std::string& text) {
 // answers every name seen. No answer may name a file twice.
 std::set<std::string> take_until(FolderWatch& watch, const std::set<std::string>& wanted) {
   std::set<std::string> seen;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    const FolderChanges changes = watch.take_changes();
-    const std::set<std::string> names(changes.names.begin(), changes.names.end());
-    EXPECT_EQ(names.size(), changes.names.size());
-    seen.insert(names.begin(), names.end());
-    if (std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end())) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  vyn::testing::wait_until(
+      [&] {
+        const FolderChanges changes = watch.take_changes();
+        const std::set<std::string> names(changes.names.begin(), changes.names.end());
+        EXPECT_EQ(names.size(), changes.names.size());
+        seen.insert(names.begin(), names.end());
+        return std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end());
+      },
+      std::chrono::seconds(5), std::chrono::milliseconds(10));
   return seen;
 }
 
@@ -91,10 +92,8 @@ TEST(DirectoryChangesWatcherTest, ABurstIsReportedOnceItSettles) {
   auto watch = watcher.watch(folder.path(), [&] { ++reports; });
   ASSERT_TRUE(watch.has_value()) << watch.error();
   for (int k = 0; k < 30; ++k) write(folder.path() / ("n" + std::to_string(k % 3) + ".md"), "x");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (reports == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  vyn::testing::wait_until([&] { return reports > 0; }, std::chrono::seconds(5),
+                           std::chrono::milliseconds(10));
   ASSERT_GT(reports, 0);
   // Nothing more comes for the same burst.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));

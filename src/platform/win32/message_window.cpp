@@ -1,6 +1,6 @@
 #include "platform/win32/message_window.h"
 
-#include "common/os_files.h"
+#include "platform/win32/last_error.h"
 
 namespace vyn::win32 {
 
@@ -15,14 +15,13 @@ std::expected<std::unique_ptr<MessageWindow>, std::string> MessageWindow::create
   // A class registered before (another MessageWindow) is the same class.
   if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return std::unexpected("the message window's class could not be registered: " +
-                           os::error_text(static_cast<int>(::GetLastError())));
+                           last_error_text());
   }
   std::unique_ptr<MessageWindow> window(new MessageWindow());
   window->hwnd_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, title.c_str(), WS_POPUP,
                                     0, 0, 0, 0, nullptr, nullptr, instance, window.get());
   if (window->hwnd_ == nullptr) {
-    return std::unexpected("the message window could not be made: " +
-                           os::error_text(static_cast<int>(::GetLastError())));
+    return std::unexpected("the message window could not be made: " + last_error_text());
   }
   return window;
 }

@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "common/os_files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/single_instance.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_program_runner.h"
 
 namespace vyn::win32 {
@@ -17,9 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kBufferBytes = 64 * 1024;
 
-std::string last_error(const char* step) {
-  return std::string(step) + ": " + os::error_text(static_cast<int>(::GetLastError()));
-}
+std::string last_error(const char* step) { return std::string(step) + ": " + last_error_text(); }
 
 Outcome<std::wstring> token_user_sid(HANDLE token) {
   DWORD size = 0;

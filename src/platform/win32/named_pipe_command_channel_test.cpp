@@ -12,7 +12,7 @@
 #include <atomic>
 #include <future>
 
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_program_runner.h"
 
 namespace vyn::win32 {
@@ -129,7 +129,7 @@ TEST(QuotedCommandLineTest, EachWordComesBackWhole) {
     ASSERT_NE(read, nullptr);
     std::vector<std::wstring> back(read, read + count);
     ::LocalFree(read);
-    EXPECT_EQ(back, words) << webview2::narrow(line);
+    EXPECT_EQ(back, words) << narrow(line);
   }
 }
 

@@ -11,38 +11,13 @@
 #include "app/day_plan_tick.h"
 #include "app/startup.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/win32/main_thread.h"
-#include "platform/win32/message_window.h"
 #include "platform/win32/notify_icon_tray.h"
 #include "platform/win32/top_level_windows.h"
-#include "platform/win32/webview2/wide_text.h"
 #include "services/reminder_service/reminder_schedule.h"
+#include "support/win32_test_support.h"
 
 namespace vyn::win32 {
 namespace {
-
-bool pump_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-struct Loop {
-  std::unique_ptr<MessageWindow> window = [] {
-    auto made = MessageWindow::create();
-    EXPECT_TRUE(made.has_value());
-    return std::move(*made);
-  }();
-  MainThread main{*window};
-};
 
 TEST(NotifyIconAnswers, ABalloonClickIsItsAnswerOnceAndATimedOutOneHasNone) {
   Loop loop;
@@ -102,11 +77,7 @@ class DayPlanTrayTest : public ::testing::Test {
   std::vector<std::string> menu_labels() {
     std::vector<std::string> labels;
     icon.set_menu_opened_observer([&](HMENU menu) {
-      for (int index = 0; index < ::GetMenuItemCount(menu); ++index) {
-        wchar_t text[128] = {};
-        ::GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
-        labels.push_back(webview2::narrow(text));
-      }
+      labels = item_labels(menu);
       ::EndMenu();
     });
     ::PostMessageW(loop.window->hwnd(), kTrayMessage, MAKEWPARAM(10, 10),

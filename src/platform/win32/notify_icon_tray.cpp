@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "common/os_files.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 namespace {
@@ -23,9 +23,9 @@ NOTIFYICONDATAW icon_data(HWND window) {
 // Copies UTF-8 text into a fixed wide field, cut to fit.
 template <size_t N>
 void copy_field(wchar_t (&field)[N], std::string_view text) {
-  const std::wstring wide = webview2::wide(text);
-  const size_t length = std::min(wide.size(), N - 1);
-  std::copy_n(wide.data(), length, field);
+  const std::wstring utf16 = wide(text);
+  const size_t length = std::min(utf16.size(), N - 1);
+  std::copy_n(utf16.data(), length, field);
   field[length] = L'\0';
 }
 
@@ -87,13 +87,11 @@ Status NotifyIconTray::build_menu() {
   const auto at = items.empty() ? items.end() : items.end() - 1;
   items.insert(at, status_.session_items.begin(), status_.session_items.end());
   HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr)
-    return failure("the tray menu could not be made: " +
-                   os::error_text(static_cast<int>(::GetLastError())));
+  if (menu == nullptr) return failure("the tray menu could not be made: " + last_error_text());
   for (size_t index = 0; index < items.size(); ++index) {
-    const std::wstring label = webview2::wide(items[index].label);
+    const std::wstring label = wide(items[index].label);
     if (!::AppendMenuW(menu, MF_STRING, kFirstMenuCommand + index, label.c_str())) {
-      const std::string reason = os::error_text(static_cast<int>(::GetLastError()));
+      const std::string reason = last_error_text();
       ::DestroyMenu(menu);
       return failure("the tray menu item \"" + items[index].label +
                      "\" could not be made: " + reason);

@@ -2,10 +2,11 @@
 
 #include <cwctype>
 
-#include "common/os_files.h"
 #include "common/sha256.h"
+#include "platform/application_id.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/message_window.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 
@@ -14,8 +15,8 @@ std::wstring instance_name(const std::filesystem::path& data_folder) {
   std::wstring folder = std::filesystem::absolute(data_folder).lexically_normal().wstring();
   for (wchar_t& character : folder) character = static_cast<wchar_t>(std::towlower(character));
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  const auto digest = sha256(webview2::narrow(folder));
-  std::wstring name = L"com.vyn.productivity-";
+  const auto digest = sha256(narrow(folder));
+  std::wstring name = std::wstring(kWideApplicationId.data()) + L"-";
   constexpr const wchar_t* kDigits = L"0123456789abcdef";
   for (size_t index = 0; index < 16; ++index) {
     name += kDigits[digest[index] >> 4];
@@ -24,7 +25,10 @@ std::wstring instance_name(const std::filesystem::path& data_folder) {
   return name;
 }
 
-UINT knock_message() { return ::RegisterWindowMessageW(L"com.vyn.productivity.bring-forward"); }
+UINT knock_message() {
+  const std::wstring name = std::wstring(kWideApplicationId.data()) + L".bring-forward";
+  return ::RegisterWindowMessageW(name.c_str());
+}
 
 std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
     const std::filesystem::path& data_folder) {
@@ -33,8 +37,7 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
   const std::wstring mutex_name = L"Local\\" + name;
   HANDLE mutex = ::CreateMutexW(nullptr, TRUE, mutex_name.c_str());
   if (mutex == nullptr) {
-    return std::unexpected("the single-instance guard could not be made: " +
-                           os::error_text(static_cast<int>(::GetLastError())));
+    return std::unexpected("the single-instance guard could not be made: " + last_error_text());
   }
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);

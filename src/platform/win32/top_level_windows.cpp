@@ -2,8 +2,8 @@
 
 #include <windowsx.h>
 
-#include "common/os_files.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 
@@ -18,8 +18,6 @@ struct TopLevelWindows::Window {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"VynWindow";
-
-std::string last_error_text() { return os::error_text(static_cast<int>(::GetLastError())); }
 
 UINT dpi_of(HWND window) {
   const UINT dpi = ::GetDpiForWindow(window);
@@ -98,7 +96,7 @@ std::expected<void, std::string> TopLevelWindows::build() {
     if (definition.always_on_top) extended |= WS_EX_TOPMOST;
     // No surface of its own: only what the view draws is seen.
     if (definition.transparent) extended |= WS_EX_NOREDIRECTIONBITMAP;
-    const std::wstring title = webview2::wide(definition.title);
+    const std::wstring title = wide(definition.title);
     // Made at 100 % first; the size is set again at the monitor's scale.
     HWND hwnd = ::CreateWindowExW(extended, kWindowClass, title.c_str(), style, CW_USEDEFAULT,
                                   CW_USEDEFAULT, definition.size.width, definition.size.height,

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "common/os_files.h"
 #include "platform/win32/imaging/device_independent_bitmap.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 namespace {
@@ -18,8 +18,6 @@ constexpr int kWriteAttempts = 10;
 constexpr DWORD kWriteRetryMs = 20;
 
 using TextAnswer = Outcome<std::optional<std::string>>;
-
-std::string last_error_text() { return os::error_text(static_cast<int>(::GetLastError())); }
 
 // Closes the clipboard when it leaves scope.
 class OpenedClipboard {
@@ -158,7 +156,7 @@ Outcome<ClipboardContent> Win32Clipboard::open_and_read() {
         const size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
         size_t length = 0;
         while (length < capacity && text[length] != L'\0') ++length;
-        content.text = webview2::narrow(std::wstring_view(text, length));
+        content.text = narrow(std::wstring_view(text, length));
         ::GlobalUnlock(data);
       }
     }
@@ -198,11 +196,11 @@ void Win32Clipboard::drop_cached_text() {
 }
 
 Status Win32Clipboard::write_text(std::string_view text) {
-  const std::wstring wide = webview2::wide(text);
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+  const std::wstring utf16 = wide(text);
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (utf16.size() + 1) * sizeof(wchar_t));
   if (block == nullptr) return failure(last_error_text());
   if (auto* target = static_cast<wchar_t*>(::GlobalLock(block))) {
-    std::memcpy(target, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    std::memcpy(target, utf16.c_str(), (utf16.size() + 1) * sizeof(wchar_t));
     ::GlobalUnlock(block);
   }
   if (Status opened = open_for_writing(); !opened) {

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_hot_keys.h"
 
-#include "common/os_files.h"
+#include "platform/win32/last_error.h"
 
 namespace vyn::win32 {
 
@@ -62,7 +62,7 @@ Status Win32HotKeys::register_here(const Shortcut& shortcut) {
   if (shortcut.super) modifiers |= MOD_WIN;
   const int id = static_cast<int>(shortcuts_.size() + 1);
   if (!::RegisterHotKey(window_.hwnd(), id, modifiers, *key)) {
-    return failure(os::error_text(static_cast<int>(::GetLastError())));
+    return failure(last_error_text());
   }
   shortcuts_.push_back(shortcut);
   return ok_status();

@@ -7,8 +7,8 @@
 #include <map>
 #include <thread>
 
-#include "common/os_files.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32 {
 namespace {
@@ -35,8 +35,7 @@ std::wstring environment_block(const std::vector<std::pair<std::string, std::str
     }
     ::FreeEnvironmentStringsW(strings);
   }
-  for (const auto& [name, value] : additions)
-    variables[webview2::wide(name)] = webview2::wide(value);
+  for (const auto& [name, value] : additions) variables[wide(name)] = wide(value);
   std::wstring block;
   for (const auto& [name, value] : variables) {
     block += name;
@@ -54,8 +53,7 @@ void wait_for(HANDLE process, ProgramRunner::Ended ended) {
   DWORD code = 0;
   Status outcome = ok_status();
   if (!::GetExitCodeProcess(process, &code)) {
-    outcome = failure("its exit status cannot be read: " +
-                      os::error_text(static_cast<int>(::GetLastError())));
+    outcome = failure("its exit status cannot be read: " + last_error_text());
   } else if (code != 0) {
     outcome = failure("exited with status " + std::to_string(code));
   }
@@ -99,7 +97,7 @@ std::wstring quoted_command_line(const std::vector<std::wstring>& arguments) {
 Status Win32ProgramRunner::start(const ProgramRun& run, Ended ended) {
   if (run.arguments.empty()) return failure("no program to run");
   std::vector<std::wstring> arguments;
-  for (const std::string& argument : run.arguments) arguments.push_back(webview2::wide(argument));
+  for (const std::string& argument : run.arguments) arguments.push_back(wide(argument));
   std::wstring line = quoted_command_line(arguments);
   std::wstring environment = environment_block(run.environment);
   STARTUPINFOW startup{};
@@ -108,7 +106,7 @@ Status Win32ProgramRunner::start(const ProgramRun& run, Ended ended) {
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
                         &startup, &child)) {
-    return failure(os::error_text(static_cast<int>(::GetLastError())));
+    return failure(last_error_text());
   }
   ::CloseHandle(child.hThread);
   // One small thread per program while it runs: these are rare (one at the

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/os_files.h"
+#include "platform/application_id.h"
 
 namespace vyn::win32 {
 
@@ -16,7 +17,7 @@ std::optional<std::filesystem::path> roaming_application_data_folder() {
       ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
   std::optional<std::filesystem::path> path;
   if (SUCCEEDED(result) && folder != nullptr && folder[0] != L'\0') {
-    path = std::filesystem::path(folder) / L"com.vyn.productivity";
+    path = std::filesystem::path(folder) / kWideApplicationId.data();
   }
   ::CoTaskMemFree(folder);
   return path;

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "platform/app_shell.h"
+#include "platform/application_id.h"
 
 namespace vyn::win32 {
 
 inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr const wchar_t* kRunValue = L"com.vyn.productivity";
+inline constexpr const wchar_t* kRunValue = kWideApplicationId.data();
 
-// FOLDERID_RoamingAppData joined with "com.vyn.productivity", or nullopt.
+// FOLDERID_RoamingAppData joined with kApplicationId, or nullopt.
 std::optional<std::filesystem::path> roaming_application_data_folder();
 
 class WindowsAppShell final : public AppShell {

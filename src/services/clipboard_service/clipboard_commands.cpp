@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "common/os_files.h"
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 namespace vyn::clipboard_commands {
 namespace {

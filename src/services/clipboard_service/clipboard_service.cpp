@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "common/json_writer.h"
+#include "common/uuid.h"
 #include "models/clipboard/category.h"
 #include "models/clipboard/preview.h"
 #include "models/clipboard/sensitive_content.h"
@@ -172,7 +173,7 @@ std::optional<ClipboardItem> ClipboardService::capture(std::string_view text) {
   });
 
   ClipboardItem item{
-      .id = text::new_uuid(),
+      .id = new_uuid(),
       .content = std::string(text),
       .category = std::string(categorize_text(trimmed)),
       .created_at = static_cast<int64_t>(clock_->now_ms()),
@@ -255,7 +256,7 @@ std::optional<ClipboardItem> ClipboardService::capture_image(const ConvertedImag
         return std::nullopt;
       }
     }
-    entry.item.id = text::new_uuid();
+    entry.item.id = new_uuid();
     entry.item.image = std::move(record);
   }
   ClipboardItem& item = entry.item;

@@ -30,17 +30,18 @@ std::optional<SettingsSeen> look_at_settings(AppContext& context) {
 uint64_t fingerprint(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // What the watcher keeps of a text it passed over: never the text itself.
-auto passed_over(std::string_view text, bool sensitive) {
+auto passed_over(std::string_view text, ClipboardWatcher::PassedOver::Reason reason) {
   return std::make_optional<ClipboardWatcher::PassedOver>(
-      {.size = text.size(), .fingerprint = fingerprint(text), .sensitive = sensitive});
+      {.size = text.size(), .fingerprint = fingerprint(text), .reason = reason});
 }
 
 // An image offer, known by its size and bytes (an offer too large to be read
-// is known by its size and what it was offered as).
-ClipboardWatcher::PassedOver offer_of(const OfferedImage& image) {
+// is known by its size and what it was offered as), passed over for `reason`.
+ClipboardWatcher::PassedOver offer_of(const OfferedImage& image,
+                                      ClipboardWatcher::PassedOver::Reason reason) {
   return {.size = static_cast<size_t>(image.size),
           .fingerprint = fingerprint(image.bytes.empty() ? image.offered_as : image.bytes),
-          .sensitive = false};
+          .reason = reason};
 }
 
 std::string megabytes(uint64_t bytes) {
@@ -113,7 +114,8 @@ bool ClipboardWatcher::tick(AppContext& context) {
     resume_pending_ = false;
     const bool sensitive =
         after->settings.sensitive_content && find_sensitive_content(text).has_value();
-    passed_over_ = passed_over(text, sensitive);
+    passed_over_ = passed_over(
+        text, sensitive ? PassedOver::Reason::Secret : PassedOver::Reason::ThereWhenHistoryResumed);
     if (sensitive) {
       wipe(text);
       context.platform.clipboard.drop_cached_text();
@@ -122,7 +124,7 @@ bool ClipboardWatcher::tick(AppContext& context) {
   }
   if (passed_over_) {
     if (passed_over_->same_text(text)) {
-      if (passed_over_->sensitive) {
+      if (passed_over_->reason == PassedOver::Reason::Secret) {
         wipe(text);
         context.platform.clipboard.drop_cached_text();
       }
@@ -138,7 +140,7 @@ bool ClipboardWatcher::tick(AppContext& context) {
   if (after->settings.sensitive_content && text.size() <= ClipboardService::kMaxCaptureBytes &&
       find_sensitive_content(text)) {
     (*service)->count_sensitive_skip();
-    passed_over_ = passed_over(text, true);
+    passed_over_ = passed_over(text, PassedOver::Reason::Secret);
     wipe(text);
     context.platform.clipboard.drop_cached_text();
     return true;
@@ -150,7 +152,7 @@ bool ClipboardWatcher::tick(AppContext& context) {
 void ClipboardWatcher::take_image(AppContext& context, const SettingsSeen& seen,
                                   ClipboardContent& content) {
   const OfferedImage& offered = *content.image;
-  const PassedOver offer = offer_of(offered);
+  const PassedOver offer = offer_of(offered, PassedOver::Reason::ThereWhenHistoryResumed);
   if (resume_pending_) {
     // Copied while history was paused.
     resume_pending_ = false;
@@ -173,7 +175,7 @@ void ClipboardWatcher::take_image(AppContext& context, const SettingsSeen& seen,
   }
 
   auto refuse = [&](const std::string& reason) {
-    passed_over_ = offer;
+    passed_over_ = offer_of(offered, PassedOver::Reason::Unreadable);
     if (auto service = context.state.clipboard.lock()) {
       (*service)->warn("Skipped a copied image (" + offered.offered_as + "): " + reason);
     }
@@ -199,8 +201,7 @@ void ClipboardWatcher::take_image(AppContext& context, const SettingsSeen& seen,
   }
   if (seen.settings.sensitive_content && find_sensitive_content(caption)) {
     wipe(caption);
-    passed_over_ = offer;
-    passed_over_->sensitive = true;
+    passed_over_ = offer_of(offered, PassedOver::Reason::Secret);
     if (auto service = context.state.clipboard.lock()) (*service)->count_sensitive_skip();
     context.platform.clipboard.drop_cached_text();
     return;

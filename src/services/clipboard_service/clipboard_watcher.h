@@ -43,9 +43,15 @@ class ClipboardWatcher {
   // fingerprint, so the same copy is neither recorded nor counted again while
   // it stays on the clipboard.
   struct PassedOver {
+    // Why it was passed over.
+    enum class Reason {
+      ThereWhenHistoryResumed,  // on the clipboard already when history came back on
+      Secret,                   // refused as a secret
+      Unreadable,               // an image refused: too large, damaged or of no format read
+    };
     size_t size;
     uint64_t fingerprint;
-    bool sensitive;  // refused as a secret (else: there when history resumed)
+    Reason reason;
 
     bool same_text(std::string_view text) const;
     bool same_as(const PassedOver& other) const {

@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "common/json_fields.h"
+
 namespace vyn {
 namespace {
-
-// A JSON integer from 0 to 2^64 - 1; a fraction or a negative number is not.
-std::optional<uint64_t> unsigned_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end()) return std::nullopt;
-  if (found->is_number_unsigned()) return found->get<uint64_t>();
-  if (found->is_number_integer() && found->get<int64_t>() >= 0) {
-    return static_cast<uint64_t>(found->get<int64_t>());
-  }
-  return std::nullopt;
-}
 
 // The text, null, or a fault (anything else).
 std::optional<std::optional<std::string>> optional_text(const Json& json, const char* key) {
@@ -45,9 +36,9 @@ std::optional<FocusSession> focus_session_from_json(const Json& json) {
   if (!json.is_object()) return std::nullopt;
   const auto task_id = optional_text(json, "taskId");
   const auto task_title = optional_text(json, "taskTitle");
-  const auto start_time = unsigned_member(json, "startTime");
-  const auto end_time = unsigned_member(json, "endTime");
-  const auto focused_secs = unsigned_member(json, "focusedSecs");
+  const auto start_time = non_negative_integer_member(json, "startTime");
+  const auto end_time = non_negative_integer_member(json, "endTime");
+  const auto focused_secs = non_negative_integer_member(json, "focusedSecs");
   const auto outcome = json.find("outcome");
   if (!task_id || !task_title || !start_time || !end_time || !focused_secs ||
       outcome == json.end() || !outcome->is_string()) {

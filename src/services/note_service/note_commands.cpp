@@ -1,6 +1,7 @@
 #include "services/note_service/note_commands.h"
 
 #include "app/app_state.h"
+#include "common/json_fields.h"
 #include "services/note_service/note_search.h"
 #include "text/unicode_text.h"
 
@@ -39,8 +40,8 @@ CommandResult update_locked(NoteService& service, const std::string& id,
     const auto& given = content.get_ref<const std::string&>();
     // A text changed elsewhere since the window read the note becomes a
     // note of its own, saved with this change.
-    if (base_updated_at.is_number_unsigned()) {
-      (void)service.keep_text_changed_elsewhere(*position, base_updated_at.get<uint64_t>(), given);
+    if (const auto base = as_non_negative_integer(base_updated_at)) {
+      (void)service.keep_text_changed_elsewhere(*position, *base, given);
     }
     const NoteMetadata& note = service.index().at(*position);
     if (auto written = service.write_content(note, given); !written) {

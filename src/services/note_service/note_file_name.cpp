@@ -1,35 +1,29 @@
 #include "services/note_service/note_file_name.h"
 
 #include <array>
+#include <cstdint>
+
+#include "text/ascii_case.h"
 
 namespace vyn {
 namespace {
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // Windows reads these as devices whatever follows the first dot ("nul.md",
 // "com1.tar.gz"), and ignores spaces before that dot ("CON .md").
 bool is_device_name(std::string_view file_name) {
   std::string_view stem = file_name.substr(0, file_name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",     "AUX",
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
                                                                "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kDevices) {
-    if (equals_ignoring_ascii_case(stem, device)) return true;
+    if (text::equals_ignoring_ascii_case(stem, device)) return true;
   }
   // COM and LPT with a digit, or with a superscript one, two or three
   // (U+00B9, U+00B2, U+00B3), which Windows counts as digits here.
   if (stem.size() < 4) return false;
   const std::string_view prefix = stem.substr(0, 3);
-  if (!equals_ignoring_ascii_case(prefix, "COM") && !equals_ignoring_ascii_case(prefix, "LPT")) {
+  if (!text::equals_ignoring_ascii_case(prefix, "COM") &&
+      !text::equals_ignoring_ascii_case(prefix, "LPT")) {
     return false;
   }
   const std::string_view number = stem.substr(3);
@@ -45,8 +39,15 @@ bool is_storable_file_name(std::string_view file_name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20) return false;
     switch (c) {
-      case '/': case '\\': case ':':
-      case '<': case '>': case '"': case '|': case '?': case '*':
+      case '/':
+      case '\\':
+      case ':':
+      case '<':
+      case '>':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
         return false;
       default:
         break;
@@ -54,6 +55,22 @@ bool is_storable_file_name(std::string_view file_name) {
   }
   if (file_name.back() == '.' || file_name.back() == ' ') return false;
   return !is_device_name(file_name);
+}
+
+std::string note_date_digits(const std::tm& local) {
+  char digits[16];
+  const size_t length = std::strftime(digits, sizeof digits, "%y%m%d", &local);
+  return std::string(digits, length);
+}
+
+std::string new_note_file_name(const std::tm& local,
+                               const std::function<bool(const std::string&)>& is_taken) {
+  const std::string stem = "note" + note_date_digits(local);
+  std::string candidate = stem + ".md";
+  for (uint64_t number = 2; is_taken(candidate); ++number) {
+    candidate = stem + "_" + std::to_string(number) + ".md";
+  }
+  return candidate;
 }
 
 }  // namespace vyn

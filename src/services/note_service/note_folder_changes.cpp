@@ -78,8 +78,9 @@ bool NoteService::apply_outside_changes(const FolderChanges& changes) {
   // looked at (a file the other computer's index lists is not a new note).
   for (const std::string& name : names) {
     const NoteFolderFile kind = classify_note_folder_name(name);
-    if (kind == NoteFolderFile::Index) changed |= take_in_index(name, false);
-    if (kind == NoteFolderFile::IndexConflictCopy) changed |= take_in_index(name, true);
+    if (kind == NoteFolderFile::Index) changed |= take_in_index(name, NoteFolderFile::Index);
+    if (kind == NoteFolderFile::IndexConflictCopy)
+      changed |= take_in_index(name, NoteFolderFile::IndexConflictCopy);
   }
   std::unordered_set<std::string> listed;
   for (const NoteMetadata& note : index_.notes()) listed.insert(note.file_name);
@@ -127,7 +128,8 @@ bool NoteService::take_in_note_file(const std::string& file_name) {
   return changed;
 }
 
-bool NoteService::adopt_file(const std::string& file_name, bool conflict_copy) {
+bool NoteService::adopt_file(const std::string& file_name, NoteFolderFile kind) {
+  const bool conflict_copy = kind == NoteFolderFile::NoteConflictCopy;
   const auto path = note_path(file_name);
   if (!path) return false;
   // Only plain files: not folders, not links to somewhere else.
@@ -167,12 +169,13 @@ bool NoteService::adopt_if_new(const std::string& file_name, NoteFolderFile kind
                                std::unordered_set<std::string>& listed) {
   if (kind != NoteFolderFile::Note && kind != NoteFolderFile::NoteConflictCopy) return false;
   if (listed.contains(file_name)) return false;
-  if (!adopt_file(file_name, kind == NoteFolderFile::NoteConflictCopy)) return false;
+  if (!adopt_file(file_name, kind)) return false;
   listed.insert(file_name);
   return true;
 }
 
-bool NoteService::take_in_index(const std::string& file_name, bool conflict_copy) {
+bool NoteService::take_in_index(const std::string& file_name, NoteFolderFile kind) {
+  const bool conflict_copy = kind == NoteFolderFile::IndexConflictCopy;
   const std::filesystem::path path = folder_ / file_name;
   std::optional<FileStamp> stamp = file_stamp(path);
   if (!conflict_copy) {
@@ -237,7 +240,7 @@ bool NoteService::take_in_folder_at_open() {
   for (const std::string& name : names) {
     const NoteFolderFile kind = classify_note_folder_name(name);
     if (kind == NoteFolderFile::IndexConflictCopy) {
-      changed |= take_in_index(name, true);
+      changed |= take_in_index(name, NoteFolderFile::IndexConflictCopy);
     } else {
       changed |= adopt_if_new(name, kind, listed);
     }

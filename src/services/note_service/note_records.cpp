@@ -1,26 +1,18 @@
 #include "services/note_service/note_records.h"
 
+#include "common/json_fields.h"
+
 namespace vyn {
 namespace {
 
 std::optional<NoteMetadata> note_from_json(const Json& entry) {
   if (!entry.is_object()) return std::nullopt;
-  const auto string_at = [&](const char* key) -> const std::string* {
-    auto found = entry.find(key);
-    return found != entry.end() && found->is_string() ? found->get_ptr<const std::string*>()
-                                                      : nullptr;
-  };
-  const auto number_at = [&](const char* key) -> std::optional<uint64_t> {
-    auto found = entry.find(key);
-    if (found == entry.end() || !found->is_number_unsigned()) return std::nullopt;
-    return found->get<uint64_t>();
-  };
-  const std::string* id = string_at("id");
-  const std::string* title = string_at("title");
-  const std::string* file_name = string_at("fileName");
-  const auto created_at = number_at("createdAt");
-  const auto updated_at = number_at("updatedAt");
-  const auto size = number_at("size");
+  const std::string* id = string_member(entry, "id");
+  const std::string* title = string_member(entry, "title");
+  const std::string* file_name = string_member(entry, "fileName");
+  const auto created_at = non_negative_integer_member(entry, "createdAt");
+  const auto updated_at = non_negative_integer_member(entry, "updatedAt");
+  const auto size = non_negative_integer_member(entry, "size");
   if (!id || !title || !file_name || !created_at || !updated_at || !size) return std::nullopt;
   return NoteMetadata{*id, *title, *file_name, *created_at, *updated_at, *size};
 }

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/os_files.h"
 #include "common/strict_json.h"
+#include "common/uuid.h"
 #include "services/note_service/note_file_name.h"
 #include "services/note_service/note_search.h"
 #include "text/unicode_text.h"
@@ -18,14 +19,6 @@ bool something_exists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::symlink_status(path, error).type() !=
          std::filesystem::file_type::not_found;
-}
-
-std::string local_date_digits(uint64_t now_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-  const std::tm local = os::local_time(seconds);
-  char digits[16];
-  const size_t length = std::strftime(digits, sizeof digits, "%y%m%d", &local);
-  return std::string(digits, length);
 }
 
 }  // namespace
@@ -116,17 +109,12 @@ std::optional<std::filesystem::path> NoteService::note_path(std::string_view fil
 }
 
 std::string NoteService::allocate_file_name() const {
-  const std::string stem = "note" + local_date_digits(now_millis());
-  const auto is_taken = [&](const std::string& name) {
+  const std::tm local = os::local_time(static_cast<std::time_t>(now_millis() / 1000));
+  return new_note_file_name(local, [&](const std::string& name) {
     const bool listed = std::ranges::any_of(
         index_.notes(), [&](const NoteMetadata& note) { return note.file_name == name; });
     return listed || something_exists(folder_ / name);
-  };
-  std::string candidate = stem + ".md";
-  for (uint64_t number = 2; is_taken(candidate); ++number) {
-    candidate = stem + "_" + std::to_string(number) + ".md";
-  }
-  return candidate;
+  });
 }
 
 std::expected<void, AppError> NoteService::save_index() {
@@ -256,7 +244,7 @@ size_t NoteService::search_cache_bytes() const {
   return search_cache_ ? search_cache_->memory_bytes() : 0;
 }
 
-std::string NoteService::new_note_id() { return text::new_uuid(); }
+std::string NoteService::new_note_id() { return new_uuid(); }
 
 void NoteService::announce_change() const {
   // The list's kept pieces, shared with the event: joined only when a

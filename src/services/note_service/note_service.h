@@ -76,8 +76,8 @@ class NoteService final : public NoteFiles {
   // write or delete outside the notes folder.
   std::optional<std::filesystem::path> note_path(std::string_view file_name) const;
 
-  // "note" + local date ("%y%m%d") + ".md", or with "_2", "_3"... when a file
-  // in the folder or an index entry already has the name.
+  // The name for a note made now (new_note_file_name): the local date, and a
+  // number when a file in the folder or an index entry already has the name.
   std::string allocate_file_name() const;
 
   // Writes the whole index through a temporary file and a rename, from the
@@ -183,11 +183,13 @@ class NoteService final : public NoteFiles {
   bool take_in_folder_at_open();
   std::vector<std::string> names_in_folder() const;
   bool take_in_note_file(const std::string& file_name);
-  bool adopt_file(const std::string& file_name, bool conflict_copy);
+  // `kind`: Note or NoteConflictCopy.
+  bool adopt_file(const std::string& file_name, NoteFolderFile kind);
   // Adopts a note file or a conflict copy not listed yet, and lists it.
   bool adopt_if_new(const std::string& file_name, NoteFolderFile kind,
                     std::unordered_set<std::string>& listed);
-  bool take_in_index(const std::string& file_name, bool conflict_copy);
+  // `kind`: Index or IndexConflictCopy.
+  bool take_in_index(const std::string& file_name, NoteFolderFile kind);
 
   std::filesystem::path folder_;
   std::filesystem::path index_path_;

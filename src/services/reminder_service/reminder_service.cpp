@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/files.h"
+#include "common/json_fields.h"
 #include "common/strict_json.h"
 #include "services/reminder_service/reminder_schedule.h"
 
@@ -65,16 +66,16 @@ ReminderService ReminderService::open(const std::filesystem::path& file, std::os
     errors << "[vyn Reminder Warning] Could not read " << file.filename().string() << ": "
            << text.error() << '\n'
            << std::flush;
-    return ReminderService(file, true, errors, files);
+    return ReminderService(file, FileFound::Damaged, errors, files);
   }
-  ReminderService service(file, false, errors, files);
+  ReminderService service(file, FileFound::Usable, errors, files);
   if (!*text) return service;
   auto json = parse_strict_json(**text);
   const auto damaged = [&] {
     errors << "[vyn Reminder Warning] " << file.filename().string()
            << " cannot be read; reminders already shown today may be shown again\n"
            << std::flush;
-    return ReminderService(file, true, errors, files);
+    return ReminderService(file, FileFound::Damaged, errors, files);
   };
   if (!json || !json->is_object()) return damaged();
   try {
@@ -85,9 +86,11 @@ ReminderService ReminderService::open(const std::filesystem::path& file, std::os
     }
     if (auto snoozed = json->find(kSnoozedKey); snoozed != json->end()) {
       for (const Json& entry : *snoozed) {
-        service.snoozed_.push_back({entry.at("taskId").get<std::string>(),
-                                    entry.at("day").get<std::string>(),
-                                    entry.at("until").get<uint64_t>()});
+        const std::string* task_id = string_member(entry, "taskId");
+        const std::string* day = string_member(entry, "day");
+        const std::optional<uint64_t> until = non_negative_integer_member(entry, "until");
+        if (task_id == nullptr || day == nullptr || !until) return damaged();
+        service.snoozed_.push_back({*task_id, *day, *until});
       }
     }
   } catch (const Json::exception&) {

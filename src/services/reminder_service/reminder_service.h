@@ -89,9 +89,15 @@ class ReminderService {
     uint64_t until = 0;
   };
 
-  ReminderService(std::filesystem::path file, bool file_damaged, std::ostream& errors,
+  // What opening found in the file: reminders to use, or damage to keep
+  // aside before the first save.
+  enum class FileFound { Usable, Damaged };
+  ReminderService(std::filesystem::path file, FileFound found, std::ostream& errors,
                   FileSystem& files)
-      : file_(std::move(file)), file_damaged_(file_damaged), errors_(&errors), files_(&files) {}
+      : file_(std::move(file)),
+        file_damaged_(found == FileFound::Damaged),
+        errors_(&errors),
+        files_(&files) {}
 
   bool handled(const std::string& task_id, const std::string& day) const;
   void save();

@@ -250,5 +250,31 @@ TEST(ReminderServiceTest, AnUnreadableMemoryIsKeptAsideAndReadAsEmpty) {
   EXPECT_EQ(errors.str(), "");
 }
 
+TEST(ReminderServiceTest, ASnoozeIsReadWithItsTaskItsDayAndANonNegativeWholeTime) {
+  const struct {
+    const char* snoozed;
+    bool usable;
+  } cases[] = {
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": 1799100600000}])", true},
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": 0}])", true},
+      {R"([])", true},
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": -5}])", false},
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": 1.5}])", false},
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": 1e3}])", false},
+      {R"([{"taskId": "t", "day": "2027-01-05", "until": "1"}])", false},
+      {R"([{"taskId": "t", "day": "2027-01-05"}])", false},
+      {R"([{"taskId": 7, "day": "2027-01-05", "until": 1}])", false},
+      {R"([{"day": "2027-01-05", "until": 1}])", false},
+      {R"([7])", false},
+  };
+  for (const auto& each : cases) {
+    testing::TempDir folder;
+    const auto file = folder / ReminderService::kFileName;
+    testing::write_file(file, std::string(R"({"snoozed": )") + each.snoozed + "}");
+    std::ostringstream errors;
+    (void)ReminderService::open(file, errors);
+    EXPECT_EQ(errors.str().empty(), each.usable) << each.snoozed << ": " << errors.str();
+  }
+}
 }  // namespace
 }  // namespace vyn

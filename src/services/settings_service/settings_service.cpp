@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/json_fields.h"
 #include "common/strict_json.h"
 #include "services/session_hook/command_words.h"
 
@@ -70,11 +71,11 @@ std::expected<Settings, std::string> settings_from_json(const Json& json) {
     settings.*field = found->get<bool>();
   }
   if (const auto lead = json.find(kReminderLeadKey); lead != json.end()) {
-    if (!lead->is_number_integer() || lead->get<int64_t>() < 0 ||
-        !is_lead_choice(lead->get<uint64_t>())) {
+    const std::optional<uint64_t> minutes = as_non_negative_integer(*lead);
+    if (!minutes || !is_lead_choice(*minutes)) {
       return std::unexpected(std::string("\"") + kReminderLeadKey + "\" is not 0, 5, 10 or 15");
     }
-    settings.reminder_lead_minutes = lead->get<uint64_t>();
+    settings.reminder_lead_minutes = *minutes;
   }
   if (const auto command = json.find(kSessionEndCommandKey); command != json.end()) {
     if (!command->is_string()) {
@@ -98,25 +99,25 @@ SettingsService SettingsService::open(const std::filesystem::path& file, EventSi
     // An empty file holds nothing worth keeping: it counts as missing.
     settings = parse_settings(**text);
   }
-  if (settings) return SettingsService(file, *settings, false, events, files);
+  if (settings) return SettingsService(file, *settings, FileFound::Usable, events, files);
 
   // Damaged: kept aside, then the defaults are written in its place so the
   // next start does not find (and copy) the same damage again.
   errors << "[SettingsService] Failed to read settings: " << settings.error()
          << "; the default settings apply\n"
          << std::flush;
-  SettingsService service(file, Settings{}, true, events, files);
+  SettingsService service(file, Settings{}, FileFound::Damaged, events, files);
   if (auto saved = service.save(service.settings_); !saved) {
     errors << "[SettingsService] " << saved.error().text() << '\n' << std::flush;
   }
   return service;
 }
 
-SettingsService::SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
+SettingsService::SettingsService(std::filesystem::path file, Settings settings, FileFound found,
                                  EventSink& events, FileSystem& files)
     : file_(std::move(file)),
       settings_(settings),
-      file_damaged_(file_damaged),
+      file_damaged_(found == FileFound::Damaged),
       events_(&events),
       files_(&files) {}
 

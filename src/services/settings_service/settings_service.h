@@ -96,8 +96,11 @@ class SettingsService {
   std::expected<Settings, AppError> update(const SettingsChange& change);
 
  private:
-  SettingsService(std::filesystem::path file, Settings settings, bool file_damaged,
-                  EventSink& events, FileSystem& files);
+  // What start-up found in the file: settings to use, or damage to keep
+  // aside before the first save.
+  enum class FileFound { Usable, Damaged };
+  SettingsService(std::filesystem::path file, Settings settings, FileFound found, EventSink& events,
+                  FileSystem& files);
 
   std::expected<void, AppError> save(const Settings& settings);
 

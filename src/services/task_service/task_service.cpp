@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/uuid.h"
 #include "storage/store_serializer.h"
 #include "text/unicode_text.h"
 
@@ -85,7 +86,7 @@ std::expected<Task, AppError> TaskService::create(const CreateTaskInput& input) 
   std::optional<std::string> title = trimmed_title(input.title);
   if (!title) return std::unexpected(AppError::invalid_input(kEmptyTitle));
   Task task;
-  task.id = text::new_uuid();
+  task.id = new_uuid();
   task.title = std::move(*title);
   task.scheduled_time = input.scheduled_time;
   task.scheduled_date = input.scheduled_date;

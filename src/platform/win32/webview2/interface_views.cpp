@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "platform/shared/bridge_script.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 
@@ -56,7 +56,11 @@ std::function<void(std::string_view)> standard_error_lines() {
 HRESULT default_start_environment(
     CreateEnvironmentFunction create, const std::wstring& user_data_folder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  return create(true, 0, user_data_folder.c_str(), nullptr, handler);
+  // The runtime's own arguments, as the public loaders pass them.
+  constexpr bool kCheckRunningInstance = true;
+  constexpr int kInstalledRuntime = 0;
+  return create(kCheckRunningInstance, kInstalledRuntime, user_data_folder.c_str(), nullptr,
+                handler);
 }
 
 }  // namespace
@@ -335,14 +339,16 @@ void InterfaceViews::configure(View& view) {
       Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
               ICoreWebView2NavigationStartingEventArgs*>::create([this, with_view](ICoreWebView2*,
                                                                                    auto* args) {
-        return with_view([&](View& current) { return decide_navigation(current, args, true); });
+        return with_view(
+            [&](View& current) { return decide_navigation(current, args, Navigated::Document); });
       });
   (void)VYN_COM_CALL(view.webview, add_NavigationStarting, top_navigation.get(), &token);
   auto frame_navigation =
       Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
               ICoreWebView2NavigationStartingEventArgs*>::create([this, with_view](ICoreWebView2*,
                                                                                    auto* args) {
-        return with_view([&](View& current) { return decide_navigation(current, args, false); });
+        return with_view(
+            [&](View& current) { return decide_navigation(current, args, Navigated::Frame); });
       });
   (void)VYN_COM_CALL(view.webview, add_FrameNavigationStarting, frame_navigation.get(), &token);
 
@@ -460,7 +466,8 @@ HRESULT InterfaceViews::serve(View&, ICoreWebView2WebResourceRequestedEventArgs*
 
 HRESULT InterfaceViews::decide_navigation(View& view,
                                           ICoreWebView2NavigationStartingEventArgs* args,
-                                          bool top_level) {
+                                          Navigated navigated) {
+  const bool top_level = navigated == Navigated::Document;
   CoTaskString uri_text;
   BOOL by_user = FALSE;
   (void)VYN_COM_CALL(args, get_Uri, uri_text.put());

@@ -140,8 +140,10 @@ class InterfaceViews final : public EventSink {
   void navigate(View& view);
 
   HRESULT serve(View& view, ICoreWebView2WebResourceRequestedEventArgs* args);
+  // Whether a navigation loads the view's document or one of its frames.
+  enum class Navigated { Document, Frame };
   HRESULT decide_navigation(View& view, ICoreWebView2NavigationStartingEventArgs* args,
-                            bool top_level);
+                            Navigated navigated);
   HRESULT decide_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT receive(View& view, ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT process_failed(View& view, ICoreWebView2ProcessFailedEventArgs* args);

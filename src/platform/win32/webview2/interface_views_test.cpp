@@ -14,7 +14,7 @@
 
 #include "platform/shared/bridge_script.h"
 #include "platform/win32/webview2/webview2_fakes.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 namespace {

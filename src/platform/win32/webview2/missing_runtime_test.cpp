@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "platform/win32/webview2/runtime.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
+#include "support/wait_until.h"
 
 namespace vyn::win32::webview2 {
 namespace {
@@ -41,10 +42,10 @@ BOOL CALLBACK find_dialog(HWND window, LPARAM data) {
 }
 
 // The start-up of the views as a program of its own, and vyn.exe itself.
-class MissingRuntimeTest : public testing::TestWithParam<const char*> {};
+class MissingRuntimeTest : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Programs, MissingRuntimeTest,
-                         testing::Values("vyn_webview2_missing_runtime_probe.exe", VYN_PROGRAM));
+                         ::testing::Values("vyn_webview2_missing_runtime_probe.exe", VYN_PROGRAM));
 
 TEST_P(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWithOne) {
   if (find_installed_runtime(installed_runtime_places())) {
@@ -70,19 +71,17 @@ TEST_P(MissingRuntimeTest, TheProgramSaysWhatIsMissingAndWhereToGetItThenEndsWit
 
   // The message box, within ten seconds.
   Dialog dialog{nullptr, child.dwProcessId};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (dialog.window == nullptr && std::chrono::steady_clock::now() < deadline &&
-         ::WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) {
-    ::EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&dialog));
-    if (dialog.window == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  vyn::testing::wait_until(
+      [&] {
+        ::EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&dialog));
+        return dialog.window != nullptr || ::WaitForSingleObject(child.hProcess, 0) != WAIT_TIMEOUT;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(50));
   ASSERT_NE(dialog.window, nullptr) << "no message box appeared";
   // Found while it is being made, the box may not have its texts yet.
   wchar_t title[64] = {};
-  while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
-         ::GetWindowTextW(dialog.window, title, 64) == 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  vyn::testing::wait_until([&] { return ::GetWindowTextW(dialog.window, title, 64) != 0; },
+                           std::chrono::seconds(10), std::chrono::milliseconds(20));
   EXPECT_EQ(std::wstring(title), L"Vyn");
   // The message box's text is its static control 0xFFFF.
   wchar_t text[1024] = {};

@@ -1,6 +1,7 @@
 #include "platform/win32/webview2/runtime.h"
 
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 namespace {
@@ -143,9 +144,9 @@ std::expected<CreateEnvironmentFunction, StartFailure> load_runtime(
   HMODULE library =
       ::LoadLibraryExW(location.library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) {
+    const std::string reason = last_error_text();
     return std::unexpected(StartFailure{StartFailure::Kind::kBrokenRuntime,
-                                        "cannot load " + narrow(location.library) + " (error " +
-                                            std::to_string(::GetLastError()) + ")"});
+                                        "cannot load " + narrow(location.library) + ": " + reason});
   }
   // The library stays loaded for the life of the process: the environment
   // and every view live in it.

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "platform/win32/webview2/com.h"
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2 {
 namespace {

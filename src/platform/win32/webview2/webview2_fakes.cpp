@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace vyn::win32::webview2::fakes {
 namespace {

@@ -26,10 +26,6 @@ CommandResult open_clipboard_panel(AppContext& context, const Json& args);
 CommandResult close_clipboard_panel(AppContext& context, const Json& args);
 CommandResult toggle_clipboard_panel(AppContext& context, const Json& args);
 
-// The size every command gives the floating timer when it shows it.
-inline constexpr int kFloatingTimerWidth = 44;
-inline constexpr int kFloatingTimerHeight = 20;
-
 // Hides the clipboard panel after a copy; a missing panel or a refusal is
 // ignored.
 void hide_clipboard_panel_after_copy(AppContext& context);

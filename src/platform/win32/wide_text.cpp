@@ -1,10 +1,10 @@
-#include "platform/win32/webview2/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
 #include <climits>
 
-namespace vyn::win32::webview2 {
+namespace vyn::win32 {
 
 std::wstring wide(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > INT_MAX) return {};
@@ -25,4 +25,4 @@ std::string narrow(std::wstring_view utf16) {
   return text;
 }
 
-}  // namespace vyn::win32::webview2
+}  // namespace vyn::win32

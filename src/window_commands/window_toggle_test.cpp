@@ -1,4 +1,4 @@
-#include "windows/window_toggle.h"
+#include "window_commands/window_toggle.h"
 
 #include <gtest/gtest.h>
 

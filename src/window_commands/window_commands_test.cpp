@@ -1,4 +1,4 @@
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST_F(WindowCommandsTest, SideRequestsNeverFailACommand) {
 }
 
 TEST_F(WindowCommandsTest, FloatingTimerOpensSizedAtItsStoredPosition) {
-  app.os->set_size("floating_timer", {300, 300});
+  ASSERT_TRUE(app.os->set_size("floating_timer", {300, 300}).has_value());
   EXPECT_EQ(app.ok("get_floating_window_position"), nullptr);
   EXPECT_EQ(ops_of("open_floating_window"),
             (std::vector<std::string>{"set_size", "show", "set_always_on_top", "focus"}));
@@ -119,7 +119,7 @@ TEST_F(WindowCommandsTest, FloatingTimerOpensSizedAtItsStoredPosition) {
   EXPECT_EQ(window("floating_timer").position, (PhysicalPosition{-1200, 40}));
   EXPECT_EQ(app.ok("get_floating_window_position").dump(), R"({"x":-1200,"y":40})");
 
-  app.os->set_position("floating_timer", {5, 5});  // the user dragged it
+  ASSERT_TRUE(app.os->set_position("floating_timer", {5, 5}).has_value());  // the user dragged it
   EXPECT_EQ(
       ops_of("open_floating_window"),
       (std::vector<std::string>{"set_size", "set_position", "show", "set_always_on_top", "focus"}));
@@ -165,7 +165,7 @@ TEST_F(WindowCommandsTest, QuickNoteAnnouncesEveryShowByCommand) {
 }
 
 TEST_F(WindowCommandsTest, ClipboardPanelIsRecentredOnEveryShowAndNeverFails) {
-  app.os->set_position("clipboard_panel", {0, 0});
+  ASSERT_TRUE(app.os->set_position("clipboard_panel", {0, 0}).has_value());
   EXPECT_EQ(ops_of("toggle_clipboard_panel"),
             (std::vector<std::string>{"is_visible", "center", "show", "focus"}));
   EXPECT_EQ(window("clipboard_panel").position,

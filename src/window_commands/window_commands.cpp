@@ -1,6 +1,7 @@
-#include "windows/window_commands.h"
+#include "window_commands/window_commands.h"
 
 #include "app/app_state.h"
+#include "platform/window_definitions.h"
 
 namespace vyn::window_commands {
 namespace {
@@ -53,9 +54,10 @@ CommandResult show_floating(AppContext& context, const std::optional<WindowPosit
   return Json(nullptr);
 }
 
+// The timer goes back to the size it was made with whenever it is shown.
 void set_floating_size(WindowShell& windows) {
   (void)windows.set_size(label::kFloatingTimer,
-                         LogicalSize{kFloatingTimerWidth, kFloatingTimerHeight});
+                         find_window_definition(label::kFloatingTimer)->size);
 }
 
 void show_clipboard_panel(WindowShell& windows) {
