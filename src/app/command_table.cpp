@@ -154,6 +154,7 @@ std::vector<CommandSpec> build_table() {
       // Settings: the day plan on other computers.
       {"get_sync_status", {}, sync_commands::get_sync_status},
       {"set_sync_folder", {{"folder", ArgType::String, kOptional}}, sync_commands::set_sync_folder},
+      {"choose_sync_folder", {}, sync_commands::choose_sync_folder},
       {"set_device_name", {{"name", ArgType::String, kRequired}}, sync_commands::set_device_name},
       // Settings: start at login.
       {"get_start_at_login", {}, login_start_commands::get_start_at_login},

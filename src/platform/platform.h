@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_shortcuts.h"
 #include "platform/event_sink.h"
+#include "platform/folder_picker.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
 #include "platform/image_codec.h"
@@ -43,6 +44,8 @@ struct Platform {
   // backend has them.
   ImageCodec& images = ImageCodec::none();
   TextRecognizer& text_recognizer = TextRecognizer::none();
+  // The desktop's folder dialog; where there is none, a folder is typed in.
+  FolderPicker& folder_picker = FolderPicker::none();
 };
 
 }  // namespace vyn

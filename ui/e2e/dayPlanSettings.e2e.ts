@@ -1,5 +1,6 @@
 // The day plan's settings end to end: the reminder switch, the lead time
 // and the session-end command, kept by the core and followed by every window.
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { useCoreAndBrowser, type Core } from "./harness";
@@ -57,5 +58,30 @@ describe("reminder and session-end settings", () => {
     await reminders.click();
     await expect.poll(() => reminders.getAttribute("aria-checked")).toBe("false");
     await expect.poll(() => core.invoke("get_settings"), { timeout: 5_000 }).toMatchObject({ reminders: false });
+  });
+});
+
+describe("the sync folder in a browser", () => {
+  it("is typed in, as the browser host shows no folder dialog", async () => {
+    const core = harness.core();
+    const { dialog } = await openSettings(core);
+    const before = await core.invoke<{ folder: string }>("get_sync_status");
+    await dialog.getByRole("button", { name: "Choose another…" }).click();
+    const field = dialog.getByLabel("The full path of a folder (it is made if it is missing)");
+    await field.waitFor({ timeout: 5_000 });
+    expect(await field.inputValue()).toBe(before.folder);
+
+    // Beside the data folder, not inside it.
+    const elsewhere = join(core.dataHome, "Shared", "vyn");
+    await field.fill(elsewhere);
+    await dialog.getByRole("button", { name: "Use this folder" }).click();
+    await field.waitFor({ state: "detached", timeout: 5_000 });
+    expect(await core.invoke("get_sync_status")).toMatchObject({ folder: elsewhere, isDefault: false });
+
+    await dialog.getByRole("button", { name: "Back to the default" }).click();
+    await expect.poll(() => core.invoke("get_sync_status"), { timeout: 5_000 }).toMatchObject({
+      folder: before.folder,
+      isDefault: true,
+    });
   });
 });

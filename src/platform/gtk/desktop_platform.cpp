@@ -75,17 +75,30 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
         << std::flush;
   }
   desktop->tray_ = std::make_unique<StatusNotifierTray>(desktop->main_, desktop->windows_->icon());
-  desktop->platform_ = std::make_unique<Platform>(
-      Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
-               desktop->hot_keys_, *desktop->tray_, *desktop,
-               desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
-               desktop->folders_, FileSystem::real(), &desktop->programs_, *desktop,
-               desktop->images_, desktop->text_recognizer_});
+  desktop->folder_chooser_ = std::make_unique<FolderChooser>(
+      desktop->main_,
+      [windows = desktop->windows_.get()] { return windows->gtk_window(window_label::kMain); });
+  desktop->platform_ = std::make_unique<Platform>(Platform{
+      .windows = *desktop->windows_,
+      .events = *desktop->windows_,
+      .notifier = desktop->notifier_,
+      .clipboard = desktop->clipboard_,
+      .hot_keys = desktop->hot_keys_,
+      .tray = *desktop->tray_,
+      .shell = *desktop,
+      .clock = desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
+      .folders = desktop->folders_,
+      .programs = &desktop->programs_,
+      .shortcut_setup = *desktop,
+      .images = desktop->images_,
+      .text_recognizer = desktop->text_recognizer_,
+      .folder_picker = *desktop->folder_chooser_});
   return desktop;
 }
 
 DesktopPlatform::~DesktopPlatform() {
   main_.close();
+  folder_chooser_.reset();
   tray_.reset();
   windows_.reset();
 }

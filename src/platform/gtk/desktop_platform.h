@@ -17,6 +17,7 @@
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/desktop_hot_keys.h"
 #include "platform/gtk/desktop_notifier.h"
+#include "platform/gtk/folder_chooser.h"
 #include "platform/gtk/gnome_custom_shortcuts.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_tray.h"
@@ -53,6 +54,7 @@ class DesktopPlatform final : public AppShell, public DesktopShortcuts {
   StatusNotifierTray& tray() { return *tray_; }
   DesktopHotKeys& hot_keys() { return hot_keys_; }
   DesktopClipboard& clipboard() { return clipboard_; }
+  FolderChooser& folder_chooser() { return *folder_chooser_; }
 
   // --- AppShell ------------------------------------------------------------
   std::optional<std::filesystem::path> application_data_folder() override;
@@ -92,6 +94,7 @@ class DesktopPlatform final : public AppShell, public DesktopShortcuts {
   TesseractTextRecognizer text_recognizer_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifierTray> tray_;
+  std::unique_ptr<FolderChooser> folder_chooser_;  // its dialogs belong to the main window
   std::unique_ptr<Platform> platform_;
 };
 

@@ -44,7 +44,8 @@ HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files, ImageCodec& 
                 .programs = this,
                 .shortcut_setup = *this,
                 .images = images,
-                .text_recognizer = text_recognizer} {
+                .text_recognizer = text_recognizer,
+                .folder_picker = *this} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -405,6 +406,27 @@ bool HeadlessPlatform::end_program(size_t index, Status outcome) {
   }
   if (ended) ended(std::move(outcome));
   return true;
+}
+
+Outcome<FolderAnswer> HeadlessPlatform::choose_folder(const FolderQuestion& question) {
+  FolderDialogPerson person;
+  {
+    std::lock_guard lock(mutex_);
+    folder_questions_.push_back(question);
+    person = folder_dialog_person_;
+  }
+  if (!person) return FolderAnswer{FolderAnswer::Kind::kNoDialog, {}};
+  return person(question);
+}
+
+void HeadlessPlatform::simulate_folder_dialog(FolderDialogPerson person) {
+  std::lock_guard lock(mutex_);
+  folder_dialog_person_ = std::move(person);
+}
+
+std::vector<FolderQuestion> HeadlessPlatform::folder_questions() {
+  std::lock_guard lock(mutex_);
+  return folder_questions_;
 }
 
 bool HeadlessPlatform::click_tray_menu(const std::string& item_id) {

@@ -43,6 +43,7 @@ class HeadlessPlatform final : public WindowShell,
                                public HotKeys,
                                public Tray,
                                public ProgramRunner,
+                               public FolderPicker,
                                public AppShell,
                                public DesktopShortcuts {
  public:
@@ -131,6 +132,8 @@ class HeadlessPlatform final : public WindowShell,
   void show_status(const TrayStatus& status) override;
   // --- ProgramRunner: records each start; the test says how it ends ---------------
   Status start(const ProgramRun& run, Ended ended) override;
+  // --- FolderPicker: no dialog, unless a test plays the person --------------------
+  Outcome<FolderAnswer> choose_folder(const FolderQuestion& question) override;
   std::optional<std::filesystem::path> application_data_folder() override;
   bool request_exit(int status) override;
   Outcome<LoginStart> login_start() override;
@@ -193,6 +196,11 @@ class HeadlessPlatform final : public WindowShell,
   // The program started `index`-th (in program_starts()) ends with `outcome`.
   // False when there is no such start or it ended already.
   bool end_program(size_t index, Status outcome);
+  // From now on `person` answers every folder dialog (called on the asking
+  // thread, without the lock); null: there is no dialog (kNoDialog), as at
+  // first.
+  using FolderDialogPerson = std::function<Outcome<FolderAnswer>(const FolderQuestion&)>;
+  void simulate_folder_dialog(FolderDialogPerson person);
   // The user picks a tray menu item, or clicks the icon. False without a tray.
   bool click_tray_menu(const std::string& item_id);
   bool click_tray_icon(const TrayIconEvent& event);
@@ -225,6 +233,8 @@ class HeadlessPlatform final : public WindowShell,
   std::optional<TrayStatus> tray_status();
   uint64_t tray_status_updates();
   std::vector<ProgramStart> program_starts();
+  // Every folder dialog asked for, answered or not, oldest first.
+  std::vector<FolderQuestion> folder_questions();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
   // clipboard (its text, and its image's type and size) and its read count,
@@ -263,6 +273,8 @@ class HeadlessPlatform final : public WindowShell,
   std::vector<ProgramStart> program_starts_;
   std::vector<Ended> program_ends_;
   std::optional<std::string> program_start_failure_;
+  FolderDialogPerson folder_dialog_person_;
+  std::vector<FolderQuestion> folder_questions_;
   std::optional<std::string> notification_failure_;
   std::optional<std::string> clipboard_;
   std::optional<std::string> clipboard_html_;

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/shared/worker_pool.h"
 #include "platform/win32/directory_changes_watcher.h"
+#include "platform/win32/folder_dialog.h"
 #include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
@@ -150,6 +151,9 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
       running_program());
   // No text recognition on Windows: images are kept without their text.
   WicImageCodec images;
+  FolderDialog folder_dialog(main, hidden, [&windows]() -> HWND {
+    return windows ? windows->window(window_label::kMain) : nullptr;
+  });
   Platform platform{.windows = *windows,
                     .events = **views,
                     .notifier = tray,
@@ -160,7 +164,8 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
                     .clock = clock,
                     .folders = folders,
                     .programs = &programs,
-                    .images = images};
+                    .images = images,
+                    .folder_picker = folder_dialog};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {

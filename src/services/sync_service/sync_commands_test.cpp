@@ -165,5 +165,88 @@ TEST(SyncCommandsTest, AnUnusableSyncFolderLeavesTheDayPlanAlone) {
   EXPECT_EQ(to_json(there.tasks()), app.ok("get_tasks"));
 }
 
+// The desktop's folder dialog, played by the test: each answer of the
+// person, and what the command makes of it.
+TEST(SyncCommandsTest, TheFolderDialogMovesToTheChosenFolderOrChangesNothing) {
+  using Kind = FolderAnswer::Kind;
+  testing::TempDir elsewhere;
+  testing::write_file(elsewhere / "a-file", "x");
+  struct Case {
+    std::string name;
+    std::optional<Outcome<FolderAnswer>> answer;  // nullopt: no dialog on this system
+    std::string outcome;                          // empty: the command fails
+    std::string error_kind;                       // when it fails, and a part of its text
+    std::string error_text;
+  };
+  const Case cases[] = {
+      {"no dialog here", std::nullopt, "unavailable"},
+      {"cancelled", FolderAnswer{Kind::kCancelled, {}}, "cancelled"},
+      {"chosen", FolderAnswer{Kind::kChosen, elsewhere / "Sync" / "vyn"}, "chosen"},
+      {"a file chosen", FolderAnswer{Kind::kChosen, elsewhere / "a-file"}, "", "InvalidInput",
+       "Cannot use " + os::utf8_of(elsewhere / "a-file")},
+      {"a relative path", FolderAnswer{Kind::kChosen, "Sync"}, "", "InvalidInput",
+       "The sync folder must be a full path, starting from the top of the disk"},
+      {"the dialog refused", Outcome<FolderAnswer>(failure("a folder dialog is open already")), "",
+       "WindowError", "The folder dialog could not be used: a folder dialog is open already"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Computer computer;
+    const Json before = computer.app.ok("get_sync_status");
+    if (c.answer) {
+      computer.app.os->simulate_folder_dialog(
+          [answer = *c.answer](const FolderQuestion&) { return answer; });
+    }
+    computer.app.os->clear_events();
+    const auto told = [&] { return testing::payloads_of(*computer.app.os, "sync:changed"); };
+
+    if (c.outcome.empty()) {
+      const Json error = computer.app.err("choose_sync_folder");
+      ASSERT_TRUE(error.contains(c.error_kind)) << error.dump();
+      EXPECT_NE(error[c.error_kind].get<std::string>().find(c.error_text), std::string::npos)
+          << error.dump();
+      EXPECT_EQ(computer.app.ok("get_sync_status"), before);
+      EXPECT_TRUE(told().empty());
+      continue;
+    }
+    const Json answer = computer.app.ok("choose_sync_folder");
+    EXPECT_EQ(answer["outcome"], c.outcome) << answer.dump();
+    const std::vector<FolderQuestion> asked = computer.app.os->folder_questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (FolderQuestion{"Choose the sync folder", computer.sync_folder()}));
+    if (c.outcome != "chosen") {
+      EXPECT_EQ(answer["status"], before);
+      EXPECT_TRUE(told().empty());
+      continue;
+    }
+    // As set_sync_folder moves: the plan is written there, and every window told.
+    const std::filesystem::path folder = elsewhere / "Sync" / "vyn";
+    EXPECT_EQ(answer["status"]["folder"], os::utf8_of(folder));
+    EXPECT_EQ(answer["status"]["isDefault"], false);
+    EXPECT_EQ(answer["status"], computer.app.ok("get_sync_status"));
+    EXPECT_TRUE(std::filesystem::exists(folder / computer.id() / "device.json"));
+    EXPECT_EQ(Json::parse(read_file(computer.app.data_folder() / "sync.json"))["folder"],
+              os::utf8_of(folder));
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told().back(), answer["status"]);
+  }
+}
+
+// A sync folder that is gone (its disk unmounted, say): the dialog opens at
+// the nearest folder above it that is still there.
+TEST(SyncCommandsTest, TheFolderDialogOpensAtTheNearestFolderThatIsThere) {
+  Computer computer;
+  testing::TempDir elsewhere;
+  computer.app.ok("set_sync_folder", {{"folder", os::utf8_of(elsewhere / "disk" / "sync")}});
+  std::filesystem::remove_all(elsewhere / "disk");
+  computer.app.os->simulate_folder_dialog([](const FolderQuestion&) {
+    return FolderAnswer{FolderAnswer::Kind::kCancelled, {}};
+  });
+  EXPECT_EQ(computer.app.ok("choose_sync_folder")["outcome"], "cancelled");
+  const std::vector<FolderQuestion> asked = computer.app.os->folder_questions();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].start, elsewhere.path());
+}
+
 }  // namespace
 }  // namespace vyn

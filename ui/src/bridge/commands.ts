@@ -6,7 +6,7 @@
 import type { ClipboardItem } from "../models/clipboard";
 import type { Note, NoteMetadata, NoteSearchResult } from "../models/notes";
 import type { Settings } from "../models/settings";
-import type { SyncStatus } from "../models/sync";
+import type { SyncFolderChoice, SyncStatus } from "../models/sync";
 import type { Task, TaskStatus, TimerState } from "../models/types";
 import type { FocusSession } from "../views/focus/focusStats";
 import type { ShortcutSetup } from "../views/main/shortcutSetup";
@@ -111,6 +111,9 @@ export const commands = {
   get_sync_status: command<None, SyncStatus>(),
   // `folder`: a full path, or null for the default one.
   set_sync_folder: command<{ folder: Optional<string> }, SyncStatus>(),
+  // The desktop's folder dialog, opened at the sync folder; a folder chosen
+  // there is used as set_sync_folder uses it.
+  choose_sync_folder: command<None, SyncFolderChoice>(),
   set_device_name: command<{ name: string }, SyncStatus>(),
   // Settings: binding the two keys where the desktop lets no program take
   // them (each answers the set-up after it).

@@ -63,6 +63,8 @@ export class SettingsModel {
   readonly startAtLogin = signal<boolean | null>(null);
   /** A change of start at login is on its way. */
   readonly startAtLoginBusy = signal(false);
+  /** Counts the questions about start at login, so only the latest answer is shown. */
+  private startAtLoginAsks = 0;
   /** Bumped by every event, so a fetch that an event overtook is dropped. */
   private version = 0;
 
@@ -102,28 +104,43 @@ export class SettingsModel {
 
   /** Asks the core again: the entry may have been made or removed elsewhere. */
   async readStartAtLogin(): Promise<void> {
+    const asking = ++this.startAtLoginAsks;
     this.startAtLogin.value = null;
     try {
-      this.startAtLogin.value = await invoke("get_start_at_login");
+      const enabled = await invoke("get_start_at_login");
+      if (asking === this.startAtLoginAsks) this.startAtLogin.value = enabled;
     } catch (error) {
       console.error("Failed to read start at login:", error);
     }
   }
 
+  /**
+   * Forgets what the core said, so the next look at the switch waits for a
+   * fresh answer instead of offering one that may no longer hold; answers
+   * still on their way are dropped.
+   */
+  forgetStartAtLogin(): void {
+    this.startAtLoginAsks += 1;
+    this.startAtLogin.value = null;
+  }
+
   /** Turns start at login on or off; afterwards, whatever happened, shows what is there. */
   async setStartAtLogin(wanted: boolean): Promise<void> {
+    const asking = ++this.startAtLoginAsks;
     this.startAtLoginBusy.value = true;
+    let enabled: boolean | null = null;
     try {
-      this.startAtLogin.value = await invoke("set_start_at_login", { enabled: wanted });
+      enabled = await invoke("set_start_at_login", { enabled: wanted });
     } catch (error) {
       console.error("Failed to change start at login:", error);
       try {
-        this.startAtLogin.value = await invoke("get_start_at_login");
+        enabled = await invoke("get_start_at_login");
       } catch {
         // The read failure was logged above.
       }
     } finally {
       this.startAtLoginBusy.value = false;
+      if (enabled !== null && asking === this.startAtLoginAsks) this.startAtLogin.value = enabled;
     }
   }
 

@@ -27,6 +27,16 @@ export interface SyncStatus {
   devices: SyncDevice[];
 }
 
+/**
+ * The answer of the desktop's folder dialog: "chosen" (the sync folder is that
+ * folder now), "cancelled", or "unavailable" (there is no dialog here, as in a
+ * browser: the folder is typed in).
+ */
+export interface SyncFolderChoice {
+  outcome: "chosen" | "cancelled" | "unavailable";
+  status: SyncStatus;
+}
+
 export const syncChangedEvent = "sync:changed";
 
 function isDevice(value: unknown): value is SyncDevice {
@@ -115,6 +125,22 @@ export class SyncModel {
   /** Moves to `folder` (null: the default one). Rejects with the reason as text. */
   async useFolder(folder: string | null): Promise<void> {
     await this.change(() => invoke("set_sync_folder", { folder }));
+  }
+
+  /**
+   * Asks for another folder with the desktop's dialog; answers what the person
+   * did, or "unavailable" where there is no dialog. Rejects with the reason as
+   * text (a chosen folder that cannot be used, a dialog that cannot be shown).
+   */
+  async chooseFolder(): Promise<SyncFolderChoice["outcome"]> {
+    let outcome: SyncFolderChoice["outcome"] = "unavailable";
+    await this.change(async () => {
+      const choice = await invoke("choose_sync_folder");
+      // An answer of another shape: as without a dialog, the field stays.
+      if (["chosen", "cancelled", "unavailable"].includes(choice?.outcome)) outcome = choice.outcome;
+      return choice?.status;
+    });
+    return outcome;
   }
 
   /** Renames this computer. Rejects with the reason as text. */

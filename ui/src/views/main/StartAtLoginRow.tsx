@@ -2,11 +2,15 @@
 // tray, when the user logs in. The switch shows what the core reports (the
 // session's own autostart entry), never a remembered choice, so it is right
 // even when the entry was made or removed elsewhere.
-import { useEffect } from "preact/hooks";
+import { useEffect, useMemo } from "preact/hooks";
 import { settingsModel } from "../../models/app";
 import { Row, Switch } from "./settingsControls";
 
 export function StartAtLoginRow() {
+  // Forgotten in the first render, before the switch is drawn: what an
+  // earlier opening heard may no longer hold, and it must not be offered
+  // until the core has answered again.
+  useMemo(() => settingsModel.forgetStartAtLogin(), []);
   useEffect(() => void settingsModel.readStartAtLogin(), []);
   const enabled = settingsModel.startAtLogin.value;
 

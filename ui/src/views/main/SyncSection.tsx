@@ -1,9 +1,9 @@
 // Settings → "Sync": the folder the day plan is kept in step through (with a
-// way to choose another: a full path typed in, checked by the core, as
-// neither the desktop's views nor the browser offer a folder chooser), this
+// way to choose another: the desktop's folder dialog, or where there is none,
+// as in a browser, a full path typed in; the core checks either), this
 // computer's name, the other computers seen there with the time of their
 // latest change, and how to share the folder with Syncthing.
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { lastChangeText, SyncModel } from "../../models/sync";
 import { Row } from "./settingsControls";
 import "./syncSection.css";
@@ -19,6 +19,10 @@ export function SyncSection() {
   const [nameText, setNameText] = useState<string | null>(null);
   const [nameError, setNameError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // Whether this host shows a folder dialog: known after the first ask.
+  const [dialog, setDialog] = useState<"unknown" | "available" | "unavailable">("unknown");
+  // The dialog is up: a second click meanwhile asks for nothing.
+  const asking = useRef(false);
 
   if (!status) {
     return (
@@ -37,6 +41,42 @@ export function SyncSection() {
     } catch (error) {
       setFolderError((error as Error).message);
     } finally {
+      setBusy(false);
+    }
+  };
+
+  const openForm = () => {
+    setChoosing(true);
+    setFolderText(status.folder);
+    setFolderError(null);
+  };
+
+  const chooseAnother = async () => {
+    if (choosing) {
+      setChoosing(false);
+      setFolderError(null);
+      return;
+    }
+    if (dialog === "unavailable") {
+      openForm();
+      return;
+    }
+    if (asking.current) return;
+    asking.current = true;
+    setBusy(true);
+    try {
+      const outcome = await model.chooseFolder();
+      setFolderError(null);
+      if (outcome === "unavailable") {
+        setDialog("unavailable");
+        openForm();
+      } else {
+        setDialog("available");
+      }
+    } catch (error) {
+      setFolderError((error as Error).message);
+    } finally {
+      asking.current = false;
       setBusy(false);
     }
   };
@@ -61,11 +101,7 @@ export function SyncSection() {
           type="button"
           class="button-outline button-small"
           aria-expanded={choosing}
-          onClick={() => {
-            setChoosing(!choosing);
-            setFolderText(status.folder);
-            setFolderError(null);
-          }}
+          onClick={() => void chooseAnother()}
         >
           Choose another…
         </button>
@@ -73,6 +109,23 @@ export function SyncSection() {
       <div class="mono settings-path sync-folder" title={status.folder}>
         {status.folder}
       </div>
+      {!choosing && folderError && (
+        <div class="sync-error" role="alert">
+          {folderError}
+        </div>
+      )}
+      {!choosing && !status.isDefault && (
+        <div class="sync-actions">
+          <button
+            type="button"
+            class="button-outline button-small"
+            disabled={busy}
+            onClick={() => void chooseFolder(null)}
+          >
+            Back to the default
+          </button>
+        </div>
+      )}
       {choosing && (
         <form
           class="sync-choose"
