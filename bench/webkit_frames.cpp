@@ -2,7 +2,10 @@
 // choosing WebKit's hardware-acceleration policy: a long note scrolled in the
 // note editor, the clipboard history's stream of 300 captures scrolled, and the
 // workspace menu's opening animation, each timed from the page's own
-// animation frames (requestAnimationFrame), on a private Xvfb.
+// animation frames (requestAnimationFrame), on a private Xvfb. And the
+// clipboard panel with a history of 200 images: its frames as it is shown
+// and scrolled through every row, and what its thumbnails add to the web
+// process's memory.
 //
 // Run it once per setting and compare the lines it prints:
 //   cmake --build build --target webkit_frames
@@ -10,6 +13,7 @@
 //   VYN_WEBKIT_COMPOSITING=1 ./build/webkit_frames   (WebKit's default: compositing)
 // It is a report, not a test: it prints figures and fails only when the
 // interface could not be driven.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "common/json.h"
 #include "platform/application_id.h"
 #include "support/desktop_test_support.h"
+#include "support/test_images.h"
 
 namespace vyn::testing {
 namespace {
@@ -139,6 +144,121 @@ TEST_F(WebKitFrames, Report) {
     }, 'entries');
     return await scrollThrough(entries[0], 240);)"));
 }
+
+// The memory of this program's web processes, in KiB: PSS and RSS summed
+// from smaps_rollup over its WebKitWebProcess children.
+std::pair<long, long> web_process_memory() {
+  long pss = 0;
+  long rss = 0;
+  const std::string parent = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos || line.find("(WebKitWebProces") == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(name_end + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid != parent) continue;
+    std::ifstream rollup(entry.path() / "smaps_rollup");
+    for (std::string field; std::getline(rollup, field);) {
+      std::istringstream words(field);
+      std::string name;
+      long kib = 0;
+      words >> name >> kib;
+      if (name == "Pss:") pss += kib;
+      if (name == "Rss:") rss += kib;
+    }
+  }
+  return {pss, rss};
+}
+
+// The clipboard panel over a history of 200 items: images with a 256 × 144
+// thumbnail of their own (the parameter true), or texts, for comparison.
+class PanelOfTwoHundred : public WebKitFrames, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!interface_built()) GTEST_SKIP() << "the interface is not built into this program";
+    assets = {};
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
+    const auto folder = home.path() / "data" / "com.vyn.productivity";
+    std::filesystem::create_directories(folder / "clipboard-images");
+    Json history = Json::array();
+    for (int index = 0; index < 200; ++index) {
+      Json item = {{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000 + index)},
+                   {"content", GetParam() ? "" : "Captured line " + std::to_string(index)},
+                   {"category", GetParam() ? "Images" : "Text"},
+                   {"createdAt", 1'765'000'000'000 - int64_t{index} * 60'000},
+                   {"charCount", 0},
+                   {"preview", GetParam() ? "1920 \u00d7 1080 PNG" : "Captured line"}};
+      if (GetParam()) {
+        char hash[65];
+        std::snprintf(hash, sizeof hash, "%064x", index + 1);
+        const std::string thumbnail = solid_png(256, 144, static_cast<uint32_t>(index * 0x010203));
+        std::ofstream(folder / "clipboard-images" / (std::string(hash) + ".png")) << thumbnail;
+        std::ofstream(folder / "clipboard-images" / (std::string(hash) + ".thumbnail.png"))
+            << thumbnail;
+        item["image"] = {{"file", std::string(hash) + ".png"},
+                         {"width", 1920},
+                         {"height", 1080},
+                         {"bytes", thumbnail.size()},
+                         {"thumbnailBytes", thumbnail.size()},
+                         {"recognizedText", ""}};
+      }
+      history.push_back(std::move(item));
+    }
+    std::ofstream(folder / "clipboard.json") << history.dump(2);
+    start_session();
+  }
+};
+
+TEST_P(PanelOfTwoHundred, Report) {
+  const char* kind = GetParam() ? "images" : "texts";
+  std::printf("| what | acceleration | median ms | p95 ms | longest ms | frames > 25 ms |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  pump_for(3);
+  const auto [pss_hidden, rss_hidden] = web_process_memory();
+  // Opened as Ctrl+Shift+V opens it, timed from its first frame on.
+  const std::string opened =
+      std::string("clipboard panel of 200 ") + kind + ", opened: its first 60 frames";
+  report(opened.c_str(), in("clipboard_panel", R"(
+    window.__VYN__.invoke('open_clipboard_panel', {});
+    const times = [];
+    let last = await frame();
+    for (let i = 0; i < 60; i++) { const now = await frame(); times.push(now - last); last = now; }
+    const sorted = [...times].sort((a, b) => a - b);
+    return {median: sorted[30], p95: sorted[57], longest: sorted[59],
+            late: times.filter((t) => t > 25).length};)"));
+  pump_for(2);
+  const auto [pss_open, rss_open] = web_process_memory();
+  const std::string scrolled = std::string("clipboard panel of 200 ") + kind +
+                               ", every row scrolled into view in 240 frames";
+  report(scrolled.c_str(), in("clipboard_panel", R"(
+    const rows = await until(() => {
+      const found = document.querySelectorAll('.panel-row');
+      return found.length >= 200 ? found : null;
+    }, 'rows');
+    return await scrollThrough(rows[0], 240);)"));
+  pump_for(2);
+  const auto [pss_scrolled, rss_scrolled] = web_process_memory();
+  const Json thumbs = in("clipboard_panel", R"(
+    const all = [...document.querySelectorAll('img.panel-row-thumb')];
+    return {rows: document.querySelectorAll('.panel-row').length,
+            thumbnails_holding_a_picture: all.filter((image) => image.getAttribute('src')).length};)");
+  std::printf(
+      "\n%s: %s; web process PSS (RSS) MiB: hidden %ld (%ld), opened %ld (%ld), "
+      "scrolled through %ld (%ld)\n",
+      kind, thumbs.dump().c_str(), pss_hidden / 1024, rss_hidden / 1024, pss_open / 1024,
+      rss_open / 1024, pss_scrolled / 1024, rss_scrolled / 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImagesAndTexts, PanelOfTwoHundred, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Images" : "Texts"; });
 
 }  // namespace
 }  // namespace vyn::testing

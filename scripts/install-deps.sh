@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev libx11-dev libxtst-dev
   libwayland-dev libxkbcommon-dev libxi-dev libxfixes-dev libgtk-layer-shell-dev
+  libgdk-pixbuf-2.0-dev webp-pixbuf-loader libtesseract-dev tesseract-ocr-eng
   xvfb xauth dbus-x11 xclip dunst chromium curl clang-format ccache
   at-spi2-core python3-pyatspi
   sway mutter kwin-wayland xwayland wl-clipboard x11-xserver-utils

@@ -14,7 +14,7 @@ std::expected<std::unique_ptr<AppState>, AppError> AppState::create(
   auto notes = NoteService::open(data_folder, platform.events, platform.clock, files);
   if (!notes) return std::unexpected(notes.error());
   auto clipboard = ClipboardService::open(data_folder / "clipboard.json", platform.events,
-                                          platform.clock, std::cerr, files);
+                                          platform.clock, warnings, files);
   if (!clipboard) return std::unexpected(clipboard.error());
   SettingsService settings =
       SettingsService::open(data_folder / "settings.json", platform.events, std::cerr, files);

@@ -40,8 +40,8 @@ class AppState {
   // Loads the store once (a failed load gives the default record and leaves
   // the file alone), builds the task and timer services from it, opens the
   // note and clipboard services. Fails with the error of a service that could
-  // not be opened.
-  // `warnings` takes the sync folder's warning lines, at start-up and after.
+  // not be opened. `warnings` takes the clipboard history's and the sync
+  // folder's warning lines, at start-up and after.
   static std::expected<std::unique_ptr<AppState>, AppError> create(
       std::shared_ptr<JsonStore> store, const std::filesystem::path& data_folder,
       Platform& platform, std::ostream& warnings = std::cerr);
@@ -111,6 +111,9 @@ class AppContext {
   // Called when the notes have background work again (a search cache to let
   // go of later). Set once at start-up; empty when no loop runs.
   std::function<void()> wake_notes_loop;
+  // Called when an image waits for its text to be recognised. Set like
+  // wake_timer_loop.
+  std::function<void()> wake_recognition_loop;
   // Called when the day plan's sync folder changed or this computer's
   // change log has work for the sync loop. Set like wake_notes_loop.
   std::function<void()> wake_sync_loop;

@@ -4,6 +4,7 @@
 #include "services/focus_history/focus_history_commands.h"
 #include "services/login_start/login_start_commands.h"
 #include "services/note_service/note_commands.h"
+#include "services/note_service/note_image_commands.h"
 #include "services/settings_service/settings_commands.h"
 #include "services/shortcut_setup/shortcut_setup_commands.h"
 #include "services/sync_service/sync_commands.h"
@@ -101,6 +102,15 @@ std::vector<CommandSpec> build_table() {
       {"delete_note", {id_arg()}, note_commands::delete_note},
       {"rename_note", {rename_note_input}, note_commands::rename_note},
       {"search_notes", {{"query", ArgType::String, kRequired}}, note_commands::search_notes},
+      {"attach_note_image",
+       {{"noteId", ArgType::String, kRequired}, {"data", ArgType::String, kRequired}},
+       note_image_commands::attach_note_image},
+      {"attach_clipboard_image_to_note",
+       {{"noteId", ArgType::String, kRequired}, {"itemId", ArgType::String, kRequired}},
+       note_image_commands::attach_clipboard_image_to_note},
+      {"paste_image_into_note",
+       {{"noteId", ArgType::String, kRequired}},
+       note_image_commands::paste_image_into_note},
       // Clipboard history.
       {"get_clipboard_history",
        {{"query", ArgType::String, kOptional}, {"category", ArgType::String, kOptional}},
@@ -114,6 +124,10 @@ std::vector<CommandSpec> build_table() {
        {id_arg(), {"category", ArgType::String, kRequired}},
        clipboard_commands::update_clipboard_category},
       {"get_skipped_captures", {}, clipboard_commands::get_skipped_captures},
+      {"copy_clipboard_image",
+       {id_arg(), {"closePanel", ArgType::Boolean, kOptional}},
+       clipboard_commands::copy_clipboard_image},
+      {"get_clipboard_storage", {}, clipboard_commands::get_clipboard_storage},
       // Settings.
       {"get_settings", {}, settings_commands::get_settings},
       {"update_settings", {update_settings_input}, settings_commands::update_settings},

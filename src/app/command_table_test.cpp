@@ -10,7 +10,7 @@ namespace {
 
 TEST(CommandTableTest, HoldsEveryCommandOnce) {
   const auto table = command_table();
-  EXPECT_EQ(table.size(), 56u);
+  EXPECT_EQ(table.size(), 61u);
   std::set<std::string_view> names;
   for (const CommandSpec& command : table) {
     EXPECT_TRUE(names.insert(command.name).second) << command.name;

@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/os_files.h"
 #include "services/clipboard_service/clipboard_watcher.h"
+#include "services/clipboard_service/image_text_recognition.h"
 #include "services/note_service/note_upkeep.h"
 #include "services/sync_service/sync_tick.h"
 #include "shortcuts/shortcut_handler.h"
@@ -27,6 +28,9 @@ constexpr std::chrono::milliseconds kClipboardCheckInterval{5 * 60'000};
 // The notes' loop has nothing to do in less than a minute: it only lets go
 // of a search cache that has not been used for some minutes.
 constexpr std::chrono::milliseconds kNotesUpkeepInterval{60'000};
+// Between two images whose text waits: the engine's work is the cost, not
+// this pause.
+constexpr std::chrono::milliseconds kRecognitionInterval{50};
 // The sync loop rests until the folder watcher or a change made here wakes
 // it; only a folder that cannot be watched, or a write to retry, brings it
 // back on its own, this often.
@@ -95,6 +99,8 @@ void Application::stop_background_loops() {
   // (a watch may report from a thread of its own).
   if (auto notes = state_->notes.lock()) (*notes)->stop_watching();
   if (state_->sync) state_->sync->stop_watching();
+  // A large image's recognition would hold the exit up for seconds.
+  context_.platform.text_recognizer.cancel();
   // Whatever is handed over later (a notice answered while the program
   // ends) no longer reaches the loop.
   state_->day_plan_requests->set_wake(nullptr);
@@ -189,6 +195,17 @@ std::expected<std::unique_ptr<Application>, StartupFailure> Application::start(
                                            : BackgroundLoop::Pace::Rest;
         }));
     context.wake_notes_loop = [&notes_loop] { notes_loop.wake(); };
+    // Rests while no image waits for its text (and for good where the system
+    // recognises none); a capture wakes it. Its first tick takes up what an
+    // earlier run left.
+    if (platform.text_recognizer.available()) {
+      auto& recognition_loop = *application->loops_.emplace_back(
+          std::make_unique<BackgroundLoop>(kRecognitionInterval, [&context] {
+            return recognition_tick(context) ? BackgroundLoop::Pace::Steady
+                                             : BackgroundLoop::Pace::Rest;
+          }));
+      context.wake_recognition_loop = [&recognition_loop] { recognition_loop.wake(); };
+    }
     auto& sync_loop = *application->loops_.emplace_back(
         std::make_unique<BackgroundLoop>(kSyncRetryInterval, [&context] {
           return sync_tick(context) ? BackgroundLoop::Pace::Steady : BackgroundLoop::Pace::Rest;

@@ -1,7 +1,7 @@
-// The operating system's files, randomness and local time: the only place in
-// the core that knows which system it runs on. One implementation per system
-// (os_files_posix.cpp, os_files_win32.cpp) is chosen by the build; this header
-// and os_files.cpp are the same everywhere.
+// The operating system's files, randomness, local time and thread priority:
+// the only place in the core that knows which system it runs on. One
+// implementation per system (os_files_posix.cpp, os_files_win32.cpp) is
+// chosen by the build; this header and os_files.cpp are the same everywhere.
 //
 // Paths are std::filesystem::path values. Text that names a file (a note's
 // file name, a folder from the environment) is UTF-8 and must become a path
@@ -163,5 +163,11 @@ std::string computer_name();
 // The local calendar time of `seconds` since the Unix epoch, in the time zone
 // the process runs in (TZ honoured where the system does).
 std::tm local_time(std::time_t seconds);
+
+// Makes the calling thread run only when nothing else wants the processor
+// (Linux's SCHED_IDLE with the lowest nice value, Windows' background mode),
+// for work that must never slow down what the user does; threads it starts
+// inherit that. Best effort: a system that refuses leaves it as it was.
+void lower_current_thread_priority();
 
 }  // namespace vyn::os

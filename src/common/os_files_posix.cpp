@@ -1,7 +1,11 @@
 // The file layer on POSIX systems (Linux).
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -274,6 +278,15 @@ std::tm local_time(std::time_t seconds) {
   std::tm local{};
   ::localtime_r(&seconds, &local);
   return local;
+}
+
+void lower_current_thread_priority() {
+#ifdef __linux__
+  // On Linux both apply to the calling thread alone.
+  sched_param parameters{};
+  (void)::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &parameters);
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+#endif
 }
 
 }  // namespace vyn::os

@@ -331,4 +331,11 @@ std::tm local_time(std::time_t seconds) {
   return local;
 }
 
+void lower_current_thread_priority() {
+  // Lowers its disk and memory priority as well as the processor's.
+  if (!::SetThreadPriority(::GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN)) {
+    (void)::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
+  }
+}
+
 }  // namespace vyn::os

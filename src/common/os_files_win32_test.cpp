@@ -3,9 +3,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <thread>
@@ -25,8 +24,8 @@ TEST(OsFilesWin32Test, ReplaceWaitsForAFileBrieflyHeldOpenByAnotherProgram) {
   ASSERT_TRUE(replace_file(FileSystem::real(), target, "old"));
   // Another program (a virus scanner, say) opens the file without letting
   // anyone delete or replace it, and lets go after a moment.
-  HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::thread releaser([held] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -42,8 +41,8 @@ TEST(OsFilesWin32Test, ReplaceGivesUpOnAFileHeldOpenForGood) {
   testing::TempDir folder;
   const auto target = folder / "held.json";
   ASSERT_TRUE(replace_file(FileSystem::real(), target, "old"));
-  HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   auto replaced = replace_file(FileSystem::real(), target, "new");
   ::CloseHandle(held);

@@ -101,4 +101,16 @@ std::string sha256_base64(std::string_view bytes) {
   return text;
 }
 
+std::string sha256_hex(std::string_view bytes) {
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  const std::array<unsigned char, 32> digest = sha256(bytes);
+  std::string text;
+  text.reserve(64);
+  for (const unsigned char byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
 }  // namespace vyn

@@ -7,16 +7,6 @@
 namespace vyn {
 namespace {
 
-std::string hex(const std::array<unsigned char, 32>& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
 TEST(Sha256Test, KnownDigestsAcrossBlockBoundaries) {
   struct Case {
     std::string input;
@@ -35,7 +25,7 @@ TEST(Sha256Test, KnownDigestsAcrossBlockBoundaries) {
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(sha256(c.input)), c.digest) << c.input.size() << " bytes";
+    EXPECT_EQ(sha256_hex(c.input), c.digest) << c.input.size() << " bytes";
   }
 }
 

@@ -12,7 +12,7 @@ bool access_allowed(RouteKind kind, const RequestFacts& request, std::string_vie
   if (request.origin && *request.origin != own_origin) return false;
   if (kind == RouteKind::Asset) return true;
   if (request.header_token) return same_token(*request.header_token, token);
-  if (kind == RouteKind::Events && request.query_token) {
+  if ((kind == RouteKind::Events || kind == RouteKind::Media) && request.query_token) {
     return same_token(*request.query_token, token);
   }
   return false;

@@ -22,7 +22,7 @@ inline constexpr uint64_t kMaxRequestBodyBytes = 8 * 1024 * 1024;
 struct RequestFacts {
   std::optional<std::string_view> origin;        // the Origin header
   std::optional<std::string_view> header_token;  // X-Vyn-Token
-  std::optional<std::string_view> query_token;   // ?token= (only /events reads it)
+  std::optional<std::string_view> query_token;   // ?token= (only /events and /media read it)
 };
 
 // What the host knows of a request once its head has arrived, before any of
@@ -49,7 +49,8 @@ std::optional<Refusal> refusal_for(const RequestHead& head, std::string_view own
 
 // The parts of that check. False when the request carries an Origin other
 // than `own_origin`, or, for anything but an embedded file, lacks the right
-// token.
+// token (which an event stream or a picture, whose requests cannot carry the
+// header, may bring in the query).
 bool access_allowed(RouteKind kind, const RequestFacts& request, std::string_view own_origin,
                     std::string_view token);
 

@@ -31,6 +31,11 @@ TEST(AccessRules, AccessNeedsTheTokenAndTheOwnOrigin) {
       {RouteKind::Events, {std::nullopt, std::nullopt, "secre"}, false},
       {RouteKind::Events, {std::nullopt, "wrong", "secret"}, false},
       {RouteKind::Shell, {std::nullopt, "secret", std::nullopt}, true},
+      {RouteKind::Media, {}, false},
+      {RouteKind::Media, {std::nullopt, std::nullopt, "secret"}, true},
+      {RouteKind::Media, {origin, "secret", std::nullopt}, true},
+      {RouteKind::Media, {std::nullopt, std::nullopt, "secre"}, false},
+      {RouteKind::Media, {"http://127.0.0.1:4001", std::nullopt, "secret"}, false},
       {RouteKind::NotFound, {}, false},
   };
   for (size_t index = 0; index < cases.size(); ++index) {

@@ -21,6 +21,8 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/desktop_key_bindings.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/tesseract_text_recognizer.h"
 
 namespace vyn::host {
 namespace {
@@ -97,7 +99,11 @@ int run_browser_host(int argc, char** argv) {
   std::optional<FixedStartClock> fixed_clock;
   if (options->clock_start_ms) fixed_clock.emplace(*options->clock_start_ms);
   Clock& clock = fixed_clock ? static_cast<Clock&>(*fixed_clock) : system_clock;
-  HeadlessPlatform os(clock);
+  // Images copied into the simulated clipboard are read, and their text
+  // recognised, as on the desktop.
+  PixbufImageCodec images;
+  TesseractTextRecognizer text_recognizer;
+  HeadlessPlatform os(clock, FileSystem::real(), images, text_recognizer);
   // The streams carry every event; the host keeps no record of them.
   os.set_event_log_limit(0);
   auto events = std::make_shared<EventBroadcaster>();
@@ -119,7 +125,10 @@ int run_browser_host(int argc, char** argv) {
                     .shell = simulated.shell,
                     .clock = simulated.clock,
                     .folders = folders,
-                    .shortcut_setup = simulated.shortcut_setup};
+                    .files = simulated.files,
+                    .shortcut_setup = simulated.shortcut_setup,
+                    .images = simulated.images,
+                    .text_recognizer = simulated.text_recognizer};
   simulate_desktop(os);
 
   auto application = Application::start(platform, std::cerr, BackgroundLoops::Run);
@@ -129,8 +138,10 @@ int run_browser_host(int argc, char** argv) {
     return application.error().exit_status;
   }
 
+  const std::filesystem::path& data = (*application)->data_folder();
   auto host =
-      HttpHost::listen((*application)->dispatcher(), os, *events, options->port, std::move(*token));
+      HttpHost::listen((*application)->dispatcher(), os, *events, options->port, std::move(*token),
+                       {}, {data / ClipboardService::kImagesFolderName, data / "notes"});
   if (!host) {
     std::cerr << "vyn: " << host.error() << '\n';
     (*application)->stop_background_loops();

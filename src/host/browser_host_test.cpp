@@ -315,6 +315,47 @@ TEST_F(BrowserHost, SimulatedClipboardHotKeysAndTray) {
   EXPECT_TRUE(child->post("/window/quick_note/close", "").json().contains("err"));
 }
 
+TEST_F(BrowserHost, ACopiedImageIsServedToTheTokenOnly) {
+  const std::string png = vyn::testing::solid_png(320, 200, 0x3366CC);
+  const Json copy = {
+      {"image", vyn::testing::base64_of(png)}, {"type", "image/png"}, {"text", nullptr}};
+  EXPECT_EQ(child->post("/shell/clipboard", copy.dump()).json(), (Json{{"ok", nullptr}}));
+  EXPECT_EQ(child->post("/shell/clipboard", R"({"image": "!", "type": "image/png"})").status, 400);
+  // The watcher reads twice a second.
+  Json items;
+  for (int attempt = 0; attempt < 100 && items.empty(); ++attempt) {
+    items = invoke_json("get_clipboard_history")["ok"];
+    if (items.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(items.size(), 1u);
+  const std::string file = items[0]["image"]["file"];
+  const std::string hash = file.substr(0, 64);
+
+  const auto picture = http_request(child->port(), "GET",
+                                    "/media/clipboard/" + file + "?token=" + child->token(), {});
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body, png);
+  EXPECT_EQ(picture.headers.at("content-type"), "image/png");
+  EXPECT_EQ(picture.headers.at("x-content-type-options"), "nosniff");
+  EXPECT_EQ(http_request(child->port(), "GET",
+                         "/media/clipboard/" + hash + ".thumbnail.png?token=" + child->token(), {})
+                .status,
+            200);
+  EXPECT_EQ(http_request(child->port(), "GET", "/media/clipboard/" + file, {}).status, 403);
+  EXPECT_EQ(
+      http_request(child->port(), "GET", "/media/clipboard/" + file + "?token=wrong", {}).status,
+      403);
+  EXPECT_EQ(child->get("/media/clipboard/" + std::string(64, 'f') + ".png").status, 404);
+  // Refused by the server itself or by the picture's rules.
+  EXPECT_GE(child->get("/media/clipboard/..%2Fclipboard.json").status, 400);
+  EXPECT_EQ(child->get("/media/clipboard/%2e%2e").status, 404);
+
+  EXPECT_EQ(invoke_json("copy_clipboard_image", {{"id", items[0]["id"]}, {"closePanel", false}}),
+            (Json{{"ok", nullptr}}));
+  EXPECT_EQ(child->get("/shell").json()["clipboardImage"],
+            (Json{{"offeredAs", "image/png"}, {"bytes", png.size()}}));
+}
+
 TEST_F(BrowserHost, QuitFromTheTrayEndsTheProcessWithStatusZero) {
   EventStream stream(child->port(), "/events", child->auth());
   ASSERT_TRUE(stream.subscribed());

@@ -74,8 +74,9 @@ HttpHost::HttpHost(const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroa
 
 std::expected<std::unique_ptr<HttpHost>, std::string> HttpHost::listen(
     const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events, uint16_t port,
-    std::string token, ConnectionListener::Limits limits) {
+    std::string token, ConnectionListener::Limits limits, shared::MediaFolders media) {
   std::unique_ptr<HttpHost> host(new HttpHost(dispatcher, os, events, std::move(token)));
+  host->media_ = std::move(media);
   host->server_ = soup_server_new("server-header", "vyn", nullptr);
   soup_server_add_handler(host->server_, nullptr, &HttpHost::on_request, host.get(), nullptr);
   g_signal_connect(host->server_, "request-started", G_CALLBACK(&HttpHost::on_request_started),
@@ -108,6 +109,7 @@ std::string HttpHost::page_address() const { return own_origin_ + "/#token=" + t
 void HttpHost::shutdown() {
   if (closing_) return;
   closing_ = true;
+  *open_ = false;
   if (keep_alive_source_ != 0) g_source_remove(keep_alive_source_);
   keep_alive_source_ = 0;
   events_.on_drop(nullptr);
@@ -236,6 +238,8 @@ void HttpHost::handle(SoupServerMessage* message, const char* path) {
   switch (route.kind) {
     case RouteKind::Asset:
       return serve_asset(message, path);
+    case RouteKind::Media:
+      return serve_media(message, path);
     case RouteKind::NotFound:
       return respond_text(message, SOUP_STATUS_NOT_FOUND, "Not found\n");
     case RouteKind::Invoke:
@@ -279,6 +283,60 @@ void HttpHost::serve_asset(SoupServerMessage* message, const char* path) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, asset->mime_type.c_str(), SOUP_MEMORY_COPY,
                                    asset->bytes.data(), asset->bytes.size());
+}
+
+void HttpHost::serve_media(SoupServerMessage* message, const char* path) {
+  // The path as the page spelt it: the picture's rules decode it themselves.
+  const char* spelt = g_uri_get_path(soup_server_message_get_uri(message));
+  std::optional<shared::MediaFile> file = shared::media_file(media_, spelt ? spelt : path);
+  if (!file) return respond_text(message, SOUP_STATUS_NOT_FOUND, "Not found\n");
+  struct Read {
+    SoupServerMessage* message;  // one reference
+    shared::MediaFile file;
+    std::shared_ptr<bool> open;
+    gulong finished_handler = 0;
+    bool finished = false;  // the connection went away meanwhile
+    std::optional<shared::ServedDocument> document;
+  };
+  auto* read = new Read{message, std::move(*file), open_};
+  g_object_ref(message);
+  read->finished_handler = g_signal_connect_swapped(
+      message, "finished", G_CALLBACK(+[](Read* gone) { gone->finished = true; }), read);
+  soup_server_message_pause(message);
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* read = static_cast<Read*>(data);
+        (void)g_task_propagate_boolean(G_TASK(result), nullptr);
+        g_signal_handler_disconnect(read->message, read->finished_handler);
+        if (*read->open && !read->finished) {
+          SoupServerMessage* message = read->message;
+          if (read->document) {
+            SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+            soup_message_headers_replace(headers, "Cache-Control", "no-store");
+            soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+            soup_message_headers_replace(headers, "Content-Security-Policy",
+                                         read->document->content_security_policy.c_str());
+            soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+            soup_server_message_set_response(message, read->document->mime_type.c_str(),
+                                             SOUP_MEMORY_COPY, read->document->bytes.data(),
+                                             read->document->bytes.size());
+          } else {
+            respond_text(message, SOUP_STATUS_NOT_FOUND, "Not found\n");
+          }
+          soup_server_message_unpause(message);
+        }
+        g_object_unref(read->message);
+        delete read;
+      },
+      read);
+  g_task_set_task_data(task, read, nullptr);
+  g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* read = static_cast<Read*>(data);
+    read->document = shared::read_media(read->file);
+    g_task_return_boolean(task, TRUE);
+  });
+  g_object_unref(task);
 }
 
 void HttpHost::emit_event(SoupServerMessage* message, const Route& route) {

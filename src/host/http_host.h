@@ -26,15 +26,17 @@
 #include "host/routes.h"
 #include "host/shell_simulator.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/shared/interface_media.h"
 
 namespace vyn::host {
 
 class HttpHost {
  public:
-  // Listens on 127.0.0.1:`port` (0: a free port). Fails with a text.
+  // Listens on 127.0.0.1:`port` (0: a free port); the pictures the pages
+  // show come from `media`. Fails with a text.
   static std::expected<std::unique_ptr<HttpHost>, std::string> listen(
       const Dispatcher& dispatcher, HeadlessPlatform& os, EventBroadcaster& events, uint16_t port,
-      std::string token, ConnectionListener::Limits limits = {});
+      std::string token, ConnectionListener::Limits limits = {}, shared::MediaFolders media = {});
   ~HttpHost();
   HttpHost(const HttpHost&) = delete;
   HttpHost& operator=(const HttpHost&) = delete;
@@ -69,6 +71,8 @@ class HttpHost {
 
   void handle(SoupServerMessage* message, const char* path);
   void serve_asset(SoupServerMessage* message, const char* path);
+  // Reads the picture off the main loop, the request paused meanwhile.
+  void serve_media(SoupServerMessage* message, const char* path);
   void start_command(SoupServerMessage* message, const Route& route);
   void emit_event(SoupServerMessage* message, const Route& route);
   // Sends `answer` once the events queued so far have been written to every
@@ -95,6 +99,9 @@ class HttpHost {
   bool stopping_ = false;           // guarded by jobs_mutex_
   guint keep_alive_source_ = 0;
   bool closing_ = false;
+  shared::MediaFolders media_;
+  // False once shut down: a picture read that ends later answers nothing.
+  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vyn::host

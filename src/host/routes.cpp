@@ -63,7 +63,8 @@ Route route_for(std::string_view path) {
     if (!label || !operation) return {RouteKind::NotFound};
     return {RouteKind::Window, std::move(*label), std::move(*operation)};
   }
-  for (std::string_view reserved : {"/invoke", "/emit", "/window"}) {
+  if (path.starts_with("/media/")) return {RouteKind::Media};
+  for (std::string_view reserved : {"/invoke", "/emit", "/window", "/media"}) {
     if (path == reserved) return {RouteKind::NotFound};
   }
   for (std::string_view reserved : {"/events/", "/shell/"}) {
@@ -75,6 +76,7 @@ Route route_for(std::string_view path) {
 bool method_allowed(RouteKind kind, std::string_view method) {
   switch (kind) {
     case RouteKind::Asset:
+    case RouteKind::Media:
       return method == "GET" || method == "HEAD";
     case RouteKind::Events:
     case RouteKind::Shell:

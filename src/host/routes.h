@@ -10,6 +10,7 @@ namespace vyn::host {
 
 enum class RouteKind {
   Asset,           // GET an embedded file
+  Media,           // GET /media/...: a picture from the data folder (token needed)
   Invoke,          // POST /invoke/{command}
   Events,          // GET /events
   Emit,            // POST /emit/{event}

@@ -42,6 +42,9 @@ TEST(Routes, ReadsTheProtocolPaths) {
       {"/shell/hotkey", RouteKind::ShellHotkey},
       {"/shell/tray", RouteKind::ShellTray},
       {"/shell/other", RouteKind::NotFound},
+      {"/media/clipboard/x.png", RouteKind::Media},
+      {"/media/notes/attachments/x.png", RouteKind::Media},
+      {"/media", RouteKind::NotFound},
   };
   for (const Case& test : cases) {
     const Route route = route_for(test.path);
@@ -55,6 +58,8 @@ TEST(Routes, EachPathTakesItsMethods) {
   EXPECT_TRUE(method_allowed(RouteKind::Asset, "HEAD"));
   EXPECT_FALSE(method_allowed(RouteKind::Invoke, "GET"));
   EXPECT_FALSE(method_allowed(RouteKind::Events, "POST"));
+  EXPECT_TRUE(method_allowed(RouteKind::Media, "GET"));
+  EXPECT_FALSE(method_allowed(RouteKind::Media, "POST"));
 }
 
 }  // namespace

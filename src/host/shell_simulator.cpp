@@ -1,5 +1,6 @@
 #include "host/shell_simulator.h"
 
+#include "common/base64.h"
 #include "platform/window_definitions.h"
 #include "shortcuts/shortcut_handler.h"
 
@@ -54,11 +55,34 @@ Answer bridge_error(std::string text) { return {400, Json{{"bridgeError", std::m
 
 Answer simulate_clipboard(HeadlessPlatform& os, const Json& body) {
   const Json* text = member(body, "text");
+  const Json* image = member(body, "image");
+  const Json* type = member(body, "type");
+  const Json* html = member(body, "html");
+  const auto string_or_null = [](const Json* value) {
+    return value == nullptr || value->is_string() || value->is_null();
+  };
+  const auto optional_string = [](const Json* value) {
+    return value == nullptr || value->is_null()
+               ? std::nullopt
+               : std::optional<std::string>(value->get<std::string>());
+  };
+  if (image != nullptr) {
+    if (!image->is_string() || type == nullptr || !type->is_string() || !string_or_null(text) ||
+        !string_or_null(html)) {
+      return bridge_error(
+          "expected {\"image\": base64, \"type\": MIME type, \"text\", \"html\": string or "
+          "null, optional}");
+    }
+    std::optional<std::string> bytes = decode_base64(image->get<std::string>());
+    if (!bytes) return bridge_error("the image is not base64");
+    os.set_clipboard_image(std::move(*bytes), type->get<std::string>(), optional_string(text),
+                           optional_string(html));
+    return ok_answer(nullptr);
+  }
   if (text == nullptr || !(text->is_string() || text->is_null())) {
     return bridge_error("expected {\"text\": string or null}");
   }
-  os.set_clipboard(text->is_null() ? std::nullopt
-                                   : std::optional<std::string>(text->get<std::string>()));
+  os.set_clipboard(optional_string(text));
   return ok_answer(nullptr);
 }
 

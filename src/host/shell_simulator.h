@@ -27,7 +27,8 @@ Answer err_answer(const CompactJson& error);
 Answer bridge_error(std::string text);
 
 // {"text": string or null}: the user copies text elsewhere, or empties the
-// clipboard.
+// clipboard. {"image": base64, "type": "image/png", "text"?, "html"?}: the
+// user copies an image, perhaps with text or HTML beside it.
 Answer simulate_clipboard(HeadlessPlatform& os, const Json& body);
 // {"shortcut": "shift+control+Space", "state": "pressed" | "released"}.
 Answer simulate_hotkey(HeadlessPlatform& os, const Json& body);

@@ -11,9 +11,11 @@
 #include "platform/folder_picker.h"
 #include "platform/folder_watcher.h"
 #include "platform/hot_keys.h"
+#include "platform/image_codec.h"
 #include "platform/notifier.h"
 #include "platform/program_runner.h"
 #include "platform/system_clipboard.h"
+#include "platform/text_recognizer.h"
 #include "platform/tray.h"
 #include "platform/window_shell.h"
 
@@ -38,6 +40,10 @@ struct Platform {
   // How the global keys are bound on this desktop; where the system lets
   // vyn take them, there is nothing to set up.
   DesktopShortcuts& shortcut_setup = DesktopShortcuts::taken_by_system();
+  // The system's image library, and its text recognition: none unless the
+  // backend has them.
+  ImageCodec& images = ImageCodec::none();
+  TextRecognizer& text_recognizer = TextRecognizer::none();
   // The desktop's folder dialog; where there is none, a folder is typed in.
   FolderPicker& folder_picker = FolderPicker::none();
 };

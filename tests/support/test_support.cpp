@@ -58,7 +58,8 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }
 
 HeadlessApp::HeadlessApp(bool start_now) {
-  os = std::make_unique<HeadlessPlatform>(clock);
+  os = std::make_unique<HeadlessPlatform>(clock, FileSystem::real(), system_image_codec(),
+                                          text_recognizer);
   os->set_application_data_folder(data_home.path() / kApplicationId);
   if (start_now) {
     EXPECT_TRUE(start()) << errors.str();
@@ -82,7 +83,8 @@ bool HeadlessApp::start() {
 void HeadlessApp::restart() {
   app.reset();
   auto folder = os->application_data_folder();
-  os = std::make_unique<HeadlessPlatform>(clock);
+  os = std::make_unique<HeadlessPlatform>(clock, FileSystem::real(), system_image_codec(),
+                                          text_recognizer);
   os->set_application_data_folder(folder);
   errors.str("");
   ASSERT_TRUE(start()) << errors.str();

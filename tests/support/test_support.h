@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "platform/headless/headless_platform.h"
+#include "support/test_images.h"
 
 namespace vyn::testing {
 
@@ -62,6 +63,9 @@ class HeadlessApp {
   TempDir data_home;
   std::filesystem::path data_folder() const;
   ManualClock clock;
+  // Images are read with the system's codec; their text is what a test
+  // scripts here.
+  ScriptedTextRecognizer text_recognizer;
   std::unique_ptr<HeadlessPlatform> os;
   std::unique_ptr<Application> app;
   std::ostringstream errors;  // what start-up wrote to standard error

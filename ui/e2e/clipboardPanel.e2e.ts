@@ -99,7 +99,7 @@ describe("clipboard panel", () => {
     // edge; choosing it by key brings it into view.
     await page.setViewportSize({ width: 420, height: 320 });
     await page.keyboard.press("Shift+Tab");
-    expect(await currentFilter(page)).toBe("Text1");
+    expect(await currentFilter(page)).toBe("Images0");
     const bar = (await page.locator(".panel-filters").boundingBox())!;
     const text = (await page.locator(".panel-filter-current").boundingBox())!;
     expect(text.x + text.width).toBeLessThanOrEqual(bar.x + bar.width);

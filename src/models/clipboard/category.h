@@ -1,5 +1,5 @@
-// The five categories a captured text is filed under, and the rules that pick
-// one. Pure functions; thread-safe.
+// The categories a capture is filed under: five for texts, by the rules that
+// pick one, and one for images. Pure functions; thread-safe.
 #pragma once
 
 #include <string_view>
@@ -11,6 +11,7 @@ inline constexpr std::string_view kCommands = "Commands";
 inline constexpr std::string_view kEmails = "Emails";
 inline constexpr std::string_view kPrompts = "Prompts";
 inline constexpr std::string_view kText = "Text";
+inline constexpr std::string_view kImages = "Images";
 
 }  // namespace vyn::category
 

@@ -31,4 +31,11 @@ std::string make_preview(std::string_view text) {
   return cut(flat);
 }
 
+std::string make_image_preview(uint32_t width, uint32_t height, std::string_view caption) {
+  std::string preview = std::to_string(width) + " \u00d7 " + std::to_string(height) + " PNG";
+  const std::string caption_line = make_preview(caption);
+  if (!caption_line.empty()) preview += " \u00b7 " + caption_line;
+  return preview;
+}
+
 }  // namespace vyn

@@ -48,5 +48,12 @@ TEST(MakePreviewTest, FirstLineTrimmedAndCut) {
   }
 }
 
+TEST(ImagePreviewTest, SizeAndKindThenTheCaptionsFirstLine) {
+  EXPECT_EQ(make_image_preview(1920, 1080, ""), "1920 \u00d7 1080 PNG");
+  EXPECT_EQ(make_image_preview(1920, 1080, " \n "), "1920 \u00d7 1080 PNG");
+  EXPECT_EQ(make_image_preview(64, 48, "  A lighthouse\nat dusk"),
+            "64 \u00d7 48 PNG \u00b7 A lighthouse");
+}
+
 }  // namespace
 }  // namespace vyn

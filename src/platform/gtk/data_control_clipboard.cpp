@@ -14,6 +14,7 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/waiting_reads.h"
+#include "platform/linux/clipboard_types.h"
 #include "platform/linux/pipe_transfer.h"
 #include "text/ascii_case.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -74,6 +75,10 @@ constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING",
 constexpr PipeLimits kTextLimits{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
 // The hint is one short word.
 constexpr PipeLimits kHintLimits{.max_bytes = 256, .limit = std::chrono::seconds(5)};
+// A large screenshot takes its owner a moment to encode.
+constexpr PipeLimits kImageLimits{.max_bytes = SystemClipboard::kMaxOfferedImageBytes,
+                                  .limit = std::chrono::seconds(10)};
+constexpr PipeLimits kHtmlLimits{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
 constexpr std::chrono::milliseconds kServeLimit{5000};
 
 // Another program's offer: its proxy and the MIME types it announced. The
@@ -94,6 +99,12 @@ struct Offer {
     return std::ranges::any_of(types, [&](const std::string& offered) {
       return text::equals_ignoring_ascii_case(offered, type);
     });
+  }
+  std::optional<std::string> html_type() const {
+    for (const std::string& offered : types) {
+      if (is_html_type(offered)) return offered;
+    }
+    return std::nullopt;
   }
   std::optional<std::string> text_type() const {
     for (const char* wanted : kTextTypes) {
@@ -131,9 +142,10 @@ struct DataControlClipboard::State {
   // Reads of an offer whose owner has not answered yet.
   std::shared_ptr<WaitingReads> reads = std::make_shared<WaitingReads>();
   // What this program put on the clipboard, served until another program
-  // takes it.
+  // takes it, and the types it is offered as.
   wl_proxy* source = nullptr;
   std::string served;
+  std::vector<std::string> served_types;
   std::function<void()> on_selection;
 
   ~State() {
@@ -221,8 +233,13 @@ struct DataControlClipboard::State {
     static_cast<State*>(data)->introduced.clear();
   }
 
-  static void send(void* data, wl_proxy*, const char*, int32_t fd) {
+  static void send(void* data, wl_proxy*, const char* type, int32_t fd) {
     auto* state = static_cast<State*>(data);
+    if (std::ranges::find(state->served_types, std::string(type)) == state->served_types.end()) {
+      // Never asked for a type this program did not offer; nothing to give.
+      ::close(fd);
+      return;
+    }
     write_pipe(fd, state->served, kServeLimit);
   }
 
@@ -257,6 +274,9 @@ struct DataControlClipboard::State {
                            wl_proxy_get_version(offer.proxy), 0, type.c_str(), fd);
     flush();
   }
+
+  // Makes `bytes`, as `types`, the selection.
+  Status offer(std::string bytes, std::vector<std::string> types);
 };
 
 namespace {
@@ -280,6 +300,7 @@ const struct {
 
 using TextAnswer = Outcome<std::optional<std::string>>;
 using Done = std::function<void(TextAnswer)>;
+using ContentAnswer = Outcome<ClipboardContent>;
 
 // Asks the owner of `offer` for one type and reads the answer on the loop.
 void fetch(DataControlClipboard::State& state, const std::shared_ptr<Offer>& offer,
@@ -309,7 +330,89 @@ void read_text_of(DataControlClipboard::State& state, const std::shared_ptr<Offe
   });
 }
 
+// Reads the selection's image, then its text, then (for an image without
+// text) its HTML, one after another on the loop.
+struct ContentReading {
+  DataControlClipboard::State* state;
+  std::shared_ptr<bool> connected;
+  std::shared_ptr<Offer> offer;
+  std::function<void(ContentAnswer)> done;
+  ClipboardContent content;
+
+  bool gone() const { return !*connected || state->broken; }
+
+  static void image(std::shared_ptr<ContentReading> reading) {
+    const std::optional<std::string> type = best_image_type(reading->offer->types);
+    if (!type) return text(std::move(reading));
+    fetch(*reading->state, reading->offer, *type, kImageLimits,
+          [reading, type = *type](Outcome<std::string> bytes) mutable {
+            if (bytes) {
+              const uint64_t size = bytes->size();
+              reading->content.image = OfferedImage{std::move(*bytes), type, size};
+            } else if (bytes.error().starts_with(kLargerThanAllowed)) {
+              reading->content.image =
+                  OfferedImage{{}, type, SystemClipboard::kMaxOfferedImageBytes + 1};
+            } else {
+              return reading->done(std::unexpected(bytes.error()));
+            }
+            if (reading->gone()) {
+              return reading->done(failure("the compositor closed the clipboard connection"));
+            }
+            text(std::move(reading));
+          });
+  }
+
+  static void text(std::shared_ptr<ContentReading> reading) {
+    const std::optional<std::string> type = reading->offer->text_type();
+    if (!type) return html(std::move(reading));
+    fetch(*reading->state, reading->offer, *type, kTextLimits,
+          [reading](Outcome<std::string> bytes) mutable {
+            if (!bytes) return reading->done(std::unexpected(bytes.error()));
+            reading->content.text = std::move(*bytes);
+            if (reading->gone()) {
+              return reading->done(failure("the compositor closed the clipboard connection"));
+            }
+            html(std::move(reading));
+          });
+  }
+
+  static void html(std::shared_ptr<ContentReading> reading) {
+    const std::optional<std::string> type = reading->offer->html_type();
+    if (!reading->content.image || reading->content.text || !type) {
+      return reading->done(std::move(reading->content));
+    }
+    fetch(*reading->state, reading->offer, *type, kHtmlLimits,
+          [reading](Outcome<std::string> bytes) mutable {
+            // The HTML is only a caption: without it the image still counts.
+            if (bytes) reading->content.html = html_as_utf8(*bytes);
+            reading->done(std::move(reading->content));
+          });
+  }
+};
+
 }  // namespace
+
+Status DataControlClipboard::State::offer(std::string bytes, std::vector<std::string> types) {
+  wl_proxy* created =
+      wl_proxy_marshal_flags(manager, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE,
+                             protocol->source, kBoundVersion, 0, nullptr);
+  listen(created, kSourceListener, this);
+  for (const std::string& type : types) {
+    wl_proxy_marshal_flags(created, EXT_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, kBoundVersion, 0,
+                           type.c_str());
+  }
+  wl_proxy_marshal_flags(device, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr, kBoundVersion,
+                         0, created);
+  if (source != nullptr) destroy(source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
+  source = created;
+  std::fill(served.begin(), served.end(), '\0');
+  served = std::move(bytes);
+  served_types = std::move(types);
+  flush();
+  // The compositor announces the new selection to this device too, which
+  // reports the copy like any other.
+  return ok_status();
+}
 
 DataControlClipboard::DataControlClipboard(MainThread& main, std::unique_ptr<State> state)
     : main_(main), state_(std::move(state)) {
@@ -413,29 +516,57 @@ Outcome<std::optional<std::string>> DataControlClipboard::read_text() {
   });
 }
 
+Outcome<ClipboardContent> DataControlClipboard::read() {
+  return main_.call_async<ClipboardContent>([this](std::function<void(ContentAnswer)> done) {
+    State& state = *state_;
+    if (state.broken) {
+      done(failure("the compositor closed the clipboard connection"));
+      return;
+    }
+    done = state.reads->enter(std::move(done));
+    const std::shared_ptr<Offer> offer = state.selection;
+    if (offer == nullptr || (!offer->text_type() && !best_image_type(offer->types))) {
+      done(ClipboardContent{});
+      return;
+    }
+    auto reading = std::make_shared<ContentReading>(
+        ContentReading{&state, state.connected, offer, std::move(done), {}});
+    if (!offer->offers(kPasswordManagerHint)) return ContentReading::image(std::move(reading));
+    // A password manager's copy: its hint first, and a secret is left alone.
+    fetch(state, offer, kPasswordManagerHint, kHintLimits,
+          [reading](Outcome<std::string> hint) mutable {
+            if (!hint) return reading->done(std::unexpected(hint.error()));
+            std::string value = std::move(*hint);
+            while (!value.empty() && (value.back() == '\0' || value.back() == '\n')) {
+              value.pop_back();
+            }
+            if (value == "secret") return reading->done(ClipboardContent{});
+            if (reading->gone()) {
+              return reading->done(failure("the compositor closed the clipboard connection"));
+            }
+            ContentReading::image(std::move(reading));
+          });
+  });
+}
+
 Status DataControlClipboard::write_text(std::string_view text) {
   std::string copy(text);
   return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
     State& state = *state_;
     if (state.broken) return failure("the compositor closed the clipboard connection");
     if (state.device == nullptr) return failure("the seat has no clipboard any more");
-    wl_proxy* source =
-        wl_proxy_marshal_flags(state.manager, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE,
-                               state.protocol->source, kBoundVersion, 0, nullptr);
-    listen(source, kSourceListener, &state);
-    for (const char* type : kTextTypes) {
-      wl_proxy_marshal_flags(source, EXT_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, kBoundVersion, 0,
-                             type);
-    }
-    wl_proxy_marshal_flags(state.device, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr,
-                           kBoundVersion, 0, source);
-    if (state.source != nullptr) State::destroy(state.source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
-    state.source = source;
-    state.served = std::move(copy);
-    state.flush();
-    // The compositor announces the new selection to this device too, which
-    // reports the copy like any other.
-    return ok_status();
+    std::vector<std::string> types(std::begin(kTextTypes), std::end(kTextTypes));
+    return state.offer(std::move(copy), std::move(types));
+  });
+}
+
+Status DataControlClipboard::write_image(std::string_view png) {
+  std::string copy(png);
+  return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
+    State& state = *state_;
+    if (state.broken) return failure("the compositor closed the clipboard connection");
+    if (state.device == nullptr) return failure("the seat has no clipboard any more");
+    return state.offer(std::move(copy), {"image/png"});
   });
 }
 

@@ -28,6 +28,7 @@
 
 #include "platform/gtk/main_thread.h"
 #include "platform/status.h"
+#include "platform/system_clipboard.h"
 
 namespace vyn::gtk {
 
@@ -42,6 +43,12 @@ class DataControlClipboard final {
 
   Outcome<std::optional<std::string>> read_text();
   Status write_text(std::string_view text);
+  // The text and the image of the selection (an image of a type the history
+  // reads, at most SystemClipboard::kMaxOfferedImageBytes; a larger one
+  // comes with its size only), and its HTML for an image without text.
+  Outcome<ClipboardContent> read();
+  // Offers `png` as image/png.
+  Status write_image(std::string_view png);
   // `changed` runs on the event-loop thread at every new selection.
   void set_change_handler(std::function<void()> changed);
   // Event-loop thread: ends the reads still waiting for an owner's answer,

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include "platform/linux/clipboard_types.h"
 // Xlib names a macro after a common word; the platform type is meant below.
 #undef Status
 
@@ -13,22 +16,6 @@ namespace vyn::gtk {
 namespace {
 
 using TextAnswer = Outcome<std::optional<std::string>>;
-using Done = std::function<void(TextAnswer)>;
-
-void request_text(GtkClipboard* clipboard, Done* done) {
-  gtk_clipboard_request_text(
-      clipboard,
-      [](GtkClipboard*, const gchar* text, gpointer data) {
-        auto* finish = static_cast<Done*>(data);
-        if (text == nullptr) {
-          (*finish)(std::optional<std::string>());
-        } else {
-          (*finish)(std::optional<std::string>(text));
-        }
-        delete finish;
-      },
-      done);
-}
 
 // What the X11 owner offers, judged by its types: a secret from a password
 // manager is left alone, and a clipboard without text needs no second round
@@ -181,32 +168,204 @@ void DesktopClipboard::set_change_handler(std::function<void()> changed) {
   changed_ = std::move(changed);
 }
 
-TextAnswer DesktopClipboard::read_text() {
+namespace {
+
+using ContentAnswer = Outcome<ClipboardContent>;
+
+// One read of GTK's clipboard, a chain of GTK's asynchronous requests on
+// the event loop: the offered targets, the password manager's hint, the
+// image, the text, then (for an image without text) the HTML.
+class Reading {
+ public:
+  enum class Scope { TextOnly, TextAndImage };
+
+  static void start(GtkClipboard* clipboard, Scope scope, std::function<void(ContentAnswer)> done) {
+    auto* reading = new Reading(clipboard, scope, std::move(done));
+    gtk_clipboard_request_targets(clipboard, &Reading::got_targets, reading);
+  }
+
+ private:
+  Reading(GtkClipboard* clipboard, Scope scope, std::function<void(ContentAnswer)> done)
+      : clipboard_(clipboard), scope_(scope), done_(std::move(done)) {}
+
+  void finish() {
+    done_(std::move(content_));
+    delete this;
+  }
+
+  static std::string bytes_of(GtkSelectionData* selection) {
+    const guchar* bytes = gtk_selection_data_get_data(selection);
+    const gint length = gtk_selection_data_get_length(selection);
+    if (bytes == nullptr || length <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  }
+
+  static void got_targets(GtkClipboard*, GdkAtom* targets, gint count, gpointer data) {
+    auto* reading = static_cast<Reading*>(data);
+    std::vector<std::string> names;
+    bool has_hint = false;
+    const GdkAtom hint = gdk_atom_intern_static_string(kPasswordManagerHint);
+    for (gint i = 0; i < count; ++i) {
+      has_hint = has_hint || targets[i] == hint;
+      gchar* name = gdk_atom_name(targets[i]);
+      if (name == nullptr) continue;
+      names.emplace_back(name);
+      g_free(name);
+      if (is_html_type(names.back())) reading->html_target_ = targets[i];
+    }
+    reading->has_text_ = targets != nullptr && gtk_targets_include_text(targets, count);
+    if (reading->scope_ == Scope::TextAndImage) reading->image_type_ = best_image_type(names);
+    if (!reading->has_text_ && !reading->image_type_) return reading->finish();
+    if (!has_hint) return reading->read_image();
+    // A password manager's copy: its hint first, and a secret is left alone.
+    gtk_clipboard_request_contents(
+        reading->clipboard_, hint,
+        [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+          auto* reading = static_cast<Reading*>(data);
+          std::string value = bytes_of(selection);
+          while (!value.empty() && (value.back() == '\0' || value.back() == '\n')) {
+            value.pop_back();
+          }
+          if (value == "secret") return reading->finish();
+          reading->read_image();
+        },
+        reading);
+  }
+
+  void read_image() {
+    if (!image_type_) return read_text();
+    gtk_clipboard_request_contents(
+        clipboard_, gdk_atom_intern(image_type_->c_str(), FALSE),
+        [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+          auto* reading = static_cast<Reading*>(data);
+          std::string bytes = bytes_of(selection);
+          if (!bytes.empty()) {
+            const uint64_t size = bytes.size();
+            // X11 hands the whole of it over before its size is known.
+            if (size > SystemClipboard::kMaxOfferedImageBytes) bytes.clear();
+            reading->content_.image = OfferedImage{std::move(bytes), *reading->image_type_, size};
+          }
+          reading->read_text();
+        },
+        this);
+  }
+
+  void read_text() {
+    if (!has_text_) return read_html();
+    gtk_clipboard_request_text(
+        clipboard_,
+        [](GtkClipboard*, const gchar* text, gpointer data) {
+          auto* reading = static_cast<Reading*>(data);
+          if (text != nullptr) reading->content_.text = std::string(text);
+          reading->read_html();
+        },
+        this);
+  }
+
+  void read_html() {
+    if (!content_.image || content_.text || html_target_ == GDK_NONE) return finish();
+    gtk_clipboard_request_contents(
+        clipboard_, html_target_,
+        [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+          auto* reading = static_cast<Reading*>(data);
+          std::string html = bytes_of(selection);
+          if (!html.empty()) reading->content_.html = html_as_utf8(html);
+          reading->finish();
+        },
+        this);
+  }
+
+  GtkClipboard* clipboard_;
+  Scope scope_;
+  std::function<void(ContentAnswer)> done_;
+  bool has_text_ = false;
+  std::optional<std::string> image_type_;
+  GdkAtom html_target_ = GDK_NONE;
+  ClipboardContent content_;
+};
+
+// What this program put on the clipboard as an image, until another
+// program takes it.
+struct HeldImage {
+  std::string png;
+};
+
+}  // namespace
+
+Outcome<ClipboardContent> DesktopClipboard::read_content(Scope scope) {
   // The side that announced the newest copy has it.
   const bool x11_side = owner_handler_ != 0 || xwayland_ != nullptr;
   if (data_control_ && (!x11_side || newest_ == Side::Wayland)) {
     if (x11_side) {
       const Outcome<bool> secret = x11_secret_while_focused();
       if (!secret) return std::unexpected(secret.error());
-      if (*secret) return std::optional<std::string>();
+      if (*secret) return ClipboardContent{};
     }
-    return data_control_->read_text();
+    if (scope == Scope::TextAndImage) return data_control_->read();
+    auto text = data_control_->read_text();
+    if (!text) return std::unexpected(text.error());
+    return ClipboardContent{.text = std::move(*text)};
   }
-  if (xwayland_) return xwayland_->read_text();
-  return main_.call_async<std::optional<std::string>>([this](Done done) {
+  if (xwayland_) {
+    if (scope == Scope::TextAndImage) return xwayland_->read();
+    auto text = xwayland_->read_text();
+    if (!text) return std::unexpected(text.error());
+    return ClipboardContent{.text = std::move(*text)};
+  }
+  return main_.call_async<ClipboardContent>([this, scope](std::function<void(ContentAnswer)> done) {
     GtkClipboard* clipboard = gtk_clipboard();
     if (clipboard == nullptr) {
       done(failure("no clipboard on this display"));
       return;
     }
     done = x11_reads_->enter(std::move(done));
-    request_offered(clipboard, [clipboard, done](Offered offered) {
-      if (offered != Offered::Text) {
-        done(std::optional<std::string>());
-        return;
-      }
-      request_text(clipboard, new Done(done));
-    });
+    Reading::start(
+        clipboard,
+        scope == Scope::TextAndImage ? Reading::Scope::TextAndImage : Reading::Scope::TextOnly,
+        std::move(done));
+  });
+}
+
+TextAnswer DesktopClipboard::read_text() {
+  auto content = read_content(Scope::TextOnly);
+  if (!content) return std::unexpected(content.error());
+  return std::move(content->text);
+}
+
+Outcome<ClipboardContent> DesktopClipboard::read() { return read_content(Scope::TextAndImage); }
+
+Status DesktopClipboard::write_image(std::string_view png, uint32_t, uint32_t) {
+  // The compositor announces the new selection, which reports the copy.
+  if (data_control_) return data_control_->write_image(png);
+  if (xwayland_) {
+    Status written = xwayland_->write_image(png);
+    // Recorded at once, as below.
+    if (written) report_change();
+    return written;
+  }
+  std::string copy(png);
+  return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
+    GtkClipboard* clipboard = gtk_clipboard();
+    if (clipboard == nullptr) return failure("no clipboard on this display");
+    static const GtkTargetEntry kTargets[] = {{const_cast<gchar*>("image/png"), 0, 0}};
+    auto* held = new HeldImage{std::move(copy)};
+    const gboolean taken = gtk_clipboard_set_with_data(
+        clipboard, kTargets, G_N_ELEMENTS(kTargets),
+        [](GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) {
+          const std::string& png = static_cast<HeldImage*>(data)->png;
+          gtk_selection_data_set(selection, gdk_atom_intern_static_string("image/png"), 8,
+                                 reinterpret_cast<const guchar*>(png.data()),
+                                 static_cast<gint>(png.size()));
+        },
+        [](GtkClipboard*, gpointer data) { delete static_cast<HeldImage*>(data); }, held);
+    if (!taken) {
+      delete held;
+      return failure("the display refused the clipboard");
+    }
+    gtk_clipboard_set_can_store(clipboard, kTargets, G_N_ELEMENTS(kTargets));
+    wrote_ = true;
+    report_change();
+    return ok_status();
   });
 }
 

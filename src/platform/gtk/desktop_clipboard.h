@@ -1,4 +1,6 @@
-// DesktopClipboard: the system's text clipboard through GtkClipboard.
+// DesktopClipboard: the system's clipboard through GtkClipboard: its text,
+// and the image it offers (by MIME type, never SVG), as the bytes its owner
+// sent; what this program copies as an image is offered as image/png.
 //
 // Reads and writes happen on the GTK event-loop thread with GTK's
 // asynchronous requests (never a nested main loop); a caller on another
@@ -61,6 +63,8 @@ class DesktopClipboard final : public SystemClipboard {
 
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
+  Outcome<ClipboardContent> read() override;
+  Status write_image(std::string_view png, uint32_t width, uint32_t height) override;
   bool reports_changes() const override { return follows_owner_; }
   void set_change_handler(std::function<void()> changed) override;
 
@@ -84,6 +88,8 @@ class DesktopClipboard final : public SystemClipboard {
   static void owner_changed(GtkClipboard*, GdkEvent*, gpointer self);
   // An X11 display reported a new owner, or that the owner went away.
   void x11_owner_changed(OwnerChange change);
+  enum class Scope { TextOnly, TextAndImage };
+  Outcome<ClipboardContent> read_content(Scope scope);
   void report_change();
   // Ends every read still waiting for an answer: an X11 owner went away.
   void end_waiting_reads();

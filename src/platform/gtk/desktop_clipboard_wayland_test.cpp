@@ -17,6 +17,7 @@
 #include "support/focused_window.h"
 #include "support/loop_wait.h"
 #include "support/session_program.h"
+#include "support/test_images.h"
 #include "support/test_support.h"
 #include "support/wayland_offer.h"
 // Xlib last: it names macros after common words.
@@ -369,6 +370,65 @@ TEST_F(WaylandClipboardTest, WhatThisProgramCopiesReachesWaylandPrograms) {
   EXPECT_EQ(again.finish(), std::optional<std::string>("copied in vyn"));
 }
 
+TEST_F(WaylandClipboardTest, AnImageCopiedInAWaylandProgramIsReadAsItsOwnerSentIt) {
+  FocusedWindow window;
+  pump_for(0.2);
+  const std::string png = solid_png(40, 30, 0x3355AA);
+  const int before = reports.load();
+  SessionProgram copy({"wl-copy", "--foreground", "--type", "image/png"}, png);
+  ASSERT_TRUE(copy.started()) << copy.start_error();
+  ASSERT_TRUE(pump_until([&] { return reports.load() > before; }));
+  Outcome<ClipboardContent> content;
+  ASSERT_TRUE(pump_until(
+      [&] {
+        content = off_main([&] { return clipboard.read(); });
+        return content && content->image && content->image->bytes == png;
+      },
+      5))
+      << (content ? "no such image" : content.error());
+  EXPECT_EQ(content->image->offered_as, "image/png");
+  EXPECT_EQ(content->image->size, png.size());
+  EXPECT_EQ(content->text, std::nullopt);
+}
+
+TEST_F(WaylandClipboardTest, AnImageWithHtmlBesideItBringsBoth) {
+  if (compositor() == Compositor::Mutter) {
+    GTEST_SKIP() << "mutter has no data control for a Wayland offer of two types";
+  }
+  FocusedWindow window;
+  const std::string png = solid_png(20, 20, 0x00AA00);
+  const std::string html = "<img src=\"https://example.org/a.png\" alt=\"A harbour\">";
+  const int before = reports.load();
+  WaylandOffer offer({{"text/html", html}, {"image/png", png}});
+  ASSERT_TRUE(offer.offering());
+  ASSERT_TRUE(pump_until([&] { return reports.load() > before; }));
+  const auto content = off_main([&] { return clipboard.read(); });
+  ASSERT_TRUE(content) << content.error();
+  ASSERT_TRUE(content->image);
+  EXPECT_EQ(content->image->bytes, png);
+  EXPECT_EQ(content->html, html);
+  EXPECT_EQ(offer.requests("image/png"), 1);
+}
+
+TEST_F(WaylandClipboardTest, AnImageThisProgramCopiesReachesWaylandProgramsAsPng) {
+  FocusedWindow window;
+  const std::string png = solid_png(24, 12, 0xAA5500);
+  ASSERT_TRUE(off_main([&] { return clipboard.write_image(png, 24, 12); }).has_value());
+  // Where the copy is made on the X11 side, the compositor offers it to
+  // Wayland programs once it has asked for its types.
+  std::string offered;
+  EXPECT_TRUE(pump_until(
+      [&] {
+        SessionProgram types({"wl-paste", "--list-types"});
+        offered = types.finish().value_or("");
+        return offered.find("image/png") != std::string::npos;
+      },
+      10))
+      << offered;
+  SessionProgram paste({"wl-paste", "--type", "image/png"});
+  EXPECT_EQ(paste.finish(), std::optional<std::string>(png));
+}
+
 // The history, with the watcher's loop running on the desktop clipboard:
 // each copy is recorded once, without the loop asking twice a second.
 class WaylandHistoryTest : public WaylandClipboardTest {
@@ -389,9 +449,11 @@ class WaylandHistoryTest : public WaylandClipboardTest {
     if (app) app->stop_background_loops();
     app.reset();
   }
+  Json items() {
+    return app->dispatcher().dispatch("get_clipboard_history", Json::object()).value.tree();
+  }
   std::vector<std::string> history() {
-    const Json items =
-        app->dispatcher().dispatch("get_clipboard_history", Json::object()).value.tree();
+    const Json items = this->items();
     std::vector<std::string> texts;
     for (const Json& item : items) texts.push_back(item["content"].get<std::string>());
     return texts;
@@ -400,7 +462,16 @@ class WaylandHistoryTest : public WaylandClipboardTest {
   TempDir home;
   ManualClock clock;
   HeadlessPlatform os{clock};
-  Platform platform{os, os, os, clipboard, os, os, os, clock, os};
+  Platform platform{.windows = os,
+                    .events = os,
+                    .notifier = os,
+                    .clipboard = clipboard,
+                    .hot_keys = os,
+                    .tray = os,
+                    .shell = os,
+                    .clock = clock,
+                    .folders = os,
+                    .images = system_image_codec()};
   std::ostringstream errors;
   std::unique_ptr<Application> app;
 };
@@ -446,6 +517,19 @@ TEST_F(WaylandHistoryTest, EveryCopyIsRecordedOnce) {
   ASSERT_TRUE(pump_until([&] { return added().size() == 3; }))
       << ::testing::PrintToString(history());
   EXPECT_EQ(added(), (History{"last from wayland", "then from x11", "first from wayland"}));
+}
+
+TEST_F(WaylandHistoryTest, ACopiedImageIsRecorded) {
+  FocusedWindow window;
+  pump_for(0.5);
+  const std::string png = solid_png(64, 48, 0x123456);
+  SessionProgram copy({"wl-copy", "--foreground", "--type", "image/png"}, png);
+  ASSERT_TRUE(pump_until([&] {
+    const Json now = items();
+    return !now.empty() && now[0].contains("image") && now[0]["image"]["width"] == 64;
+  })) << items().dump();
+  EXPECT_EQ(items()[0]["category"], "Images");
+  EXPECT_EQ(items()[0]["image"]["bytes"], png.size());
 }
 
 }  // namespace

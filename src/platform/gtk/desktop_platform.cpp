@@ -7,6 +7,7 @@
 #include "platform/application_id.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/linux/desktop_key_bindings.h"
+#include "services/clipboard_service/clipboard_service.h"
 
 namespace vyn::gtk {
 namespace {
@@ -58,6 +59,8 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   WebWindows::Options window_options{desktop->options_.assets, *data_folder / "webview",
                                      cache_folder(*data_folder), desktop->options_.open_externally};
   window_options.main_window = desktop->options_.main_window;
+  window_options.media = {*data_folder / ClipboardService::kImagesFolderName,
+                          *data_folder / "notes"};
   // Whoever comes to one of the windows may be about to look at the history.
   window_options.on_focus = [clipboard = &desktop->clipboard_] { clipboard->check_now(); };
   auto windows = WebWindows::create(desktop->main_, std::move(window_options));
@@ -75,12 +78,21 @@ std::expected<std::unique_ptr<DesktopPlatform>, std::string> DesktopPlatform::cr
   desktop->folder_chooser_ = std::make_unique<FolderChooser>(
       desktop->main_,
       [windows = desktop->windows_.get()] { return windows->gtk_window(window_label::kMain); });
-  desktop->platform_ = std::make_unique<Platform>(
-      Platform{*desktop->windows_, *desktop->windows_, desktop->notifier_, desktop->clipboard_,
-               desktop->hot_keys_, *desktop->tray_, *desktop,
-               desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
-               desktop->folders_, FileSystem::real(), &desktop->programs_, *desktop,
-               *desktop->folder_chooser_});
+  desktop->platform_ = std::make_unique<Platform>(Platform{
+      .windows = *desktop->windows_,
+      .events = *desktop->windows_,
+      .notifier = desktop->notifier_,
+      .clipboard = desktop->clipboard_,
+      .hot_keys = desktop->hot_keys_,
+      .tray = *desktop->tray_,
+      .shell = *desktop,
+      .clock = desktop->options_.clock != nullptr ? *desktop->options_.clock : desktop->clock_,
+      .folders = desktop->folders_,
+      .programs = &desktop->programs_,
+      .shortcut_setup = *desktop,
+      .images = desktop->images_,
+      .text_recognizer = desktop->text_recognizer_,
+      .folder_picker = *desktop->folder_chooser_});
   return desktop;
 }
 

@@ -1,8 +1,8 @@
 // DesktopPlatform: every operating-system service of the core on a Linux
 // desktop, bundled: the four web windows with the bridge, the tray, the
-// global keys, notifications, the system clipboard, the data folder and the
-// exit request. DesktopSession adds the core itself (start-up, commands,
-// background loops) and the orderly shutdown.
+// global keys, notifications, the system clipboard, images and the text in
+// them, the data folder and the exit request. DesktopSession adds the core
+// itself (start-up, commands, background loops) and the orderly shutdown.
 //
 // Threading: built, used and destroyed on the GTK event-loop thread; the
 // services it hands to the core may be called from any thread.
@@ -24,6 +24,8 @@
 #include "platform/gtk/web_windows.h"
 #include "platform/linux/glib_program_runner.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/tesseract_text_recognizer.h"
 #include "platform/platform.h"
 
 namespace vyn::gtk {
@@ -88,6 +90,8 @@ class DesktopPlatform final : public AppShell, public DesktopShortcuts {
   SystemClock clock_;
   InotifyFolderWatcher folders_;
   GlibProgramRunner programs_;
+  PixbufImageCodec images_;
+  TesseractTextRecognizer text_recognizer_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifierTray> tray_;
   std::unique_ptr<FolderChooser> folder_chooser_;  // its dialogs belong to the main window

@@ -1,7 +1,9 @@
 // The interface documents in WebKitGTK: served under the program's own URI
-// scheme, as "vyn://app/index.html". What is served, with which policy, and
-// which addresses may leave for the default application are the same for
-// every desktop (platform/shared/interface_documents.h).
+// scheme, as "vyn://app/index.html", with the pictures the pages show under
+// "vyn://app/media/" (platform/shared/interface_media.h). What is served,
+// with which policy, and which addresses may leave for the default
+// application are the same for every desktop
+// (platform/shared/interface_documents.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "platform/shared/interface_documents.h"
+#include "platform/shared/interface_media.h"
 
 namespace vyn::gtk {
 
@@ -26,8 +29,10 @@ inline bool is_interface_uri(std::string_view uri) { return shared::is_under_ori
 
 // Serves `assets` to every view of `context` under kScheme, a scheme marked
 // secure and CORS-enabled: each document with its type and policy, never
-// cached; any other address is not found. Event-loop thread; `assets` must
-// outlive `context`.
-void serve_interface_documents(WebKitWebContext* context, const AssetSource& assets);
+// cached; and the pictures in `media`, read off the event loop (a large
+// image must not hold it up). Any other address is not found. Event-loop
+// thread; `assets` must outlive `context`.
+void serve_interface_documents(WebKitWebContext* context, const AssetSource& assets,
+                               const shared::MediaFolders& media = {});
 
 }  // namespace vyn::gtk

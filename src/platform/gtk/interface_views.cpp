@@ -169,7 +169,7 @@ void InterfaceViews::make_context() {
   g_object_unref(data);
   // Four small documents from memory: no page cache or disk cache to speak of.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  serve_interface_documents(context_, options_.assets);
+  serve_interface_documents(context_, options_.assets, options_.media);
 }
 
 void InterfaceViews::make_settings() {

@@ -64,6 +64,7 @@ class InterfaceViews final : public EventSink {
     std::filesystem::path cache_directory;  // website caches
     UriOpener open_externally;              // empty: the user's default application
     int command_threads = 4;
+    shared::MediaFolders media;  // the pictures the pages show
   };
 
   // A page's window operations go to `window_operation` (empty: they are

@@ -11,6 +11,7 @@
 
 #include "platform/gtk/desktop_clipboard.h"
 #include "platform/gtk/waiting_reads.h"
+#include "platform/linux/clipboard_types.h"
 // Xlib last: it names macros after common words (the platform types are
 // meant below).
 #include <X11/Xatom.h>
@@ -35,6 +36,12 @@ struct Bounds {
 constexpr Bounds kTargetsBounds{.max_bytes = 4096 * 4, .limit = std::chrono::seconds(5)};
 constexpr Bounds kHintBounds{.max_bytes = 256, .limit = std::chrono::seconds(5)};
 constexpr Bounds kTextBounds{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
+constexpr Bounds kImageBounds{.max_bytes = SystemClipboard::kMaxOfferedImageBytes,
+                              .limit = std::chrono::seconds(10)};
+constexpr Bounds kHtmlBounds{.max_bytes = 1 << 20, .limit = std::chrono::seconds(5)};
+
+// How a read ends whose answer is larger than its bounds.
+constexpr const char* kSentTooMuch = "the clipboard's owner sent more than may be read";
 
 // --- Errors ------------------------------------------------------------------
 //
@@ -112,7 +119,7 @@ struct X11Clipboard::State {
   // The atoms used, interned in one round trip.
   struct Atoms {
     Atom clipboard, targets, incremental, utf8_string, text_plain_utf8, text_plain, text,
-        compound_text, hint, active_window, answer;
+        compound_text, hint, active_window, answer, png;
   };
 
   // An owner's answer: a property's type and value (8-bit items as bytes,
@@ -149,8 +156,11 @@ struct X11Clipboard::State {
   GSource* watch = nullptr;
   bool broken = false;
   std::map<Window, std::unique_ptr<Transfer>> transfers;
-  // What this program put on the clipboard, served while it holds it.
+  // What this program put on the clipboard, served while it holds it: a
+  // text, or an image's PNG.
+  enum class Served { Text, Image };
   bool owning = false;
+  Served served_kind = Served::Text;
   std::string served;
   std::optional<std::string> served_latin1;  // where the text can be written so
   std::function<void(Change)> on_change;
@@ -182,6 +192,7 @@ struct X11Clipboard::State {
     served.clear();
     if (served_latin1) std::fill(served_latin1->begin(), served_latin1->end(), '\0');
     served_latin1.reset();
+    served_kind = Served::Text;
     owning = false;
   }
 
@@ -313,8 +324,8 @@ struct X11Clipboard::State {
   }
 
   // Moves the property's value onto the transfer's answer, deleting it.
-  // False when it does not fit.
-  bool take(Transfer& transfer, Atom* type) {
+  enum class Taken { Fits, TooMuch, Unreadable };
+  Taken take(Transfer& transfer, Atom* type) {
     const size_t room = transfer.max_bytes - std::min(transfer.max_bytes, transfer.answer.size());
     Atom actual_type = kNoAtom;
     int format = 0;
@@ -325,7 +336,8 @@ struct X11Clipboard::State {
                                        static_cast<long>(room / 4 + 1), True, AnyPropertyType,
                                        &actual_type, &format, &count, &left, &data);
     *type = actual_type;
-    bool fits = got == Success && left == 0 && (format == 8 || format == 32);
+    const bool readable = got == Success && (format == 8 || format == 32);
+    bool fits = readable && left == 0;
     if (fits && format == 8) {
       transfer.answer.bytes.append(reinterpret_cast<const char*>(data), count);
     } else if (fits) {
@@ -334,7 +346,15 @@ struct X11Clipboard::State {
     }
     if (fits && count > 0) transfer.answer.format = format;
     if (data != nullptr) XFree(data);
-    return fits && transfer.answer.size() <= transfer.max_bytes;
+    if (!readable) return Taken::Unreadable;
+    return fits && transfer.answer.size() <= transfer.max_bytes ? Taken::Fits : Taken::TooMuch;
+  }
+
+  // Ends the transfer as `taken` says it could not be read.
+  void refuse(Window window, Taken taken) {
+    finish(window,
+           failure(taken == Taken::TooMuch ? kSentTooMuch
+                                           : "the clipboard's owner sent nothing readable"));
   }
 
   void answered(const XSelectionEvent& event) {
@@ -346,13 +366,17 @@ struct X11Clipboard::State {
       return;
     }
     Atom type = kNoAtom;
-    if (!take(transfer, &type)) {
-      finish(event.requestor, failure("the clipboard's owner sent too much or nothing readable"));
-      return;
-    }
+    const Taken taken = take(transfer, &type);
+    if (taken != Taken::Fits) return refuse(event.requestor, taken);
     if (type == atoms.incremental) {
       // The value follows in pieces, each put in the property once the last
-      // was taken (the read above deleted it), until an empty one.
+      // was taken (the read above deleted it), until an empty one. The
+      // announcement holds the value's size (at least): one too large is
+      // not sent for.
+      const std::vector<unsigned long>& announced = transfer.answer.items;
+      if (announced.size() == 1 && announced[0] > transfer.max_bytes) {
+        return refuse(event.requestor, Taken::TooMuch);
+      }
       transfer.incremental = true;
       transfer.answer = Answer();
       return;
@@ -369,10 +393,8 @@ struct X11Clipboard::State {
     Transfer& transfer = *found->second;
     const size_t before = transfer.answer.size();
     Atom type = kNoAtom;
-    if (!take(transfer, &type)) {
-      finish(event.window, failure("the clipboard's owner sent too much or nothing readable"));
-      return;
-    }
+    const Taken taken = take(transfer, &type);
+    if (taken != Taken::Fits) return refuse(event.window, taken);
     if (transfer.answer.size() > before) {
       transfer.answer.type = type;
       flush();  // the deletion, which asks for the next piece
@@ -382,17 +404,53 @@ struct X11Clipboard::State {
   }
 
   // What the owner offers, judged by its types: a secret from a password
-  // manager is left alone, and a clipboard without text needs no second
-  // round trip.
-  enum class Offered { NoText, Secret, Text };
+  // manager is left alone, and a clipboard with nothing to read needs no
+  // second round trip.
+  enum class Offered { Nothing, Secret, Readable };
+  // Whether the image and the HTML offered count (they need the types'
+  // names, one more round trip to the display).
+  enum class Scope { TextOnly, TextAndImage };
   struct Judgement {
-    Offered offered = Offered::NoText;
-    Atom text_type = kNoAtom;  // the best type the text is offered as
+    Offered offered = Offered::Nothing;
+    Atom text_type = kNoAtom;   // the best type the text is offered as
+    Atom image_type = kNoAtom;  // the best type the image is offered as
+    std::string image_type_name;
+    Atom html_type = kNoAtom;
   };
 
-  void judge(std::function<void(Outcome<Judgement>)> done) {
+  // The image and HTML types among `offered` (a list of atoms from an owner).
+  void judge_images(const std::vector<unsigned long>& offered, Judgement& judgement) {
+    if (offered.empty() || broken) return;
+    std::vector<Atom> types(offered.begin(), offered.end());
+    std::vector<char*> names(types.size(), nullptr);
+    if (XGetAtomNames(display, types.data(), static_cast<int>(types.size()), names.data()) == 0) {
+      // One name unknown to the display fails the call, but may have left others.
+      for (char* name : names) {
+        if (name != nullptr) XFree(name);
+      }
+      return;
+    }
+    std::vector<std::string> spelt;
+    for (size_t i = 0; i < names.size(); ++i) {
+      spelt.emplace_back(names[i] != nullptr ? names[i] : "");
+      if (names[i] != nullptr) XFree(names[i]);
+      if (judgement.html_type == kNoAtom && is_html_type(spelt.back())) {
+        judgement.html_type = types[i];
+      }
+    }
+    const std::optional<std::string> best = best_image_type(spelt);
+    if (!best) return;
+    for (size_t i = 0; i < spelt.size(); ++i) {
+      if (spelt[i] != *best) continue;
+      judgement.image_type = types[i];
+      judgement.image_type_name = *best;
+      return;
+    }
+  }
+
+  void judge(Scope scope, std::function<void(Outcome<Judgement>)> done) {
     fetch(atoms.targets, kTargetsBounds,
-          [this, done = std::move(done)](Outcome<std::optional<Answer>> targets) {
+          [this, scope, done = std::move(done)](Outcome<std::optional<Answer>> targets) {
             if (!targets) {
               done(std::unexpected(targets.error()));
               return;
@@ -409,11 +467,12 @@ struct X11Clipboard::State {
                 break;
               }
             }
-            if (judgement.text_type == kNoAtom) {
+            if (scope == Scope::TextAndImage) judge_images(offered, judgement);
+            if (judgement.text_type == kNoAtom && judgement.image_type == kNoAtom) {
               done(judgement);
               return;
             }
-            judgement.offered = Offered::Text;
+            judgement.offered = Offered::Readable;
             if (std::ranges::find(offered, atoms.hint) == offered.end()) {
               done(judgement);
               return;
@@ -477,12 +536,43 @@ struct X11Clipboard::State {
 
   // --- Serving ---------------------------------------------------------------
 
+  // Makes this program the clipboard's owner, serving what `served` holds.
+  Status take_clipboard() {
+    XSetSelectionOwner(display, atoms.clipboard, owner, CurrentTime);
+    if (XGetSelectionOwner(display, atoms.clipboard) != owner || broken) {
+      forget_served();
+      return failure("the X11 display did not give this program the clipboard");
+    }
+    // A program that took the clipboard before this call did is told to
+    // this program before the answer above: that loss is not this copy's.
+    XEvent stale;
+    while (XCheckTypedWindowEvent(display, owner, SelectionClear, &stale)) {
+    }
+    owning = true;
+    // The display reports the new owner, which reports the copy.
+    return ok_status();
+  }
+
   void serve(const XSelectionRequestEvent& request) {
     // A requestor of the oldest kind names no property: the target's name
     // is used.
     const Atom property = request.property != kNoAtom ? request.property : request.target;
     bool given = false;
-    if (owning && request.owner == owner && request.selection == atoms.clipboard) {
+    const bool serving = owning && request.owner == owner && request.selection == atoms.clipboard;
+    if (serving && served_kind == Served::Image) {
+      if (request.target == atoms.targets) {
+        const Atom offered[] = {atoms.targets, atoms.png};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered),
+                        static_cast<int>(std::size(offered)));
+        given = true;
+      } else if (request.target == atoms.png) {
+        XChangeProperty(display, request.requestor, property, atoms.png, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(served.data()),
+                        static_cast<int>(served.size()));
+        given = true;
+      }
+    } else if (serving) {
       if (request.target == atoms.targets) {
         std::vector<Atom> offered = {atoms.targets, atoms.utf8_string, atoms.text_plain_utf8,
                                      atoms.text};
@@ -552,6 +642,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::connect(MainThread& main, const char
       {kPasswordManagerHint, &atoms.hint},
       {"_NET_ACTIVE_WINDOW", &atoms.active_window},
       {kX11AnswerProperty, &atoms.answer},
+      {"image/png", &atoms.png},
   };
   char* names[std::size(wanted)];
   Atom interned[std::size(wanted)];
@@ -594,28 +685,105 @@ Outcome<std::optional<std::string>> X11Clipboard::read_text() {
   using Done = std::function<void(Outcome<std::optional<std::string>>)>;
   return main_.call_async<std::optional<std::string>>([this](Done done) {
     State& state = *state_;
-    state.judge([&state, done = std::move(done)](Outcome<State::Judgement> judged) {
-      if (!judged) {
-        done(std::unexpected(judged.error()));
-        return;
+    state.judge(State::Scope::TextOnly,
+                [&state, done = std::move(done)](Outcome<State::Judgement> judged) {
+                  if (!judged) {
+                    done(std::unexpected(judged.error()));
+                    return;
+                  }
+                  if (judged->offered != State::Offered::Readable || judged->text_type == kNoAtom) {
+                    done(std::optional<std::string>());
+                    return;
+                  }
+                  state.fetch(judged->text_type, kTextBounds,
+                              [&state, done](Outcome<std::optional<State::Answer>> answer) {
+                                if (!answer) {
+                                  done(std::unexpected(answer.error()));
+                                  return;
+                                }
+                                if (!answer->has_value()) {
+                                  done(std::optional<std::string>());
+                                  return;
+                                }
+                                done(state.text_of(**answer));
+                              });
+                });
+  });
+}
+
+namespace {
+
+// One read of the image, then the text, then (for an image without text)
+// the HTML, one after another on the loop.
+struct ContentReading {
+  X11Clipboard::State* state;
+  X11Clipboard::State::Judgement judged;
+  std::function<void(Outcome<ClipboardContent>)> done;
+  ClipboardContent content;
+
+  using Answer = Outcome<std::optional<X11Clipboard::State::Answer>>;
+
+  static void image(std::shared_ptr<ContentReading> reading) {
+    if (reading->judged.image_type == kNoAtom) return text(std::move(reading));
+    X11Clipboard::State& state = *reading->state;
+    state.fetch(reading->judged.image_type, kImageBounds, [reading](Answer answer) mutable {
+      const std::string& type = reading->judged.image_type_name;
+      if (answer && answer->has_value() && (*answer)->format == 8) {
+        const uint64_t size = (*answer)->bytes.size();
+        reading->content.image = OfferedImage{std::move((*answer)->bytes), type, size};
+      } else if (!answer && answer.error() == kSentTooMuch) {
+        reading->content.image = OfferedImage{{}, type, SystemClipboard::kMaxOfferedImageBytes + 1};
+      } else if (!answer) {
+        return reading->done(std::unexpected(answer.error()));
       }
-      if (judged->offered != State::Offered::Text) {
-        done(std::optional<std::string>());
-        return;
-      }
-      state.fetch(judged->text_type, kTextBounds,
-                  [&state, done](Outcome<std::optional<State::Answer>> answer) {
-                    if (!answer) {
-                      done(std::unexpected(answer.error()));
-                      return;
-                    }
-                    if (!answer->has_value()) {
-                      done(std::optional<std::string>());
-                      return;
-                    }
-                    done(state.text_of(**answer));
-                  });
+      text(std::move(reading));
     });
+  }
+
+  static void text(std::shared_ptr<ContentReading> reading) {
+    if (reading->judged.text_type == kNoAtom) return html(std::move(reading));
+    X11Clipboard::State& state = *reading->state;
+    state.fetch(reading->judged.text_type, kTextBounds, [reading](Answer answer) mutable {
+      if (!answer) return reading->done(std::unexpected(answer.error()));
+      if (answer->has_value()) reading->content.text = reading->state->text_of(**answer);
+      html(std::move(reading));
+    });
+  }
+
+  static void html(std::shared_ptr<ContentReading> reading) {
+    if (!reading->content.image || reading->content.text || reading->judged.html_type == kNoAtom) {
+      return reading->done(std::move(reading->content));
+    }
+    X11Clipboard::State& state = *reading->state;
+    state.fetch(reading->judged.html_type, kHtmlBounds, [reading](Answer answer) mutable {
+      // The HTML is only a caption: without it the image still counts.
+      if (answer && answer->has_value() && (*answer)->format == 8) {
+        reading->content.html = html_as_utf8((*answer)->bytes);
+      }
+      reading->done(std::move(reading->content));
+    });
+  }
+};
+
+}  // namespace
+
+Outcome<ClipboardContent> X11Clipboard::read() {
+  using Done = std::function<void(Outcome<ClipboardContent>)>;
+  return main_.call_async<ClipboardContent>([this](Done done) {
+    State& state = *state_;
+    state.judge(State::Scope::TextAndImage,
+                [&state, done = std::move(done)](Outcome<State::Judgement> judged) mutable {
+                  if (!judged) {
+                    done(std::unexpected(judged.error()));
+                    return;
+                  }
+                  if (judged->offered != State::Offered::Readable) {
+                    done(ClipboardContent{});
+                    return;
+                  }
+                  ContentReading::image(std::make_shared<ContentReading>(
+                      ContentReading{&state, std::move(*judged), std::move(done), {}}));
+                });
   });
 }
 
@@ -626,7 +794,7 @@ Outcome<bool> X11Clipboard::secret_while_focused() {
       done(false);
       return;
     }
-    state.judge([done = std::move(done)](Outcome<State::Judgement> judged) {
+    state.judge(State::Scope::TextOnly, [done = std::move(done)](Outcome<State::Judgement> judged) {
       if (!judged) {
         done(std::unexpected(judged.error()));
         return;
@@ -649,19 +817,23 @@ Status X11Clipboard::write_text(std::string_view text) {
     state.forget_served();
     state.served_latin1 = converted(copy, "ISO-8859-1", "UTF-8");
     state.served = std::move(copy);
-    XSetSelectionOwner(state.display, state.atoms.clipboard, state.owner, CurrentTime);
-    if (XGetSelectionOwner(state.display, state.atoms.clipboard) != state.owner || state.broken) {
-      state.forget_served();
-      return failure("the X11 display did not give this program the clipboard");
+    return state.take_clipboard();
+  });
+}
+
+Status X11Clipboard::write_image(std::string_view png) {
+  std::string copy(png);
+  return main_.call<void>([this, copy = std::move(copy)]() mutable -> Status {
+    State& state = *state_;
+    if (state.broken) return failure(kX11ConnectionLost);
+    // Sent whole, as a text is.
+    if (copy.size() > state.max_property_bytes) {
+      return failure("the image is too large for the X11 clipboard");
     }
-    // A program that took the clipboard before this call did is told to
-    // this program before the answer above: that loss is not this copy's.
-    XEvent stale;
-    while (XCheckTypedWindowEvent(state.display, state.owner, SelectionClear, &stale)) {
-    }
-    state.owning = true;
-    // The display reports the new owner, which reports the copy.
-    return ok_status();
+    state.forget_served();
+    state.served_kind = State::Served::Image;
+    state.served = std::move(copy);
+    return state.take_clipboard();
   });
 }
 

@@ -13,14 +13,16 @@
 // connection is watched from the GLib main loop (a source on its
 // descriptor): no polling. A read asks the owner for its types, then for the
 // password managers' "x-kde-passwordManagerHint" where offered (a secret is
-// never read), then for the text, each answer read on the loop (also in
-// pieces, for an owner that sends a large text incrementally), bounded in
-// size and time, never blocking it. What this program copies is served from
-// here until another program takes the clipboard.
+// never read), then for the image (by MIME type, never SVG), the text and,
+// for an image without text, its HTML, each answer read on the loop (also
+// in pieces, for an owner that sends a large answer incrementally), bounded
+// in size and time, never blocking it. What this program copies (a text, or
+// an image as image/png) is served from here until another program takes
+// the clipboard.
 //
 // Threading: built and destroyed on the GTK event-loop thread; read_text(),
-// secret_while_focused() and write_text() may be called from any other
-// thread.
+// read(), secret_while_focused(), write_text() and write_image() may be
+// called from any other thread.
 #pragma once
 
 #include <functional>
@@ -32,6 +34,7 @@
 
 #include "platform/gtk/main_thread.h"
 #include "platform/status.h"
+#include "platform/system_clipboard.h"
 
 namespace vyn::gtk {
 
@@ -57,12 +60,21 @@ class X11Clipboard final {
   // password manager's secret; a failure when the owner answers badly or
   // not in time, or the connection is gone.
   Outcome<std::optional<std::string>> read_text();
+  // The text and the image on the clipboard (and the HTML offered beside an
+  // image without text), as the owner sent them; nothing at all for a
+  // password manager's secret. An image larger than
+  // SystemClipboard::kMaxOfferedImageBytes comes without its bytes, with a
+  // size above that.
+  Outcome<ClipboardContent> read();
   // Whether a window of an X11 program has the focus (as the window manager
   // tells X11 programs: _NET_ACTIVE_WINDOW) and the clipboard holds a
   // password manager's secret.
   Outcome<bool> secret_while_focused();
   // Takes the clipboard and serves `text` until another program takes it.
   Status write_text(std::string_view text);
+  // Takes the clipboard and serves `png` as image/png until another program
+  // takes it.
+  Status write_image(std::string_view png);
   // `changed` runs on the event-loop thread at every report.
   void set_change_handler(std::function<void(Change)> changed);
   // Event-loop thread: ends the reads still waiting for an owner's answer,

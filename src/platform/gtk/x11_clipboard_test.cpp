@@ -1,8 +1,8 @@
 // The X11 clipboard on a connection of its own, against a real X server
 // (Xvfb): the owners it reads are X11 connections of the test's own that
-// answer as scripted (whole, in pieces, in Latin-1, refusing, silent), what
-// it copies is pasted by xclip, and a second X server of the test's own goes
-// away under it.
+// answer as scripted (whole, in pieces, in Latin-1, refusing, silent; texts,
+// images and HTML), what it copies (a text or an image) is pasted by xclip,
+// and a second X server of the test's own goes away under it.
 #include "platform/gtk/x11_clipboard.h"
 
 #include <glib-unix.h>
@@ -17,6 +17,7 @@
 #include "platform/gtk/waiting_reads.h"
 #include "support/desktop_test_support.h"
 #include "support/session_program.h"
+#include "support/test_images.h"
 // Xlib last: it names macros after common words.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -234,6 +235,104 @@ TEST_F(X11ClipboardTest, ReadsTheTextHoweverTheOwnerSendsIt) {
   }
 }
 
+TEST_F(X11ClipboardTest, ReadsTheImageAndWhatCameWithIt) {
+  using Reply = ScriptedOwner::Reply;
+  const std::string png = solid_png(40, 30, 0x3366CC);
+  const std::string jpeg = solid_image(ImageFormat::Jpeg, 40, 30, 0x3366CC);
+  // Any bytes: the clipboard hands over what the owner sent, unjudged.
+  std::string large(300000, '\0');
+  for (size_t at = 0; at < large.size(); ++at) large[at] = static_cast<char>(at * 7);
+  const std::string html = R"(<img src="https://example.org/a.png" alt="A harbour">)";
+  const std::string hint(gtk::kPasswordManagerHint);
+  const struct {
+    const char* name;
+    std::vector<ScriptedOwner::Offer> offers;
+    size_t piece;
+    std::optional<std::string> image;  // its type and bytes
+    std::string image_bytes;
+    std::optional<std::string> text;
+    std::optional<std::string> html;
+  } cases[] = {
+      {"a PNG", {{"image/png", png}}, 0, "image/png", png, std::nullopt, std::nullopt},
+      {"in pieces", {{"image/png", large}}, 65536, "image/png", large, std::nullopt, std::nullopt},
+      {"the lossless type before JPEG",
+       {{"image/jpeg", jpeg}, {"image/png", png}},
+       0,
+       "image/png",
+       png,
+       std::nullopt,
+       std::nullopt},
+      {"JPEG alone", {{"image/jpeg", jpeg}}, 0, "image/jpeg", jpeg, std::nullopt, std::nullopt},
+      {"HTML beside it",
+       {{"image/png", png}, {"text/html", html}},
+       0,
+       "image/png",
+       png,
+       std::nullopt,
+       html},
+      {"text and HTML beside it: the text",
+       {{"image/png", png}, {"UTF8_STRING", "A harbour"}, {"text/html", html}},
+       0,
+       "image/png",
+       png,
+       "A harbour",
+       std::nullopt},
+      {"text alone", {{"UTF8_STRING", "words"}}, 0, std::nullopt, "", "words", std::nullopt},
+      {"SVG, never read",
+       {{"image/svg+xml", "<svg/>"}},
+       0,
+       std::nullopt,
+       "",
+       std::nullopt,
+       std::nullopt},
+      {"the image refused",
+       {{"image/png", "", Reply::Refuse}, {"UTF8_STRING", "words"}},
+       0,
+       std::nullopt,
+       "",
+       "words",
+       std::nullopt},
+      {"a password manager's secret",
+       {{"image/png", png}, {hint, "secret"}},
+       0,
+       std::nullopt,
+       "",
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const auto& test : cases) {
+    ScriptedOwner owner(test.offers, test.piece);
+    ASSERT_TRUE(owner.owning()) << test.name;
+    const Outcome<ClipboardContent> content = off_main_thread([&] { return clipboard->read(); });
+    ASSERT_TRUE(content.has_value()) << test.name << ": " << content.error();
+    EXPECT_EQ(content->image.has_value(), test.image.has_value()) << test.name;
+    if (content->image && test.image) {
+      EXPECT_EQ(content->image->offered_as, *test.image) << test.name;
+      EXPECT_EQ(content->image->bytes, test.image_bytes) << test.name;
+      EXPECT_EQ(content->image->size, test.image_bytes.size()) << test.name;
+    }
+    EXPECT_EQ(content->text, test.text) << test.name;
+    EXPECT_EQ(content->html, test.html) << test.name;
+    if (!test.html) {
+      EXPECT_EQ(owner.requests("text/html"), 0) << test.name;
+    }
+  }
+  // Asked for only where the image counts.
+  {
+    ScriptedOwner owner({{"image/png", png}, {"UTF8_STRING", "words"}});
+    EXPECT_EQ(read(), Text("words"));
+    EXPECT_EQ(owner.requests("image/png"), 0);
+  }
+  // Larger than the history takes: known by its size, not sent for.
+  const std::string too_large(SystemClipboard::kMaxOfferedImageBytes + 1, 'x');
+  ScriptedOwner owner({{"image/png", too_large}}, 65536);
+  const Outcome<ClipboardContent> content = off_main_thread([&] { return clipboard->read(); });
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(content->image.has_value());
+  EXPECT_TRUE(content->image->bytes.empty());
+  EXPECT_GT(content->image->size, SystemClipboard::kMaxOfferedImageBytes);
+}
+
 TEST_F(X11ClipboardTest, ReportsEachNewOwnerAndItsGoing) {
   ScriptedOwner owner({{"UTF8_STRING", "owned", ScriptedOwner::Reply::Answer}});
   ASSERT_TRUE(owner.owning());
@@ -288,6 +387,30 @@ TEST_F(X11ClipboardTest, WhatItCopiesOtherProgramsPaste) {
   ScriptedOwner other({{"UTF8_STRING", "taken", ScriptedOwner::Reply::Answer}});
   ASSERT_TRUE(other.owning());
   EXPECT_EQ(read(), Text("taken"));
+}
+
+TEST_F(X11ClipboardTest, AnImageItCopiesOtherProgramsPasteAsPng) {
+  const std::string png = solid_png(64, 48, 0xCC6633);
+  const int before = new_owners;
+  ASSERT_TRUE(off_main_thread([&] { return clipboard->write_image(png); }).has_value());
+  EXPECT_TRUE(pump_until([&] { return new_owners > before; }));
+  SessionProgram paste({"xclip", "-selection", "clipboard", "-o", "-target", "image/png"});
+  EXPECT_EQ(paste.finish(), std::optional<std::string>(png));
+  SessionProgram types({"xclip", "-selection", "clipboard", "-o", "-target", "TARGETS"});
+  const std::string offered = types.finish().value_or("");
+  EXPECT_NE(offered.find("image/png"), std::string::npos) << offered;
+  EXPECT_EQ(offered.find("UTF8_STRING"), std::string::npos) << offered;
+  const Outcome<ClipboardContent> content = off_main_thread([&] { return clipboard->read(); });
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(content->image.has_value());
+  EXPECT_EQ(content->image->bytes, png);
+  EXPECT_EQ(content->text, std::nullopt);
+  // A text copied next is served instead.
+  ASSERT_TRUE(off_main_thread([&] { return clipboard->write_text("after"); }).has_value());
+  SessionProgram text({"xclip", "-selection", "clipboard", "-o"});
+  EXPECT_EQ(text.finish(), std::optional<std::string>("after"));
+  SessionProgram image({"xclip", "-selection", "clipboard", "-o", "-target", "image/png"});
+  EXPECT_NE(image.finish(), std::optional<std::string>(png));
 }
 
 TEST_F(X11ClipboardTest, ASecretCountsOnlyWhileAnX11WindowHasTheFocus) {

@@ -28,9 +28,24 @@ Json to_json(const HeadlessPlatform::WindowState& state) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files)
-    : clock_(clock), platform_{*this,  *this, *this, *this, *this, *this, *this,
-                               clock_, *this, files, this,  *this, *this} {
+HeadlessPlatform::HeadlessPlatform(Clock& clock, FileSystem& files, ImageCodec& images,
+                                   TextRecognizer& text_recognizer)
+    : clock_(clock),
+      platform_{.windows = *this,
+                .events = *this,
+                .notifier = *this,
+                .clipboard = *this,
+                .hot_keys = *this,
+                .tray = *this,
+                .shell = *this,
+                .clock = clock_,
+                .folders = *this,
+                .files = files,
+                .programs = this,
+                .shortcut_setup = *this,
+                .images = images,
+                .text_recognizer = text_recognizer,
+                .folder_picker = *this} {
   for (const WindowDefinition& definition : window_definitions()) {
     WindowState state;
     state.visible = definition.visible_at_start;
@@ -221,6 +236,27 @@ Status HeadlessPlatform::write_text(std::string_view text) {
   std::lock_guard lock(mutex_);
   if (clipboard_write_failure_) return std::unexpected(*clipboard_write_failure_);
   clipboard_ = std::string(text);
+  clipboard_html_.reset();
+  clipboard_image_.reset();
+  return {};
+}
+
+Outcome<ClipboardContent> HeadlessPlatform::read() {
+  std::lock_guard lock(mutex_);
+  ++clipboard_reads_;
+  if (clipboard_read_failure_) return std::unexpected(*clipboard_read_failure_);
+  ClipboardContent content{.text = clipboard_, .html = std::nullopt, .image = clipboard_image_};
+  // As a desktop reads it: the HTML only for an image without text.
+  if (clipboard_image_ && !clipboard_) content.html = clipboard_html_;
+  return content;
+}
+
+Status HeadlessPlatform::write_image(std::string_view png, uint32_t, uint32_t) {
+  std::lock_guard lock(mutex_);
+  if (clipboard_write_failure_) return std::unexpected(*clipboard_write_failure_);
+  clipboard_.reset();
+  clipboard_html_.reset();
+  clipboard_image_ = OfferedImage{std::string(png), "image/png", png.size()};
   return {};
 }
 
@@ -313,6 +349,19 @@ void HeadlessPlatform::on_exit_request(std::function<void(int)> handler) {
 void HeadlessPlatform::set_clipboard(std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   clipboard_ = std::move(text);
+  clipboard_html_.reset();
+  clipboard_image_.reset();
+}
+
+void HeadlessPlatform::set_clipboard_image(std::string bytes, std::string offered_as,
+                                           std::optional<std::string> text,
+                                           std::optional<std::string> html) {
+  std::lock_guard lock(mutex_);
+  const uint64_t size = bytes.size();
+  if (size > kMaxOfferedImageBytes) bytes.clear();
+  clipboard_image_ = OfferedImage{std::move(bytes), std::move(offered_as), size};
+  clipboard_ = std::move(text);
+  clipboard_html_ = std::move(html);
 }
 
 void HeadlessPlatform::press_shortcut(const Shortcut& shortcut, KeyState state) {
@@ -520,6 +569,11 @@ std::optional<std::string> HeadlessPlatform::clipboard() {
   return clipboard_;
 }
 
+std::optional<OfferedImage> HeadlessPlatform::clipboard_image() {
+  std::lock_guard lock(mutex_);
+  return clipboard_image_;
+}
+
 std::vector<Shortcut> HeadlessPlatform::registered_shortcuts() {
   std::lock_guard lock(mutex_);
   return registered_;
@@ -571,6 +625,9 @@ Json HeadlessPlatform::snapshot() {
   }
   json["notifications"] = std::move(notifications);
   json["clipboard"] = clipboard_ ? Json(*clipboard_) : Json(nullptr);
+  json["clipboardImage"] = clipboard_image_ ? Json{{"offeredAs", clipboard_image_->offered_as},
+                                                   {"bytes", clipboard_image_->size}}
+                                            : Json(nullptr);
   json["clipboardReads"] = clipboard_reads_;
   Json shortcuts = Json::array();
   for (const Shortcut& shortcut : registered_) shortcuts.push_back(shortcut.text_form());

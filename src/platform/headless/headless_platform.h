@@ -80,8 +80,11 @@ class HeadlessPlatform final : public WindowShell,
   };
 
   // `clock` is used by the core, and every change to its files goes through
-  // `files`; the platform keeps references.
-  explicit HeadlessPlatform(Clock& clock, FileSystem& files = FileSystem::real());
+  // `files`; images are read with `images` and their text recognised with
+  // `text_recognizer` (none unless given). The platform keeps references.
+  explicit HeadlessPlatform(Clock& clock, FileSystem& files = FileSystem::real(),
+                            ImageCodec& images = ImageCodec::none(),
+                            TextRecognizer& text_recognizer = TextRecognizer::none());
 
   // The bundle the core is started with; lives as long as this object.
   Platform& platform() { return platform_; }
@@ -114,6 +117,8 @@ class HeadlessPlatform final : public WindowShell,
   Status notify_with_actions(const Notice& notice, Answer on_answer) override;
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
+  Outcome<ClipboardContent> read() override;
+  Status write_image(std::string_view png, uint32_t width, uint32_t height) override;
 
   // --- FolderWatcher: reports only the changes simulated below ------------------
   struct WatchedFolder;  // what the platform and one watch share
@@ -173,6 +178,12 @@ class HeadlessPlatform final : public WindowShell,
 
   // The user copies text elsewhere (nullopt: the clipboard holds no text).
   void set_clipboard(std::optional<std::string> text);
+  // The user copies an image elsewhere: `bytes` offered as `offered_as`
+  // ("image/png"), perhaps with text or HTML beside it. An image larger than
+  // the clipboard's limit comes with its size only, as a desktop's would.
+  void set_clipboard_image(std::string bytes, std::string offered_as,
+                           std::optional<std::string> text = std::nullopt,
+                           std::optional<std::string> html = std::nullopt);
   // The user presses or releases a global key combination. Only registered
   // combinations reach the handler.
   void press_shortcut(const Shortcut& shortcut, KeyState state);
@@ -211,6 +222,8 @@ class HeadlessPlatform final : public WindowShell,
   void set_event_log_limit(size_t limit);
   std::vector<Notification> notifications();
   std::optional<std::string> clipboard();
+  // The image on the simulated clipboard (what the core copied, or the user).
+  std::optional<OfferedImage> clipboard_image();
   // How many times the core has read the clipboard.
   uint64_t clipboard_reads();
   std::vector<Shortcut> registered_shortcuts();
@@ -224,8 +237,9 @@ class HeadlessPlatform final : public WindowShell,
   std::vector<FolderQuestion> folder_questions();
   std::optional<int> exit_status();
   // The whole simulated state as JSON (windows, requests, notifications,
-  // clipboard and its read count, shortcuts, tray, exit, the start at login
-  // and whether the desktop's shortcuts are set up).
+  // clipboard (its text, and its image's type and size) and its read count,
+  // shortcuts, tray, exit, the start at login and whether the desktop's
+  // shortcuts are set up).
   Json snapshot();
 
  private:
@@ -263,6 +277,8 @@ class HeadlessPlatform final : public WindowShell,
   std::vector<FolderQuestion> folder_questions_;
   std::optional<std::string> notification_failure_;
   std::optional<std::string> clipboard_;
+  std::optional<std::string> clipboard_html_;
+  std::optional<OfferedImage> clipboard_image_;
   std::optional<std::string> clipboard_read_failure_;
   std::optional<std::string> clipboard_write_failure_;
   uint64_t clipboard_reads_ = 0;

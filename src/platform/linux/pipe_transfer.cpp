@@ -79,7 +79,7 @@ gboolean on_readable(gint, GIOCondition, gpointer data) {
     const ssize_t got = ::read(reading->fd, buffer, sizeof buffer);
     if (got > 0) {
       if (reading->bytes.size() + static_cast<size_t>(got) > reading->max_bytes) {
-        reading->finish(failure("the offered data is larger than " +
+        reading->finish(failure(std::string(kLargerThanAllowed) +
                                 std::to_string(reading->max_bytes) + " bytes"));
         return G_SOURCE_REMOVE;
       }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -26,9 +27,12 @@ struct PipeLimits {
   std::chrono::milliseconds limit{5000};
 };
 
+// How the failure of a read that met max_bytes begins.
+inline constexpr std::string_view kLargerThanAllowed = "the offered data is larger than ";
+
 // Reads `fd` (taken over, closed when done) to its end. `done` receives the
-// bytes, or a failure when there were more than max_bytes, the time ran out
-// or the read failed.
+// bytes, or a failure when there were more than max_bytes (its text begins
+// with kLargerThanAllowed), the time ran out or the read failed.
 void read_pipe(int fd, PipeLimits limits, std::function<void(Outcome<std::string>)> done);
 
 // Writes `bytes` to `fd` (taken over, closed when done). `done`, if given,

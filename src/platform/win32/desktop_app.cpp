@@ -13,6 +13,7 @@
 #include "platform/shared/worker_pool.h"
 #include "platform/win32/directory_changes_watcher.h"
 #include "platform/win32/folder_dialog.h"
+#include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/main_thread.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/named_pipe_command_channel.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/win32_program_runner.h"
 #include "platform/win32/windows_app_shell.h"
+#include "services/clipboard_service/clipboard_service.h"
 
 namespace vyn::win32 {
 namespace {
@@ -102,6 +104,7 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   webview2::InterfaceViews::Options view_options;
   view_options.assets = [](std::string_view path) { return embedded::find(path); };
   view_options.user_data_folder = data_folder / "webview";
+  view_options.media = {data_folder / ClipboardService::kImagesFolderName, data_folder / "notes"};
   view_options.post_to_main = [&main](webview2::InterfaceViews::Task task) {
     return main.post(std::move(task));
   };
@@ -146,16 +149,23 @@ int run_on_loop(const std::filesystem::path& data_folder, MainWindowAtStart main
   WindowsAppShell shell(
       [&main](int status) { return main.post([status] { ::PostQuitMessage(status); }); },
       running_program());
+  // No text recognition on Windows: images are kept without their text.
+  WicImageCodec images;
   FolderDialog folder_dialog(main, hidden, [&windows]() -> HWND {
     return windows ? windows->window(window_label::kMain) : nullptr;
   });
-  Platform platform{*windows,     **views,
-                    tray,         clipboard,
-                    hot_keys,     tray,
-                    shell,        clock,
-                    folders,      FileSystem::real(),
-                    &programs,    DesktopShortcuts::taken_by_system(),
-                    folder_dialog};
+  Platform platform{.windows = *windows,
+                    .events = **views,
+                    .notifier = tray,
+                    .clipboard = clipboard,
+                    .hot_keys = hot_keys,
+                    .tray = tray,
+                    .shell = shell,
+                    .clock = clock,
+                    .folders = folders,
+                    .programs = &programs,
+                    .images = images,
+                    .folder_picker = folder_dialog};
 
   // A second copy knocks: the main window comes forward.
   hidden.on(knock_message(), [&windows](WPARAM, LPARAM) -> LRESULT {

@@ -1,4 +1,8 @@
-// Win32Clipboard: the system's text clipboard (CF_UNICODETEXT).
+// Win32Clipboard: the system's clipboard: its text (CF_UNICODETEXT) and its
+// image (the registered "PNG" format, else CF_DIBV5, else CF_DIB, a bitmap
+// handed on framed as a .bmp file), with the "HTML Format" beside an image
+// without text. An image is copied as "PNG" and CF_DIB, from which Windows
+// makes the other bitmap formats for programs that ask.
 //
 // The hidden message window listens for clipboard updates
 // (AddClipboardFormatListener): while no WM_CLIPBOARDUPDATE arrived since the
@@ -27,6 +31,7 @@
 #include <string>
 
 #include "platform/system_clipboard.h"
+#include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/message_window.h"
 
 namespace vyn::win32 {
@@ -44,6 +49,8 @@ class Win32Clipboard final : public SystemClipboard {
 
   Outcome<std::optional<std::string>> read_text() override;
   Status write_text(std::string_view text) override;
+  Outcome<ClipboardContent> read() override;
+  Status write_image(std::string_view png, uint32_t width, uint32_t height) override;
   // Forgets the last read (overwriting its text), so the next read opens
   // the clipboard again.
   void drop_cached_text() override;
@@ -54,16 +61,22 @@ class Win32Clipboard final : public SystemClipboard {
   void set_change_handler(std::function<void()> changed) override;
 
  private:
-  Outcome<std::optional<std::string>> open_and_read();
+  Outcome<ClipboardContent> open_and_read();
+  // Opens the clipboard for writing, waiting a little for a program that
+  // holds it open.
+  Status open_for_writing();
 
   MessageWindow& window_;
   const UINT exclude_format_;
   const UINT history_format_;
+  const UINT png_format_;
+  const UINT html_format_;
   bool listening_ = false;  // set once while building
   std::atomic<bool> changed_ = true;
   std::mutex last_mutex_;
-  std::optional<std::optional<std::string>> last_read_;  // guarded by last_mutex_
-  int answers_from_last_read_ = 0;                       // guarded by last_mutex_
+  std::optional<ClipboardContent> last_read_;  // guarded by last_mutex_
+  int answers_from_last_read_ = 0;             // guarded by last_mutex_
+  WicImageCodec images_;
   std::mutex handler_mutex_;
   std::function<void()> changed_handler_;  // guarded by handler_mutex_
 };

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/image_format.h"
+#include "platform/win32/imaging/device_independent_bitmap.h"
+#include "platform/win32/imaging/wic_image_codec.h"
 #include "platform/win32/wide_text.h"
 #include "support/win32_test_support.h"
 
@@ -224,6 +227,135 @@ TEST(Win32Clipboard, AnUnchangedClipboardIsAnsweredFromTheLastReadUntilThatIsDro
   EXPECT_FALSE(clipboard.read_text().has_value());
   held.release();
   EXPECT_EQ(*read_until(clipboard, "kept"), "kept");
+}
+
+// Four pixels in two rows, as BGRA: opaque red, half-transparent green,
+// opaque blue, transparent white.
+const unsigned char kPixels[] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x80,
+                                 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// Puts the four pixels on the clipboard as CF_DIBV5, as a screenshot tool
+// with transparency does: 32 bits with an alpha mask, top row first.
+void put_dibv5_on_clipboard(HWND owner) {
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = 2;
+  header.bV5Height = -2;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5SizeImage = sizeof kPixels;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  header.bV5CSType = 0x73524742;  // LCS_sRGB ("sRGB")
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof kPixels);
+  auto* bytes = static_cast<unsigned char*>(::GlobalLock(block));
+  std::memcpy(bytes, &header, sizeof header);
+  std::memcpy(bytes + sizeof header, kPixels, sizeof kPixels);
+  ::GlobalUnlock(block);
+  ASSERT_TRUE(pump_until([&] { return ::OpenClipboard(owner) != 0; }));
+  ::EmptyClipboard();
+  ::SetClipboardData(CF_DIBV5, block);
+  ::CloseClipboard();
+}
+
+TEST(Win32Clipboard, ABitmapWithTransparencyIsReadAsAnImageWithItsPixels) {
+  Loop loop;
+  Win32Clipboard clipboard(*loop.window);
+  Loop other;
+  put_dibv5_on_clipboard(other.window->hwnd());
+  Outcome<ClipboardContent> content;
+  ASSERT_TRUE(pump_until([&] {
+    content = clipboard.read();
+    return content && content->image.has_value();
+  })) << (content ? "no image" : content.error());
+  EXPECT_EQ(content->image->offered_as, "CF_DIBV5");
+  EXPECT_EQ(content->text, std::nullopt);
+  const std::string& file = content->image->bytes;
+  ASSERT_EQ(sniff_image_format(file), ImageFormat::Bmp);
+  auto pixels = WicImageCodec().bgra_pixels(file, ImageFormat::Bmp, 100);
+  ASSERT_TRUE(pixels) << pixels.error().text;
+  EXPECT_EQ(pixels->width, 2u);
+  EXPECT_EQ(pixels->height, 2u);
+  EXPECT_EQ(pixels->bytes, std::vector<unsigned char>(std::begin(kPixels), std::end(kPixels)));
+  // And as the history keeps it: a PNG of the same pixels.
+  auto converted = WicImageCodec().convert(file, ImageFormat::Bmp, 100, 256);
+  ASSERT_TRUE(converted) << converted.error().text;
+  auto again = WicImageCodec().bgra_pixels(converted->png, ImageFormat::Png, 100);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->bytes, pixels->bytes);
+}
+
+TEST(Win32Clipboard, AnImageIsCopiedAsPngAndAsABitmapOtherProgramsPaste) {
+  Loop loop;
+  Win32Clipboard clipboard(*loop.window);
+  auto png = WicImageCodec().convert(
+      [] {
+        // The four pixels as a PNG, written by WIC through a bitmap file.
+        std::string dib(sizeof(BITMAPV5HEADER), '\0');
+        auto* header = reinterpret_cast<BITMAPV5HEADER*>(dib.data());
+        header->bV5Size = sizeof(BITMAPV5HEADER);
+        header->bV5Width = 2;
+        header->bV5Height = -2;
+        header->bV5Planes = 1;
+        header->bV5BitCount = 32;
+        header->bV5Compression = BI_BITFIELDS;
+        header->bV5RedMask = 0x00FF0000;
+        header->bV5GreenMask = 0x0000FF00;
+        header->bV5BlueMask = 0x000000FF;
+        header->bV5AlphaMask = 0xFF000000;
+        dib.append(reinterpret_cast<const char*>(kPixels), sizeof kPixels);
+        std::string file = "BM";
+        const uint32_t sizes[] = {static_cast<uint32_t>(14 + dib.size()), 0,
+                                  14 + static_cast<uint32_t>(sizeof(BITMAPV5HEADER))};
+        file.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+        return file + dib;
+      }(),
+      ImageFormat::Bmp, 100, 0);
+  ASSERT_TRUE(png) << png.error().text;
+  ASSERT_TRUE(clipboard.write_image(png->png, 2, 2).has_value());
+
+  // The PNG as written, through the registered format and to X programs.
+  ASSERT_TRUE(pump_until([&] { return ::OpenClipboard(loop.window->hwnd()) != 0; }));
+  std::string as_png;
+  if (HANDLE data = ::GetClipboardData(::RegisterClipboardFormatW(L"PNG"))) {
+    as_png.assign(static_cast<const char*>(::GlobalLock(data)), ::GlobalSize(data));
+    ::GlobalUnlock(data);
+  }
+  // The bitmap Windows makes from the CF_DIB for programs that ask for V5.
+  std::string as_bitmap;
+  if (HANDLE data = ::GetClipboardData(CF_DIBV5)) {
+    as_bitmap.assign(static_cast<const char*>(::GlobalLock(data)), ::GlobalSize(data));
+    ::GlobalUnlock(data);
+  }
+  ::CloseClipboard();
+  EXPECT_EQ(as_png, png->png);
+  auto bitmap_file = bitmap_file_from_dib(as_bitmap);
+  ASSERT_TRUE(bitmap_file);
+  auto pasted = WicImageCodec().bgra_pixels(*bitmap_file, ImageFormat::Bmp, 100);
+  ASSERT_TRUE(pasted) << pasted.error().text;
+  ASSERT_EQ(pasted->bytes.size(), sizeof kPixels);
+  for (size_t at = 0; at < sizeof kPixels; at += 4) {
+    // The colours; a program pasting a plain bitmap sees no transparency.
+    EXPECT_EQ(pasted->bytes[at], kPixels[at]) << at;
+    EXPECT_EQ(pasted->bytes[at + 1], kPixels[at + 1]) << at;
+    EXPECT_EQ(pasted->bytes[at + 2], kPixels[at + 2]) << at;
+  }
+  std::string in_x;
+  pump_until([&] {
+    in_x = run_in_x("xclip -selection clipboard -o -t image/png");
+    return in_x == png->png;
+  });
+  EXPECT_EQ(in_x, png->png);
+  // Read back, it is the same PNG.
+  Outcome<ClipboardContent> content;
+  ASSERT_TRUE(pump_until([&] {
+    content = clipboard.read();
+    return content && content->image && content->image->bytes == png->png;
+  }));
+  EXPECT_EQ(content->image->offered_as, "PNG");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/clipboard_service/clipboard_commands.h"
 
 #include "app/app_state.h"
+#include "common/os_files.h"
 #include "window_commands/window_commands.h"
 
 namespace vyn::clipboard_commands {
@@ -84,6 +85,39 @@ CommandResult get_skipped_captures(AppContext& context, const Json&) {
   auto service = context.state.clipboard.lock();
   if (!service) return fail(poisoned::kClipboard);
   return Json{{"sensitive", (*service)->sensitive_skips()}};
+}
+
+CommandResult copy_clipboard_image(AppContext& context, const Json& args) {
+  std::optional<ClipboardService::ImageFile> image;
+  {
+    auto service = context.state.clipboard.lock();
+    if (!service) return fail(poisoned::kClipboard);
+    image = (*service)->image_file(args.at("id").get_ref<const std::string&>());
+  }
+  if (!image) return fail("No image in the clipboard history has that id");
+  // Read and handed over with no lock held: the clipboard may take a while.
+  auto png = os::read_regular_file(image->path, ClipboardService::kMaxImageBytes);
+  if (!png) return fail("Failed to read the clipboard image: " + png.error().text);
+  if (!context.platform.clipboard.write_image(*png, image->width, image->height)) {
+    return fail("Failed to write to system clipboard");
+  }
+  const Json& close_panel = args.at("closePanel");
+  if (close_panel.is_null() || close_panel.get<bool>()) {
+    window_commands::hide_clipboard_panel_after_copy(context);
+  }
+  return Json(nullptr);
+}
+
+CommandResult get_clipboard_storage(AppContext& context, const Json&) {
+  auto service = context.state.clipboard.lock();
+  if (!service) return fail(poisoned::kClipboard);
+  const ClipboardService::Usage usage = (*service)->usage();
+  return Json{{"items", usage.items},
+              {"maxItems", ClipboardService::kMaxItems},
+              {"images", usage.images},
+              {"imageBytes", usage.image_bytes},
+              {"maxImageBytes", ClipboardService::kMaxImageBytes},
+              {"recognizesText", context.platform.text_recognizer.available()}};
 }
 
 }  // namespace vyn::clipboard_commands

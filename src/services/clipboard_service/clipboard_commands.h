@@ -13,5 +13,11 @@ CommandResult clear_clipboard_history(AppContext& context, const Json& args);
 CommandResult update_clipboard_category(AppContext& context, const Json& args);
 // Answers {"sensitive": n}: how many copies were refused as secrets since start-up.
 CommandResult get_skipped_captures(AppContext& context, const Json& args);
+// Puts the image of the item "id" back on the system clipboard, as PNG (and
+// the system's own image formats); hides the panel like copy_to_clipboard.
+CommandResult copy_clipboard_image(AppContext& context, const Json& args);
+// Answers what the history holds and may hold: {"items", "maxItems",
+// "images", "imageBytes", "maxImageBytes", "recognizesText"}.
+CommandResult get_clipboard_storage(AppContext& context, const Json& args);
 
 }  // namespace vyn::clipboard_commands

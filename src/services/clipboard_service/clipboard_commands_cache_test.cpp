@@ -87,8 +87,9 @@ TEST_F(ClipboardCachedTextsTest, FilesAnswersAndEventsEqualAFreshSerialisation) 
         on("update_clipboard_category", 1, {{"category", "Mine ✓"}}),
         on("delete_clipboard_item", 0), copying("\x01\x7f control"),
         on("update_clipboard_category", 0, {{"category", ""}})}},
-      {"cleared, then filled again", {[this] { (void)app.invoke("clear_clipboard_history"); },
-                                      copying("after clearing"), copying("🎯 emoji")}},
+      {"cleared, then filled again",
+       {[this] { (void)app.invoke("clear_clipboard_history"); }, copying("after clearing"),
+        copying("🎯 emoji")}},
   };
   app.start();
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createBrowserTransport, labelFromQuery, tokenFromFragment } from "./browser";
-import { invoke, listen, listenOrLog, onConnected, useTransport } from "./index";
+import { invoke, listen, listenOrLog, mediaUrl, onConnected, useTransport } from "./index";
 import { ScriptedCore } from "../testSupport/scriptedCore";
 import { EventFanOut } from "./transport";
 
@@ -22,6 +22,13 @@ describe("browser address", () => {
     ["", "main"],
   ])("query %j names window %j", (search, label) => {
     expect(labelFromQuery(search)).toBe(label);
+  });
+});
+
+describe("picture addresses", () => {
+  it("carry the browser host's token in the query, which an image's request can bring", () => {
+    useTransport(createBrowserTransport({ hash: "#token=a%2Bb/c", search: "" } as Location));
+    expect(mediaUrl("/media/clipboard/x.png")).toBe("/media/clipboard/x.png?token=a%2Bb%2Fc");
   });
 });
 

@@ -85,6 +85,9 @@ export function createBrowserTransport(location: Location): Transport {
       return release;
     },
     windowOp: (op) => post(`/window/${encodeURIComponent(label)}/${op}`, {}),
+    // An image's request carries no header of the page's: the token goes in
+    // the query, as the event stream's does.
+    mediaUrl: (path) => `${path}?token=${encodeURIComponent(token)}`,
     onResized(listener) {
       const handler = () => listener();
       window.addEventListener("resize", handler);

@@ -28,6 +28,17 @@ type Id = { id: string };
 /** What a task is planned with; `duration` in seconds. */
 type TaskPlan = { scheduledTime?: Optional<string>; scheduledDate?: Optional<string>; duration?: Optional<number> };
 type NoteText = { title?: Optional<string>; content?: Optional<string> };
+/** A picture saved beside the notes: the path a note's Markdown names it by, and its size. */
+export type NotePicture = { path: string; width: number; height: number };
+/** What the clipboard history holds and may hold; bytes of pictures and thumbnails. */
+export type ClipboardStorage = {
+  items: number;
+  maxItems: number;
+  images: number;
+  imageBytes: number;
+  maxImageBytes: number;
+  recognizesText: boolean;
+};
 
 export const commands = {
   // Tasks.
@@ -57,6 +68,11 @@ export const commands = {
   delete_note: command<Id, null>(),
   rename_note: command<{ input: { id: string; newTitle: string } }, Note>(),
   search_notes: command<{ query: string }, NoteSearchResult[]>(),
+  // Pictures in a note: a file's bytes in base64, a history item's picture,
+  // or the system clipboard's (null when it holds none).
+  attach_note_image: command<{ noteId: string; data: string }, NotePicture>(),
+  attach_clipboard_image_to_note: command<{ noteId: string; itemId: string }, NotePicture>(),
+  paste_image_into_note: command<{ noteId: string }, NotePicture | null>(),
   // Clipboard history (its failures are texts).
   get_clipboard_history: command<{ query?: Optional<string>; category?: Optional<string> }, ClipboardItem[]>(),
   copy_to_clipboard: command<{ content: string; closePanel?: Optional<boolean> }, null>(),
@@ -65,6 +81,8 @@ export const commands = {
   clear_clipboard_history: command<None, null>(),
   update_clipboard_category: command<{ id: string; category: string }, ClipboardItem | null>(),
   get_skipped_captures: command<None, { sensitive: number }>(),
+  copy_clipboard_image: command<{ id: string; closePanel?: Optional<boolean> }, null>(),
+  get_clipboard_storage: command<None, ClipboardStorage>(),
   // Settings.
   get_settings: command<None, Settings>(),
   update_settings: command<{ input: { [Name in keyof Settings]?: Optional<Settings[Name]> } }, Settings>(),

@@ -32,5 +32,7 @@ export function createDesktopTransport(native: VynDesktopBridge): Transport {
     },
     windowOp: (op) => native.windowOp(op),
     onResized: (listener) => native.onWindowResized(() => listener()),
+    // The window shell serves pictures on the documents' own origin.
+    mediaUrl: (path) => path,
   };
 }

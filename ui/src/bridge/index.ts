@@ -80,6 +80,14 @@ export function emit(name: string, payload: unknown): Promise<void> {
   return current().emit(name, payload);
 }
 
+/**
+ * The address of a picture the core serves, for a path under "/media/"
+ * whose segments are percent-encoded.
+ */
+export function mediaUrl(path: string): string {
+  return current().mediaUrl(path);
+}
+
 /** The label of the window this document runs in ("main" when unknown). */
 export function windowLabel(): string {
   return current().label || "main";

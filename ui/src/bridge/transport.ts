@@ -22,6 +22,12 @@ export interface Transport {
   windowOp(op: WindowOp): Promise<Envelope>;
   onResized(listener: () => void): () => void;
   /**
+   * The address a page loads a picture of the core from, for a path under
+   * "/media/" (already percent-encoded): the document server's own, with the
+   * browser host's token where pictures need one.
+   */
+  mediaUrl(path: string): string;
+  /**
    * Calls `listener` each time the event stream is established, the first
    * time included; returns release. Only a transport whose events can be
    * missed has it: the browser's stream reaches the core a moment after the

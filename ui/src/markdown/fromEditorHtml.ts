@@ -23,6 +23,19 @@ export function tagOf(element: Element): string {
 /** The class of a block shown as its Markdown source (a pre element). */
 export const sourceBlockClass = "source-block";
 
+/**
+ * The attribute of an inline element that stands for Markdown the editor
+ * shows but does not edit (a picture, or the placeholder of one it does not
+ * show): the exact text it was written as, which every conversion writes
+ * back as it is.
+ */
+export const markdownSourceAttribute = "data-markdown";
+
+/** The Markdown an element stands for as a whole, or null when it has none. */
+export function standsFor(node: Node): string | null {
+  return isElement(node) ? node.getAttribute(markdownSourceAttribute) : null;
+}
+
 export function isSourceBlock(node: Node): boolean {
   return isElement(node) && tagOf(node) === "pre" && node.classList.contains(sourceBlockClass);
 }
@@ -58,6 +71,8 @@ function renderedText(root: Node, text: "clean" | "raw" = "clean"): string {
     for (const child of Array.from(node.childNodes)) {
       if (isText(child)) {
         out += text === "clean" ? cleanText(child.nodeValue ?? "") : (child.nodeValue ?? "");
+      } else if (standsFor(child) !== null) {
+        out += standsFor(child);
       } else if (isElement(child) && !isIgnored(child)) {
         const tag = tagOf(child);
         if (tag === "br") {
@@ -149,6 +164,11 @@ export function inlineNodesToMarkdown(nodes: Node[]): string {
       continue;
     }
     if (!isElement(child) || isIgnored(child)) continue;
+    const source = standsFor(child);
+    if (source !== null) {
+      out += source;
+      continue;
+    }
     const tag = tagOf(child);
     if (tag === "br") out += lineBreak(child);
     else if (isBold(child, tag)) out += wrap("**", inlineToMarkdown(child));

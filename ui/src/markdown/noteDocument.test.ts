@@ -1,6 +1,13 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
+import { useTransport } from "../bridge";
+import { ScriptedCore } from "../testSupport/scriptedCore";
 import { htmlToMarkdown, markdownToHtml, openMarkdown, saveMarkdown } from "./noteDocument";
+import { notePicturePath, pictureMarkdown } from "./pictures";
+import { newPictureHtml } from "./toEditorHtml";
+
+// Pictures are served on the documents' own origin, as on the desktop.
+beforeAll(() => useTransport(new ScriptedCore()));
 
 function region(html: string): HTMLDivElement {
   const element = document.createElement("div");
@@ -12,6 +19,9 @@ function region(html: string): HTMLDivElement {
 const roundTrip = (markdown: string) => htmlToMarkdown(region(markdownToHtml(markdown)));
 
 const source = (text: string) => `<pre class="source-block">${text}</pre>`;
+const placeholder = (label: string, markdown: string) =>
+  `<span class="note-picture-placeholder" data-markdown="${markdown}" contenteditable="false" ` +
+  `title="A picture from outside the notes folder: not shown">${label}</span>`;
 const checkItem = (text: string, done: boolean) =>
   `<li class="task-list-item" data-checked="${done}"><input type="checkbox" contenteditable="false"${
     done ? " checked" : ""
@@ -121,7 +131,7 @@ describe("markdownToHtml", () => {
     ["\\*not it\\* and \\_", "\\*not it\\* and \\_"],
     ["&copy; &amp; &#8212;", "&amp;copy; &amp;amp; &amp;#8212;"],
     // Inline Markdown with no form in the editor shows as its text.
-    ["see ![a picture](pic.png) and <kbd>K</kbd>", "see ![a picture](pic.png) and &lt;kbd&gt;K&lt;/kbd&gt;"],
+    ["see ![a picture](https://example.com/pic.png) and <kbd>K</kbd>", `see ${placeholder("a picture", "![a picture](https://example.com/pic.png)")} and &lt;kbd&gt;K&lt;/kbd&gt;`],
     ["[[Note]] and [[Note|alias]]", "[[Note]] and [[Note|alias]]"],
     ["$x_1$ and $5", "$x_1$ and $5"],
     ['[titled](https://example.com "title")', '[titled](https://example.com "title")'],
@@ -395,5 +405,90 @@ describe("saving a note opened in the editor", () => {
 
   it("writes new text typed into an empty note as the editor always has", () => {
     expect(editNote("", (element) => (element.innerHTML = "<h2>New</h2><p>text</p>"))).toBe("## New\n\ntext");
+  });
+});
+
+describe("pictures", () => {
+  it.each([
+    ["attachments/note251206-0a1b2c3d.png", "/media/notes/attachments/note251206-0a1b2c3d.png"],
+    ["./pictures/cat.png", "/media/notes/pictures/cat.png"],
+    ["pictures/cat%20photo.png", "/media/notes/pictures/cat%20photo.png"],
+    ["pictures/caf\u00e9.png", "/media/notes/pictures/caf%C3%A9.png"],
+    ["../secret.png", null],
+    ["attachments/../../clipboard.json", null],
+    ["attachments/%2e%2e/x.png", null],
+    ["attachments%2F..%2Fx.png", null],
+    ["attachments/a%5Cb.png", null],
+    ["/etc/passwd", null],
+    ["\\server\\share\\x.png", null],
+    ["C:/pictures/x.png", null],
+    ["https://example.com/x.png", null],
+    ["data:image/png;base64,AAAA", null],
+    ["file:///home/me/x.png", null],
+    ["x.png?token=1", null],
+    ["x.png#part", null],
+    ["a//b.png", null],
+    ["%zz.png", null],
+    ["", null],
+    ["a/b/c/d/e/f/g/h/i.png", null],
+  ])("the picture %j is served from %j", (url, path) => {
+    expect(notePicturePath(url)).toBe(path);
+  });
+
+  it("shows a picture of the notes folder and writes it back byte for byte", () => {
+    const note = "Before\n\nLook: ![The harbour](attachments/note-0a1b2c3d.png \"at dawn\") _here_\n\n> ![](pictures/q.png)\n";
+    const opened = openMarkdown(note);
+    const element = region(opened.html);
+    const pictures = [...element.querySelectorAll("img")];
+    expect(pictures.map((picture) => picture.getAttribute("src"))).toEqual([
+      "/media/notes/attachments/note-0a1b2c3d.png",
+      "/media/notes/pictures/q.png",
+    ]);
+    expect(pictures[0].getAttribute("alt")).toBe("The harbour");
+    expect(pictures[0].getAttribute("contenteditable")).toBe("false");
+    // Untouched, the note goes back as it came.
+    expect(saveMarkdown(element, opened.note)).toBe(note);
+    // An edit of the paragraph writes its picture back as it was written.
+    element.querySelector("p:nth-of-type(2) em")!.textContent = "there";
+    expect(saveMarkdown(element, opened.note)).toBe(
+      "Before\n\nLook: ![The harbour](attachments/note-0a1b2c3d.png \"at dawn\") *there*\n\n> ![](pictures/q.png)\n",
+    );
+    // So does an edit of the quote.
+    element.querySelector("blockquote p")!.append(" and words");
+    expect(saveMarkdown(element, opened.note)).toContain("> ![](pictures/q.png) and words");
+  });
+
+  it("shows a placeholder for a picture from anywhere else, and keeps its Markdown", () => {
+    for (const markdown of [
+      "![secret](../secret.png)",
+      "![](/etc/passwd)",
+      "![tracker](https://example.com/pixel.gif)",
+      '![x](attachments/%2e%2e/x.png "t")',
+    ]) {
+      const opened = openMarkdown(markdown);
+      const element = region(opened.html);
+      expect(element.querySelector("img"), markdown).toBeNull();
+      const shown = element.querySelector(".note-picture-placeholder")!;
+      expect(shown.getAttribute("data-markdown"), markdown).toBe(markdown);
+      expect(saveMarkdown(element, opened.note), markdown).toBe(markdown);
+      element.querySelector("p")!.append(" edited");
+      expect(saveMarkdown(element, opened.note), markdown).toBe(`${markdown} edited`);
+    }
+  });
+
+  it("cannot break out of a picture's attributes", () => {
+    const markdown = '![a" onerror="alert(1)](attachments/x.png"onerror="alert(2))';
+    const element = region(markdownToHtml(markdown));
+    for (const shown of element.querySelectorAll("img, span")) {
+      expect(shown.getAttributeNames().filter((name) => name.startsWith("on"))).toEqual([]);
+    }
+    expect(htmlToMarkdown(element)).toBe(markdown);
+  });
+
+  it("inserts a new picture as the Markdown the note will hold", () => {
+    const element = region(`<p>text ${newPictureHtml("attachments/trip-1a2b3c4d.png")}</p>`);
+    expect(element.querySelector("img")!.getAttribute("src")).toBe("/media/notes/attachments/trip-1a2b3c4d.png");
+    expect(htmlToMarkdown(element)).toBe("text ![](attachments/trip-1a2b3c4d.png)");
+    expect(pictureMarkdown("pictures/my trip.png")).toBe("![](<pictures/my trip.png>)");
   });
 });

@@ -4,12 +4,16 @@
 // list), or null for every other block, which the editor shows as its
 // Markdown source. Text is escaped; only safe addresses become links. Text
 // shows as it was written, escapes and character references included, and
-// inline Markdown the editor has no form for (images, HTML, references,
-// math, unsafe or titled links) shows as its literal text: an edit of the
-// block writes both back as they came.
-import type { List, ListItem, Paragraph, PhrasingContent, RootContent } from "mdast";
-import { codeInfoAttribute, hardBreakAttribute, sourceBlockClass } from "./fromEditorHtml";
+// inline Markdown the editor has no form for (HTML, references, math, unsafe
+// or titled links) shows as its literal text: an edit of the block writes
+// both back as they came. A picture shows as itself when its file lies in
+// the notes folder (./pictures.ts), else as a placeholder; neither can be
+// edited, and both are written back as the Markdown they came from.
+import type { Image, List, ListItem, Paragraph, PhrasingContent, RootContent } from "mdast";
+import { mediaUrl } from "../bridge";
+import { codeInfoAttribute, hardBreakAttribute, markdownSourceAttribute, sourceBlockClass } from "./fromEditorHtml";
 import { escapeAttribute, escapeHtml, isSafeLinkAddress } from "./html";
+import { notePicturePath, pictureMarkdown } from "./pictures";
 
 const lineBreak = "<br>";
 const orBreak = (html: string) => (html === "" ? lineBreak : html);
@@ -47,6 +51,45 @@ function writtenText(node: PhrasingContent, context: Context): string {
     .join("\n");
 }
 
+/** The class of a picture the editor shows, and of the placeholder of one it does not. */
+export const pictureClass = "note-picture";
+export const picturePlaceholderClass = "note-picture-placeholder";
+
+/**
+ * A picture of the notes folder as the editor shows it, standing for
+ * `source`, its Markdown; null when `url` leads outside the folder.
+ */
+export function pictureHtml(url: string, alt: string, source: string): string | null {
+  const path = notePicturePath(url);
+  if (path === null) return null;
+  return (
+    `<img class="${pictureClass}" src="${escapeAttribute(mediaUrl(path))}" alt="${escapeAttribute(alt)}" ` +
+    `${markdownSourceAttribute}="${escapeAttribute(source)}" contenteditable="false" draggable="false">`
+  );
+}
+
+/** The placeholder of a picture the editor does not show, standing for its Markdown. */
+export function picturePlaceholderHtml(label: string, source: string): string {
+  return (
+    `<span class="${picturePlaceholderClass}" ${markdownSourceAttribute}="${escapeAttribute(source)}" ` +
+    `contenteditable="false" title="A picture from outside the notes folder: not shown">` +
+    `${escapeHtml(label)}</span>`
+  );
+}
+
+/** A picture just saved beside the notes, at `path`, as the editor shows it. */
+export function newPictureHtml(path: string): string {
+  const source = pictureMarkdown(path);
+  return pictureHtml(path, "", source) ?? picturePlaceholderHtml(path, source);
+}
+
+function imageHtml(node: Image, context: Context): string {
+  const source = writtenText(node, context);
+  return (
+    pictureHtml(node.url, node.alt ?? "", source) ?? picturePlaceholderHtml(node.alt || node.url, source)
+  );
+}
+
 function inlineHtml(nodes: PhrasingContent[], context: Context): string {
   return nodes.map((node) => phrasingHtml(node, context)).join("");
 }
@@ -65,6 +108,8 @@ function phrasingHtml(node: PhrasingContent, context: Context): string {
       return `<code>${escapeHtml(node.value)}</code>`;
     case "break":
       return `<br ${hardBreakAttribute}="${sourceOf(node, context.text).startsWith("\\") ? "backslash" : "spaces"}">`;
+    case "image":
+      return imageHtml(node, context);
     case "link":
       if (isSafeLinkAddress(node.url) && !node.title) {
         return `<a href="${escapeAttribute(node.url)}" ${linkAttributes}>${inlineHtml(node.children, context)}</a>`;

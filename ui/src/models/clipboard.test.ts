@@ -112,4 +112,32 @@ describe("ClipboardHistory", () => {
     void history.copy(item("x", "  full\ntext "), false);
     expect(core.calls).toEqual([["copy_to_clipboard", { content: "  full\ntext ", closePanel: false }]]);
   });
+
+  it("takes recognised text in place and drops what the core dropped", async () => {
+    const history = new ClipboardHistory();
+    history.connect();
+    const image = (recognizedText: string | null): ClipboardItem => ({
+      ...item("picture", ""),
+      category: "Images",
+      image: { file: `${"a".repeat(64)}.png`, width: 4, height: 3, bytes: 9, thumbnailBytes: 9, recognizedText },
+    });
+    core.answer({ ok: [item("text"), image(null), item("old")] });
+    await flush();
+    core.fanOut.deliver("clipboard:recognized", image("Quarterly report"));
+    expect(ids(history)).toEqual(["text", "picture", "old"]);
+    expect(history.items.value[1].image?.recognizedText).toBe("Quarterly report");
+    core.fanOut.deliver("clipboard:removed", { ids: ["picture", "old", "unknown"] });
+    core.fanOut.deliver("clipboard:removed", { ids: "not a list" });
+    expect(ids(history)).toEqual(["text"]);
+  });
+
+  it("copies a picture back by its item, a text by its content", async () => {
+    const history = new ClipboardHistory();
+    void history.copy({ ...item("p", ""), image: { file: "x", width: 1, height: 1, bytes: 1, thumbnailBytes: 1, recognizedText: null } }, true);
+    void history.copy(item("t", "words"), false);
+    expect(core.calls).toEqual([
+      ["copy_clipboard_image", { id: "p", closePanel: true }],
+      ["copy_to_clipboard", { content: "words", closePanel: false }],
+    ]);
+  });
 });

@@ -57,6 +57,10 @@ export class ScriptedCore implements Transport {
     return this.fanOut.add(name, handler).release;
   }
 
+  mediaUrl(path: string): string {
+    return path;
+  }
+
   async windowOp(): Promise<Envelope> {
     return { ok: null };
   }

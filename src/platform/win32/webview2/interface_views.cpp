@@ -435,7 +435,8 @@ HRESULT InterfaceViews::serve(View&, ICoreWebView2WebResourceRequestedEventArgs*
     reason = L"Method Not Allowed";
     headers = "Allow: GET, HEAD";
   } else if (std::optional<shared::ServedDocument> document =
-                 shared::serve_document(options_.assets, *path)) {
+                 shared::is_media_path(*path) ? shared::serve_media(options_.media, *path)
+                                              : shared::serve_document(options_.assets, *path)) {
     headers = "Content-Type: " + document->mime_type +
               "\nContent-Security-Policy: " + document->content_security_policy +
               "\nX-Content-Type-Options: nosniff\nCache-Control: no-store";

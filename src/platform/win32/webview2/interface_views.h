@@ -38,6 +38,7 @@
 #include "platform/event_sink.h"
 #include "platform/shared/bridge_endpoint.h"
 #include "platform/shared/interface_documents.h"
+#include "platform/shared/interface_media.h"
 #include "platform/status.h"
 #include "platform/win32/webview2/com.h"
 #include "platform/win32/webview2/runtime.h"
@@ -82,6 +83,8 @@ class InterfaceViews final : public EventSink {
     bool developer_tools = false;  // the inspector and its keys
     // The clock that bounds how often the browser process may be restarted.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // The pictures the pages show, under "/media/" (none when empty).
+    shared::MediaFolders media;
   };
 
   // Finds the runtime and starts creating the environment; views attached

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/shared/bridge_script.h"
@@ -201,6 +203,42 @@ TEST_F(InterfaceViewsTest, ServesTheDocumentsUnderTheFixedOriginWithTypesAndPoli
         "http://app.vyn.localhost/index.html"}) {
     EXPECT_FALSE(environment->request(page, uri).has_value()) << uri;
   }
+}
+
+TEST_F(InterfaceViewsTest, ServesThePicturesOfTheDataFolderUnderMedia) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                     ("vyn-media-" + std::to_string(::GetCurrentProcessId()));
+  std::filesystem::create_directories(data / "clipboard-images");
+  std::filesystem::create_directories(data / "notes" / "attachments");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string hash(64, 'a');
+  std::ofstream(data / "clipboard-images" / (hash + ".png"), std::ios::binary) << png;
+  std::ofstream(data / "notes" / "attachments" / "trip.png", std::ios::binary) << png;
+  std::ofstream(data / "notes" / "attachments" / "page.png", std::ios::binary) << "<svg/>";
+  auto with_media = options();
+  with_media.media = {data / "clipboard-images", data / "notes"};
+  auto created = InterfaceViews::create(std::move(with_media));
+  ASSERT_TRUE(created.has_value());
+  views = std::move(*created);
+  complete_environment();
+  FakeWebView& page = show("main");
+  for (const std::string& path :
+       {"/media/clipboard/" + hash + ".png", "/media/clipboard/" + hash + ".thumbnail.png",
+        std::string("/media/notes/attachments/trip.png")}) {
+    auto served = environment->request(page, "https://app.vyn.localhost" + path);
+    ASSERT_TRUE(served.has_value()) << path;
+    EXPECT_EQ(served->status, 200) << path;
+    EXPECT_EQ(served->body, png) << path;
+    EXPECT_NE(served->headers.find("Content-Type: image/png"), std::string::npos) << path;
+  }
+  for (const char* path : {"/media/notes/attachments/page.png", "/media/notes/../clipboard.json",
+                           "/media/notes/attachments%5Ctrip.png", "/media/clipboard/x.png"}) {
+    auto served = environment->request(page, std::string("https://app.vyn.localhost") + path);
+    ASSERT_TRUE(served.has_value()) << path;
+    EXPECT_EQ(served->status, 404) << path;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
 }
 
 TEST_F(InterfaceViewsTest, TheEmbeddedInterfaceIsServedDecompressed) {

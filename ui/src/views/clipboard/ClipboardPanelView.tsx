@@ -11,12 +11,13 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { invoke } from "../../bridge";
 import { announcer } from "../../models/app";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
-import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
+import { ClipboardHistory, imageAddress, type ClipboardItem } from "../../models/clipboard";
 import { SkippedCaptures } from "../../models/skippedCaptures";
 import { IconButton } from "../common/IconButton";
 import { LiveRegion } from "../common/LiveRegion";
 import { CaptureStatus } from "./CaptureStatus";
 import { categoryIcon, SearchIcon } from "./clipboardIcons";
+import { NearbyImage } from "./NearbyImage";
 import {
   categoryOf,
   clampIndex,
@@ -24,6 +25,7 @@ import {
   collapseWhitespace,
   filterCounts,
   filterItems,
+  itemLine,
   linkHostname,
   relativeTimeShort,
   relativeTimeSpoken,
@@ -40,6 +42,7 @@ const countDelayMs = 500;
 const optionId = (item: ClipboardItem) => `clipboard-option-${item.id}`;
 
 function rowText(item: ClipboardItem): string {
+  if (item.image) return itemLine(item);
   const collapsed = collapseWhitespace(item.content);
   return item.category === "Links" ? `${linkHostname(item.content, 24)} · ${collapsed}` : collapsed;
 }
@@ -248,7 +251,7 @@ export function ClipboardPanelView() {
           {visible.length === 0 ? (
             <div class="panel-empty">
               <strong>{search ? "No matching items" : "Clipboard is empty"}</strong>
-              <span>{search ? "Try another keyword" : "Copied text will appear here"}</span>
+              <span>{search ? "Try another keyword" : "Copied text and images will appear here"}</span>
             </div>
           ) : (
             visible.map((item, index) => (
@@ -300,8 +303,9 @@ interface RowProps {
  * kept out of the accessibility tree and the tab order.
  */
 function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: RowProps) {
-  const { Icon, tone } = categoryIcon(item.category);
+  const { Icon, tone } = categoryIcon(item.image ? "Images" : item.category);
   const textKind = item.category === "Commands" ? "mono" : item.category === "Links" ? "mono tone-blue" : "";
+  const thumbnail = imageAddress(item, "thumbnail");
   return (
     <div
       class={`panel-row ${selected ? "panel-row-selected" : ""}`}
@@ -311,9 +315,15 @@ function PanelRow({ item, index, selected, copied, now, onChoose, onDelete }: Ro
       onClick={onChoose}
     >
       <div class="panel-option" role="option" id={optionId(item)} aria-selected={selected}>
-        <span class={`panel-row-icon ${tone}`} aria-hidden="true">
-          <Icon size={12} />
-        </span>
+        {thumbnail ? (
+          // Held only while its row is near the view: a long history of
+          // pictures costs the panel only the rows it shows.
+          <NearbyImage class="panel-row-thumb" src={thumbnail} />
+        ) : (
+          <span class={`panel-row-icon ${tone}`} aria-hidden="true">
+            <Icon size={12} />
+          </span>
+        )}
         <span class="visually-hidden">{`${categoryOf(item)}: `}</span>
         <span class={`panel-row-text ${textKind}`}>{rowText(item)}</span>
         {copied ? (

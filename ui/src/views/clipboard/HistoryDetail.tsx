@@ -5,11 +5,13 @@
 // so the arrows are heard while the focus stays in the field.
 import { useLayoutEffect, useRef } from "preact/hooks";
 import { CheckIcon, CloseIcon, TrashIcon } from "../../icons";
-import type { ClipboardItem } from "../../models/clipboard";
+import { imageAddress, type ClipboardItem } from "../../models/clipboard";
 import { IconButton } from "../common/IconButton";
-import { ArrowLeftIcon, CopyIcon, SearchIcon } from "./clipboardIcons";
+import { ArrowLeftIcon, CopyIcon, ExpandIcon, NoteInsertIcon, SearchIcon } from "./clipboardIcons";
 import {
+  byteSize,
   contentMeasure,
+  imageSizeText,
   linkHostname,
   relativeTimeLong,
   relativeTimeSpoken,
@@ -31,6 +33,10 @@ interface Props {
   onBack: () => void;
   onCopy: (item: ClipboardItem) => void;
   onDelete: (item: ClipboardItem) => void;
+  /** Shows an image item's whole picture. */
+  onView: (item: ClipboardItem) => void;
+  /** Puts an image item's picture into the open note. */
+  onInsertIntoNote: (item: ClipboardItem) => void;
 }
 
 export function HistoryDetail(props: Props) {
@@ -113,6 +119,8 @@ export function HistoryDetail(props: Props) {
                 onFocus={() => props.onHighlight(index)}
                 onCopy={() => props.onCopy(item)}
                 onDelete={() => props.onDelete(item)}
+                onView={() => props.onView(item)}
+                onInsertIntoNote={() => props.onInsertIntoNote(item)}
               />
             ))
           )}
@@ -122,8 +130,42 @@ export function HistoryDetail(props: Props) {
   );
 }
 
+/** The text recognised in a picture, under its own heading. */
+export function RecognizedText({ text }: { text: string | null | undefined }) {
+  if (!text) return null;
+  return (
+    <div class="history-image-text">
+      <span class="history-image-text-label mono">Text in image</span>
+      <div class="history-selectable">{text}</div>
+    </div>
+  );
+}
+
+function ImageBody({ item }: { item: ClipboardItem }) {
+  const caption = item.content.trim();
+  const thumbnail = imageAddress(item, "thumbnail");
+  return (
+    <div class="history-body history-body-image">
+      {thumbnail && (
+        <img
+          class="history-image-thumb"
+          src={thumbnail}
+          alt={caption || "Copied image"}
+          width={item.image?.width}
+          height={item.image?.height}
+          loading="lazy"
+          decoding="async"
+        />
+      )}
+      {caption && <div class="history-image-caption history-selectable">{caption}</div>}
+      <RecognizedText text={item.image?.recognizedText} />
+    </div>
+  );
+}
+
 function CardBody({ item }: { item: ClipboardItem }) {
   const text = item.content.trim();
+  if (item.image) return <ImageBody item={item} />;
   switch (item.category) {
     case "Commands":
       return (
@@ -158,9 +200,12 @@ interface CardProps {
   onFocus: () => void;
   onCopy: () => void;
   onDelete: () => void;
+  onView: () => void;
+  onInsertIntoNote: () => void;
 }
 
-function HistoryCard({ item, highlighted, copied, now, onHover, onFocus, onCopy, onDelete }: CardProps) {
+function HistoryCard(props: CardProps) {
+  const { item, highlighted, copied, now, onHover, onFocus, onCopy, onDelete } = props;
   const { characters, lines } = contentMeasure(item.content);
   // A click that ends a text selection inside the card is not a copy.
   const onClick = () => {
@@ -188,8 +233,17 @@ function HistoryCard({ item, highlighted, copied, now, onHover, onFocus, onCopy,
         </div>
         <CardBody item={item} />
         <div class="history-entry-foot mono">
-          <span>{`${characters} characters`}</span>
-          {lines > 1 && <span>{`${lines} lines`}</span>}
+          {item.image ? (
+            <>
+              <span>{imageSizeText(item.image)}</span>
+              <span>{byteSize(item.image.bytes)}</span>
+            </>
+          ) : (
+            <>
+              <span>{`${characters} characters`}</span>
+              {lines > 1 && <span>{`${lines} lines`}</span>}
+            </>
+          )}
         </div>
       </div>
       <div class="history-entry-side" role="gridcell">
@@ -211,6 +265,30 @@ function HistoryCard({ item, highlighted, copied, now, onHover, onFocus, onCopy,
               <CopyIcon size={13} />
               Copy
             </button>
+            {item.image && (
+              <>
+                <IconButton
+                  label="Insert into note"
+                  class="history-image-action"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    props.onInsertIntoNote();
+                  }}
+                >
+                  <NoteInsertIcon size={13} />
+                </IconButton>
+                <IconButton
+                  label="View full size"
+                  class="history-image-action"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    props.onView();
+                  }}
+                >
+                  <ExpandIcon size={13} />
+                </IconButton>
+              </>
+            )}
             <IconButton
               label="Delete"
               class="history-delete danger-hover"

@@ -3,9 +3,10 @@
 import type { ComponentChildren } from "preact";
 import { useMemo } from "preact/hooks";
 import { ClipboardIcon } from "../../icons";
-import type { ClipboardItem } from "../../models/clipboard";
+import { imageAddress, type ClipboardItem } from "../../models/clipboard";
 import {
   ChevronRightIcon,
+  ImageIcon,
   LinkIcon,
   MailIcon,
   MessageIcon,
@@ -15,6 +16,7 @@ import {
 import {
   categoryOf,
   collapseWhitespace,
+  itemLine,
   linkHostname,
   overviewGroups,
   relativeTimeLong,
@@ -96,7 +98,7 @@ export function HistoryOverview({ items, now, onOpen, onClear }: Props) {
                   <span class="history-recent-row" key={item.id}>
                     <span class="history-dot" aria-hidden="true" />
                     <span class="history-recent-category mono">{categoryOf(item)}</span>
-                    <span class="history-recent-text">{collapseWhitespace(item.content)}</span>
+                    <span class="history-recent-text">{itemLine(item)}</span>
                     <span class="history-recent-time mono">{relativeTimeLong(item.createdAt, now)}</span>
                   </span>
                 ))
@@ -154,6 +156,31 @@ export function HistoryOverview({ items, now, onOpen, onClear }: Props) {
                 </span>
               ) : (
                 <Empty text="No links captured" />
+              )}
+            </Card>
+
+            <Card
+              class="history-images"
+              icon={<ImageIcon size={15} class="tone-teal" />}
+              title="Images"
+              count={groups.Images.count}
+              onOpen={() => onOpen("Images")}
+            >
+              {groups.Images.first.length > 0 ? (
+                <span class="history-image-strip">
+                  {groups.Images.first.map((item) => (
+                    <img
+                      key={item.id}
+                      class="history-image-strip-thumb"
+                      src={imageAddress(item, "thumbnail") ?? undefined}
+                      alt={item.content.trim() || (item.image ? `${item.image.width} × ${item.image.height} image` : "")}
+                      loading="lazy"
+                      decoding="async"
+                    />
+                  ))}
+                </span>
+              ) : (
+                <Empty text="No images captured" />
               )}
             </Card>
 

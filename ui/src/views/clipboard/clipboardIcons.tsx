@@ -5,6 +5,9 @@ import { outline } from "../../icons";
 export const ArrowLeftIcon = outline(lucide.ArrowLeft);
 export const ChevronRightIcon = outline(lucide.ChevronRight);
 export const CopyIcon = outline(lucide.Copy);
+export const ImageIcon = outline(lucide.Image);
+export const ExpandIcon = outline(lucide.Maximize2);
+export const NoteInsertIcon = outline(lucide.FilePlus);
 export const LinkIcon = outline(lucide.Link);
 export const MailIcon = outline(lucide.Mail);
 export const MessageIcon = outline(lucide.MessageSquare);
@@ -23,6 +26,8 @@ export function categoryIcon(category: string) {
       return { Icon: MessageIcon, tone: "tone-purple" };
     case "Emails":
       return { Icon: MailIcon, tone: "tone-emerald" };
+    case "Images":
+      return { Icon: ImageIcon, tone: "tone-teal" };
     default:
       return { Icon: TextIcon, tone: "tone-muted" };
   }

@@ -7,6 +7,8 @@ import {
   contentMeasure,
   filterCounts,
   filterItems,
+  byteSize,
+  itemLine,
   linkHostname,
   overviewGroups,
   relativeTimeLong,
@@ -22,7 +24,13 @@ function item(content: string, category: string, createdAt = 0): ClipboardItem {
   return { id: `id-${next}`, content, category, createdAt };
 }
 
+const picture = (recognizedText: string | null, caption = ""): ClipboardItem => ({
+  ...item(caption, "Images"),
+  image: { file: `${"b".repeat(64)}.png`, width: 1920, height: 1080, bytes: 1, thumbnailBytes: 1, recognizedText },
+});
+
 const history = [
+  picture("Quarterly Report\nRevenue up 12%"),
   item("https://example.com/docs", "Links"),
   item("git status", "Commands"),
   item("Write a haiku about Links", "Prompts"),
@@ -48,6 +56,10 @@ describe("filterItems", () => {
     ["Commands", "haiku", 0],
     ["All", "mine", 1],
     ["All", "list\nmilk", 1],
+    ["Images", "", 1],
+    ["All", "revenue", 1], // the text in a picture
+    ["Images", "report", 1],
+    ["Text", "report", 0],
   ])("filter %j with search %j keeps %i", (filter, search, expected) => {
     expect(filterItems(history, filter, search)).toHaveLength(expected);
   });
@@ -65,12 +77,13 @@ describe("filterItems", () => {
 describe("counts and overview groups", () => {
   it("counts every item under All and each under its own category only", () => {
     expect(filterCounts(history)).toEqual({
-      All: 8,
+      All: 9,
       Prompts: 1,
       Commands: 2,
       Links: 1,
       Emails: 1,
       Text: 2,
+      Images: 1,
     });
   });
 
@@ -82,6 +95,25 @@ describe("counts and overview groups", () => {
     expect(contents(groups.Commands.first)).toEqual(["c0", "c1", "c2"]);
     expect(groups.Commands.count).toBe(5);
     expect(groups.Links).toEqual({ count: 0, first: [] });
+  });
+});
+
+describe("image items", () => {
+  it("show their size and caption on one line", () => {
+    expect(itemLine(picture(null))).toBe("1920 × 1080 PNG");
+    expect(itemLine(picture(null, "  A lighthouse\n at dusk "))).toBe("1920 × 1080 PNG · A lighthouse at dusk");
+    expect(itemLine(item("  two\nlines ", "Text"))).toBe("two lines");
+  });
+
+  it.each([
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1024, "1.0 KB"],
+    [14_540, "14 KB"],
+    [3_250_586, "3.1 MB"],
+    [268_435_456, "256 MB"],
+  ])("%i bytes read as %j", (bytes, text) => {
+    expect(byteSize(bytes)).toBe(text);
   });
 });
 

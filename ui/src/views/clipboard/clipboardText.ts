@@ -4,7 +4,7 @@
 import type { ClipboardItem } from "../../models/clipboard";
 
 /** The filters in their order; position + 1 is the panel's number key. */
-export const clipboardFilters = ["All", "Prompts", "Commands", "Links", "Emails", "Text"] as const;
+export const clipboardFilters = ["All", "Prompts", "Commands", "Links", "Emails", "Text", "Images"] as const;
 export type ClipboardFilter = (typeof clipboardFilters)[number];
 
 /** An item whose category was emptied counts as plain text. */
@@ -18,8 +18,9 @@ export function searchKey(text: string): string {
 }
 
 /**
- * The items of a filter ("All" keeps every one) whose content or category
- * holds the search text, both compared lower-cased; order is kept.
+ * The items of a filter ("All" keeps every one) whose content, category or
+ * text recognised in its picture holds the search text, all compared
+ * lower-cased; order is kept.
  */
 export function filterItems(
   items: readonly ClipboardItem[],
@@ -31,7 +32,9 @@ export function filterItems(
     if (filter !== "All" && categoryOf(item) !== filter) return false;
     if (!query) return true;
     return (
-      item.content.toLowerCase().includes(query) || (item.category ?? "").toLowerCase().includes(query)
+      item.content.toLowerCase().includes(query) ||
+      (item.category ?? "").toLowerCase().includes(query) ||
+      (item.image?.recognizedText ?? "").toLowerCase().includes(query)
     );
   });
 }
@@ -182,6 +185,34 @@ export function clampIndex(index: number, length: number): number {
 export function contentMeasure(content: string): { characters: number; lines: number } {
   const trimmed = content.trim();
   return { characters: Array.from(trimmed).length, lines: trimmed.split("\n").length };
+}
+
+/** An image's size and kind, as its preview line starts: "1920 × 1080 PNG". */
+export function imageSizeText(image: { width: number; height: number }): string {
+  return `${image.width} × ${image.height} PNG`;
+}
+
+/**
+ * A count of bytes as file managers show it, in units of 1024: "820 B",
+ * "14 KB", "3.1 MB", "256 MB".
+ */
+export function byteSize(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  const units = ["KB", "MB", "GB"];
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
+}
+
+/** The one line of an item in lists: its text, or an image's size and caption. */
+export function itemLine(item: ClipboardItem): string {
+  if (!item.image) return collapseWhitespace(item.content);
+  const caption = collapseWhitespace(item.content);
+  return caption ? `${imageSizeText(item.image)} · ${caption}` : imageSizeText(item.image);
 }
 
 /** The quiet lines that say why copies are missing from the history. */

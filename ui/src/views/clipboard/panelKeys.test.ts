@@ -31,7 +31,8 @@ describe("panelKeyAction", () => {
     // Keys that type into the search field.
     [{ key: "Backspace" }, null],
     [{ key: "3", code: "Digit3" }, null],
-    [{ key: "7", code: "Digit7", ctrlKey: true }, null],
+    [{ key: "7", code: "Digit7", ctrlKey: true }, { kind: "filter", index: 6 }],
+    [{ key: "8", code: "Digit8", ctrlKey: true }, null],
     [{ key: "a", code: "KeyA" }, null],
     [{ key: "ArrowLeft" }, null],
     [{ key: "V", code: "KeyV", ctrlKey: true, shiftKey: true }, null],

@@ -13,12 +13,12 @@ type KeyFields = Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "altKey" | "sh
   isComposing?: boolean;
 };
 
-/** The digit 1 to 6 of a key press, from the key or, under Alt, the key's position. */
+/** The digit 1 to 7 of a key press, from the key or, under Alt, the key's position. */
 function filterDigit(event: KeyFields): number | null {
-  const fromKey = /^[1-6]$/.test(event.key) ? Number(event.key) : null;
+  const fromKey = /^[1-7]$/.test(event.key) ? Number(event.key) : null;
   if (fromKey !== null) return fromKey;
   // Alt turns digits into other characters on some layouts.
-  const match = /^(?:Digit|Numpad)([1-6])$/.exec(event.code);
+  const match = /^(?:Digit|Numpad)([1-7])$/.exec(event.code);
   return match ? Number(match[1]) : null;
 }
 

@@ -1,12 +1,13 @@
 // The clipboard history workspace of the main window: an overview of the
 // history by category and a searchable detail list of one category. Its state
 // is made fresh each time the workspace is shown.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ClipboardHistory, type ClipboardItem } from "../../models/clipboard";
 import { SkippedCaptures } from "../../models/skippedCaptures";
 import { CaptureStatus } from "../clipboard/CaptureStatus";
 import { HistoryDetail } from "../clipboard/HistoryDetail";
 import { HistoryOverview } from "../clipboard/HistoryOverview";
+import { ImageViewer } from "../clipboard/ImageViewer";
 import { clampIndex, filterItems, wrapIndex, type ClipboardFilter } from "../clipboard/clipboardText";
 import { useNow } from "../clipboard/useNow";
 import "../clipboard/clipboard.css";
@@ -26,7 +27,12 @@ function overlayOpen(): boolean {
   return document.querySelector("[role='menu'], [role='dialog']") !== null;
 }
 
-export function HistoryWorkspace() {
+interface Props {
+  /** Takes an image item's picture to the notes, to go into the open note. */
+  onInsertIntoNote?: (item: ClipboardItem) => void;
+}
+
+export function HistoryWorkspace({ onInsertIntoNote }: Props) {
   const history = useMemo(() => new ClipboardHistory(), []);
   const items = history.items.value;
   const skipped = useMemo(() => new SkippedCaptures(), []);
@@ -35,6 +41,8 @@ export function HistoryWorkspace() {
   const [search, setSearch] = useState("");
   const [copiedId, setCopiedId] = useState<string | null>(null);
   const [highlight, setHighlight] = useState(0);
+  const [viewing, setViewing] = useState<ClipboardItem | null>(null);
+  const closeViewer = useCallback(() => setViewing(null), []);
   const now = useNow();
   const copiedTimer = useRef<number | undefined>(undefined);
 
@@ -139,9 +147,12 @@ export function HistoryWorkspace() {
             onBack={back}
             onCopy={copy}
             onDelete={remove}
+            onView={setViewing}
+            onInsertIntoNote={(item) => onInsertIntoNote?.(item)}
           />
         )}
       </div>
+      {viewing && <ImageViewer item={viewing} onClose={closeViewer} />}
     </div>
   );
 }

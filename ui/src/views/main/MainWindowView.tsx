@@ -2,6 +2,8 @@
 // and the settings dialog over everything while open.
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { dayModel } from "../../models/app";
+import type { ClipboardItem } from "../../models/clipboard";
+import { pendingPicture } from "../../models/notePictures";
 import { LiveRegion } from "../common/LiveRegion";
 import { TimerAnnouncements } from "../common/TimerAnnouncements";
 import { FocusView } from "../focus/FocusView";
@@ -13,9 +15,9 @@ import { TitleBar } from "./TitleBar";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
 import type { Workspace } from "./WorkspaceMenu";
 
-function WorkspaceArea({ view }: { view: Workspace }) {
+function WorkspaceArea({ view, onInsertIntoNote }: { view: Workspace; onInsertIntoNote: (item: ClipboardItem) => void }) {
   if (view === "notes") return <NotesWorkspace />;
-  if (view === "history") return <HistoryWorkspace />;
+  if (view === "history") return <HistoryWorkspace onInsertIntoNote={onInsertIntoNote} />;
   if (view === "focus") return <FocusView />;
   return <TodayView />;
 }
@@ -27,6 +29,11 @@ export function MainWindowView() {
   const menuButton = useRef<HTMLButtonElement>(null);
   // The planner, the title bar's date and the Focus view follow the day.
   useEffect(() => dayModel.connect(), []);
+  // A history picture goes to the notes, where the open note takes it.
+  const insertIntoNote = useCallback((item: ClipboardItem) => {
+    pendingPicture.value = item.id;
+    setCurrentView("notes");
+  }, []);
 
   return (
     <div class={`main-window theme-transition main-window-${currentView}`}>
@@ -38,7 +45,7 @@ export function MainWindowView() {
       />
       <main class="workspace-area">
         <ViewErrorBoundary title="Workspace Error" key={currentView}>
-          <WorkspaceArea view={currentView} />
+          <WorkspaceArea view={currentView} onInsertIntoNote={insertIntoNote} />
         </ViewErrorBoundary>
       </main>
       {settingsOpen && <SettingsDialog onClose={closeSettings} returnFocus={menuButton} />}

@@ -5,6 +5,7 @@ import type { ComponentChildren } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { NotebookIcon, PlusIcon } from "../../icons";
 import { announcer } from "../../models/app";
+import { pendingPicture } from "../../models/notePictures";
 import { NotesModel } from "../../models/notes";
 import { IconButton } from "../common/IconButton";
 import { useFocusHandOff } from "../common/focusHandOff";
@@ -60,6 +61,15 @@ export function NotesWorkspace() {
   const [searchAsked, setSearchAsked] = useState(0);
 
   useEffect(() => model.start(), [model]);
+
+  // A picture sent from the clipboard history goes into the note that opens;
+  // with no note to open, into a new one. Leaving the workspace forgets it.
+  const loading = model.isLoading.value;
+  const noNotes = model.notes.value.length === 0;
+  useEffect(() => {
+    if (!loading && noNotes && pendingPicture.value !== null) void model.createNote();
+  }, [loading, noNotes, model]);
+  useEffect(() => () => void (pendingPicture.value = null), []);
 
   // A failed save is said, not only logged: the text on screen is not yet on disk.
   const failure = model.saveFailure.value;

@@ -11,6 +11,7 @@ import { CloseIcon, SettingsIcon } from "../../icons";
 import { IconButton } from "../common/IconButton";
 import { RadioGroup } from "../common/RadioGroup";
 import { Row, Switch } from "./settingsControls";
+import { ClipboardStorageRow } from "./ClipboardStorageRow";
 import { DayPlanSettings } from "./DayPlanSettings";
 import { DesktopShortcutsSection } from "./DesktopShortcutsSection";
 import { StartAtLoginRow } from "./StartAtLoginRow";
@@ -122,6 +123,7 @@ export function SettingsDialog({ onClose, returnFocus }: Props) {
             <Row label="History" help="Store clipboard & task history locally">
               <Switch label="History" checked={history} onChange={(on) => setSwitch({ history: on })} />
             </Row>
+            <ClipboardStorageRow />
             <Row label="Storage" help="Local storage location">
               <span class="mono settings-path">~/.vyn_data/notes</span>
             </Row>

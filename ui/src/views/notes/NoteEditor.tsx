@@ -19,6 +19,15 @@ import {
 import { editingShortcut, editorStamp, markerAction, type EditorAction } from "./editorLogic";
 import { isSafeLinkAddress } from "../../markdown/html";
 import { openMarkdown, saveMarkdown, type OpenedNote } from "../../markdown/noteDocument";
+import { attachFile, attachFromClipboard, attachHistoryItem, pendingPicture } from "../../models/notePictures";
+import {
+  caretAtPoint,
+  caretIn,
+  holdsNoText,
+  insertPicture,
+  pictureFiles,
+  placeholderForFailedPicture,
+} from "./editorPictures";
 import { SidebarIcon } from "./noteIcons";
 import { NoteToolbar } from "./NoteToolbar";
 import { nameCheckboxes } from "./checkboxNames";
@@ -89,6 +98,74 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
     element.classList.toggle("is-empty", isRegionEmpty(element));
     onChange(titleNow.current, saveMarkdown(element, opened.current));
   }, [onChange]);
+
+  // Puts a picture into the note once the core has saved its file: where
+  // the caret or the drop was, or at the end.
+  const placePicture = useCallback(
+    (saving: Promise<{ path: string } | null>, at: Range | null) => {
+      saving.then(
+        (picture) => {
+          const element = region.current;
+          if (!picture || !element) return;
+          insertPicture(element, picture.path, at);
+          report();
+        },
+        (error) => console.error("Failed to put the picture into the note:", error),
+      );
+    },
+    [report],
+  );
+
+  // A picture chosen in the clipboard history ("Insert into note") goes
+  // into the note that opens, at its end.
+  useLayoutEffect(() => {
+    const itemId = pendingPicture.value;
+    if (!itemId) return;
+    pendingPicture.value = null;
+    placePicture(attachHistoryItem(note.id, itemId), null);
+  }, [note.id, placePicture]);
+
+  // A picture that cannot be shown (its file gone) shows its placeholder.
+  useLayoutEffect(() => {
+    const element = region.current;
+    if (!element) return;
+    const onError = (event: Event) => void placeholderForFailedPicture(event);
+    element.addEventListener("error", onError, true);
+    return () => element.removeEventListener("error", onError, true);
+  }, []);
+
+  const onPaste = (event: ClipboardEvent) => {
+    const element = region.current!;
+    const files = pictureFiles(event.clipboardData);
+    const start = caretIn(element);
+    const inCode = !!(start?.startContainer.parentElement ?? null)?.closest("pre, code");
+    if (!inCode && files.length > 0) {
+      event.preventDefault();
+      for (const file of files) placePicture(attachFile(note.id, file), start);
+      return;
+    }
+    // A picture copied in another program often reaches the page as no
+    // data at all: the core reads it from the system clipboard.
+    if (!inCode && holdsNoText(event.clipboardData)) {
+      event.preventDefault();
+      placePicture(attachFromClipboard(note.id), start);
+      return;
+    }
+    pasteClean(event, element);
+  };
+
+  const onDragOver = (event: DragEvent) => {
+    if (Array.from(event.dataTransfer?.types ?? []).includes("Files")) event.preventDefault();
+  };
+
+  const onDrop = (event: DragEvent) => {
+    if (!Array.from(event.dataTransfer?.types ?? []).includes("Files")) return;
+    // A dropped file is never opened in place of the interface.
+    event.preventDefault();
+    const element = region.current!;
+    const at = caretAtPoint(element, event.clientX, event.clientY);
+    for (const file of pictureFiles(event.dataTransfer)) placePicture(attachFile(note.id, file), at);
+  };
 
   const act = useCallback(
     (action: EditorAction) => {
@@ -236,7 +313,9 @@ export function NoteEditor({ note, revision = 0, onChange, sidebarOpen, onToggle
               spellcheck
               data-placeholder="Write your note here... (Type '/' for rich blocks)"
               onInput={onInput}
-              onPaste={(event) => pasteClean(event, region.current!)}
+              onPaste={onPaste}
+              onDragOver={onDragOver}
+              onDrop={onDrop}
               onKeyDown={onKeyDown}
               onKeyUp={evaluateSelection}
               onMouseUp={evaluateSelection}

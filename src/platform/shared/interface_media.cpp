@@ -1,0 +1,115 @@
+#include "platform/shared/interface_media.h"
+
+#include <system_error>
+#include <vector>
+
+#include "common/image_format.h"
+#include "common/os_files.h"
+#include "models/clipboard/clipboard_item.h"
+#include "services/clipboard_service/clipboard_service.h"
+#include "services/note_service/note_attachments.h"
+
+namespace vyn::shared {
+namespace {
+
+constexpr std::string_view kClipboard = "clipboard/";
+constexpr std::string_view kNotes = "notes/";
+// Deeper than any folder of pictures a note keeps.
+constexpr size_t kMostSegments = 8;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One segment decoded; nullopt for a broken escape or what no plain name
+// holds.
+std::optional<std::string> decode_segment(std::string_view segment) {
+  std::string decoded;
+  for (size_t at = 0; at < segment.size(); ++at) {
+    char c = segment[at];
+    if (c == '%') {
+      if (at + 2 >= segment.size()) return std::nullopt;
+      const int high = hex_value(segment[at + 1]);
+      const int low = hex_value(segment[at + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      c = static_cast<char>(high * 16 + low);
+      at += 2;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':') return std::nullopt;
+    decoded += c;
+  }
+  if (decoded.empty() || decoded == "." || decoded == "..") return std::nullopt;
+  return decoded;
+}
+
+std::optional<MediaFile> note_picture(const std::filesystem::path& notes, std::string_view rest) {
+  if (notes.empty()) return std::nullopt;
+  std::vector<std::string> segments;
+  for (size_t at = 0; at <= rest.size();) {
+    const size_t slash = std::min(rest.find('/', at), rest.size());
+    auto segment = decode_segment(rest.substr(at, slash - at));
+    if (!segment) return std::nullopt;
+    segments.push_back(std::move(*segment));
+    if (segments.size() > kMostSegments) return std::nullopt;
+    at = slash + 1;
+  }
+  std::filesystem::path path = notes;
+  for (size_t index = 0; index < segments.size(); ++index) {
+    path /= os::path_from_utf8(segments[index]);
+    if (index + 1 == segments.size()) break;
+    // A folder on the way that is a link could lead anywhere.
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() !=
+        std::filesystem::file_type::directory) {
+      return std::nullopt;
+    }
+  }
+  return MediaFile{std::move(path), note_attachments::kLargestAttachmentBytes, std::nullopt};
+}
+
+}  // namespace
+
+std::optional<MediaFile> media_file(const MediaFolders& folders, std::string_view path) {
+  if (!is_media_path(path)) return std::nullopt;
+  const std::string_view rest = path.substr(kMediaPrefix.size());
+  if (rest.starts_with(kClipboard)) {
+    const std::string_view name = rest.substr(kClipboard.size());
+    if (folders.clipboard_images.empty()) return std::nullopt;
+    if (is_image_file_name(name)) {
+      return MediaFile{folders.clipboard_images / std::string(name),
+                       ClipboardService::kMaxImageBytes, std::nullopt};
+    }
+    if (is_thumbnail_file_name(name)) {
+      return MediaFile{folders.clipboard_images / std::string(name),
+                       ClipboardService::kMaxImageBytes,
+                       folders.clipboard_images / (std::string(name.substr(0, 64)) + ".png")};
+    }
+    return std::nullopt;
+  }
+  if (rest.starts_with(kNotes)) return note_picture(folders.notes, rest.substr(kNotes.size()));
+  return std::nullopt;
+}
+
+std::optional<ServedDocument> read_media(const MediaFile& file) {
+  auto bytes = os::read_regular_file(file.path, file.max_bytes);
+  if (!bytes && bytes.error().kind == os::Error::Kind::NotFound && file.stand_in) {
+    bytes = os::read_regular_file(*file.stand_in, file.max_bytes);
+  }
+  if (!bytes) return std::nullopt;
+  const std::optional<ImageFormat> format = sniff_image_format(*bytes);
+  if (!format) return std::nullopt;
+  return ServedDocument{std::string(mime_type_of(*format)), std::move(*bytes),
+                        content_security_policy({})};
+}
+
+std::optional<ServedDocument> serve_media(const MediaFolders& folders, std::string_view path) {
+  const std::optional<MediaFile> file = media_file(folders, path);
+  if (!file) return std::nullopt;
+  return read_media(*file);
+}
+
+}  // namespace vyn::shared
