@@ -2,41 +2,15 @@
 
 #include <optional>
 
+#include "text/path_segment.h"
+
 namespace vyn::host {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes one path segment; nullopt for a broken escape, an empty segment or
-// a decoded control character or slash (never part of a name).
-std::optional<std::string> decode_segment(std::string_view segment) {
-  std::string decoded;
-  for (size_t index = 0; index < segment.size(); ++index) {
-    char c = segment[index];
-    if (c == '%') {
-      if (index + 2 >= segment.size()) return std::nullopt;
-      const int high = hex_value(segment[index + 1]);
-      const int low = hex_value(segment[index + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      c = static_cast<char>(high * 16 + low);
-      index += 2;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/') return std::nullopt;
-    decoded += c;
-  }
-  if (decoded.empty()) return std::nullopt;
-  return decoded;
-}
 
 // The one named segment after `prefix`, e.g. "/invoke/" + "get_tasks".
 std::optional<std::string> single_segment(std::string_view rest) {
   if (rest.find('/') != std::string_view::npos) return std::nullopt;
-  return decode_segment(rest);
+  return text::decode_path_segment(rest);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "models/clipboard/clipboard_item.h"
 #include "services/clipboard_service/clipboard_service.h"
 #include "services/note_service/note_attachments.h"
+#include "text/path_segment.h"
 
 namespace vyn::shared {
 namespace {
@@ -17,32 +18,15 @@ constexpr std::string_view kNotes = "notes/";
 // Deeper than any folder of pictures a note keeps.
 constexpr size_t kMostSegments = 8;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One segment decoded; nullopt for a broken escape or what no plain name
-// holds.
+// holds (beside what no path segment holds, the other systems' separators
+// and the folder names that lead elsewhere).
 std::optional<std::string> decode_segment(std::string_view segment) {
-  std::string decoded;
-  for (size_t at = 0; at < segment.size(); ++at) {
-    char c = segment[at];
-    if (c == '%') {
-      if (at + 2 >= segment.size()) return std::nullopt;
-      const int high = hex_value(segment[at + 1]);
-      const int low = hex_value(segment[at + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      c = static_cast<char>(high * 16 + low);
-      at += 2;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':') return std::nullopt;
-    decoded += c;
+  auto decoded = text::decode_path_segment(segment);
+  if (!decoded || decoded->find_first_of("\\:") != std::string::npos || *decoded == "." ||
+      *decoded == "..") {
+    return std::nullopt;
   }
-  if (decoded.empty() || decoded == "." || decoded == "..") return std::nullopt;
   return decoded;
 }
 
