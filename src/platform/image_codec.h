@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,18 @@ class ImageCodec {
   // A codec for a system without one: every image fails as Unavailable.
   static ImageCodec& none();
 };
+
+struct ThumbnailSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const ThumbnailSize&) const = default;
+};
+
+// The size of a `width` × `height` image scaled so its longest side is
+// `side`, each side rounded and at least one pixel; nullopt when the image is
+// no larger than that already (it is its own thumbnail). What every codec
+// scales to, so the systems make thumbnails of one size.
+std::optional<ThumbnailSize> thumbnail_size(uint32_t width, uint32_t height, uint32_t side);
 
 // "<width> × <height> pixels is more than <n> megapixels": how a refusal
 // for size reads, whoever refused.

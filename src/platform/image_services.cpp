@@ -1,5 +1,8 @@
 // The stand-ins for a system that reads no images or recognises no text,
 // and the checks every system makes before its image library decodes.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/image_codec.h"
 #include "platform/text_recognizer.h"
 
@@ -32,6 +35,16 @@ class NoTextRecognizer final : public TextRecognizer {
 };
 
 }  // namespace
+
+std::optional<ThumbnailSize> thumbnail_size(uint32_t width, uint32_t height, uint32_t side) {
+  const uint32_t longest = std::max(width, height);
+  if (longest <= side) return std::nullopt;
+  const double scale = static_cast<double>(side) / longest;
+  const auto scaled = [scale](uint32_t length) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(length * scale)));
+  };
+  return ThumbnailSize{scaled(width), scaled(height)};
+}
 
 std::string too_many_pixels_text(uint64_t width, uint64_t height, uint64_t max_pixels) {
   return std::to_string(width) + " \u00d7 " + std::to_string(height) + " pixels is more than " +

@@ -3,7 +3,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace vyn {
@@ -168,14 +167,13 @@ std::expected<ConvertedImage, ImageProblem> PixbufImageCodec::convert(std::strin
     converted.png = std::move(*png);
   }
   if (thumbnail_side == 0) return converted;
-  const uint32_t longest = std::max(converted.width, converted.height);
-  if (longest <= thumbnail_side) {
+  const auto scaled = thumbnail_size(converted.width, converted.height, thumbnail_side);
+  if (!scaled) {
     converted.thumbnail_png = converted.png;
     return converted;
   }
-  const double scale = static_cast<double>(thumbnail_side) / longest;
-  const int width = std::max(1, static_cast<int>(std::lround(converted.width * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(converted.height * scale)));
+  const int width = static_cast<int>(scaled->width);
+  const int height = static_cast<int>(scaled->height);
   Owned<GdkPixbuf> small(
       gdk_pixbuf_scale_simple(pixbuf->get(), width, height, GDK_INTERP_BILINEAR));
   if (!small) return problem(ImageProblem::Kind::Damaged, "not enough memory for a thumbnail");

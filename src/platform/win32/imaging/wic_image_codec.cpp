@@ -5,7 +5,6 @@
 #include <wrl/client.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -175,14 +174,13 @@ std::expected<ConvertedImage, ImageProblem> WicImageCodec::convert(std::string_v
     converted.png = std::move(*png);
   }
   if (thumbnail_side == 0) return converted;
-  const uint32_t longest = std::max(converted.width, converted.height);
-  if (longest <= thumbnail_side) {
+  const auto scaled = thumbnail_size(converted.width, converted.height, thumbnail_side);
+  if (!scaled) {
     converted.thumbnail_png = converted.png;
     return converted;
   }
-  const double scale = static_cast<double>(thumbnail_side) / longest;
-  const UINT width = std::max<UINT>(1, static_cast<UINT>(std::lround(converted.width * scale)));
-  const UINT height = std::max<UINT>(1, static_cast<UINT>(std::lround(converted.height * scale)));
+  const UINT width = scaled->width;
+  const UINT height = scaled->height;
   ComPtr<IWICBitmapScaler> scaler;
   HRESULT result = frame->factory->CreateBitmapScaler(&scaler);
   if (FAILED(result) || FAILED(result = scaler->Initialize(frame->bitmap.Get(), width, height,
