@@ -5,7 +5,7 @@
 // animation frames (requestAnimationFrame), on a private Xvfb. And the
 // clipboard panel with a history of 200 images: its frames as it is shown
 // and scrolled through every row, and what its thumbnails add to the web
-// process's memory.
+// process's memory, beside 200 texts and an empty history.
 //
 // Run it once per setting and compare the lines it prints:
 //   cmake --build build --target webkit_frames
@@ -177,9 +177,24 @@ std::pair<long, long> web_process_memory() {
   return {pss, rss};
 }
 
-// The clipboard panel over a history of 200 items: images with a 256 × 144
-// thumbnail of their own (the parameter true), or texts, for comparison.
-class PanelOfTwoHundred : public WebKitFrames, public ::testing::WithParamInterface<bool> {
+// What the clipboard panel lists: 200 images with a 256 × 144 thumbnail of
+// their own, 200 texts, or nothing at all (what the window costs by itself).
+enum class PanelHistory { kImages, kTexts, kEmpty };
+
+const char* history_name(PanelHistory history) {
+  switch (history) {
+    case PanelHistory::kImages:
+      return "images";
+    case PanelHistory::kTexts:
+      return "texts";
+    case PanelHistory::kEmpty:
+      return "nothing";
+  }
+  return "";
+}
+
+// The clipboard panel over a history of 200 items, or over an empty one.
+class PanelOfTwoHundred : public WebKitFrames, public ::testing::WithParamInterface<PanelHistory> {
  protected:
   void SetUp() override {
     if (!interface_built()) GTEST_SKIP() << "the interface is not built into this program";
@@ -188,15 +203,17 @@ class PanelOfTwoHundred : public WebKitFrames, public ::testing::WithParamInterf
     setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
     const auto folder = home.path() / "data" / "com.vyn.productivity";
     std::filesystem::create_directories(folder / "clipboard-images");
+    const bool images = GetParam() == PanelHistory::kImages;
+    const int items = GetParam() == PanelHistory::kEmpty ? 0 : 200;
     Json history = Json::array();
-    for (int index = 0; index < 200; ++index) {
+    for (int index = 0; index < items; ++index) {
       Json item = {{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000 + index)},
-                   {"content", GetParam() ? "" : "Captured line " + std::to_string(index)},
-                   {"category", GetParam() ? "Images" : "Text"},
+                   {"content", images ? "" : "Captured line " + std::to_string(index)},
+                   {"category", images ? "Images" : "Text"},
                    {"createdAt", 1'765'000'000'000 - int64_t{index} * 60'000},
                    {"charCount", 0},
-                   {"preview", GetParam() ? "1920 \u00d7 1080 PNG" : "Captured line"}};
-      if (GetParam()) {
+                   {"preview", images ? "1920 \u00d7 1080 PNG" : "Captured line"}};
+      if (images) {
         char hash[65];
         std::snprintf(hash, sizeof hash, "%064x", index + 1);
         const std::string thumbnail = solid_png(256, 144, static_cast<uint32_t>(index * 0x010203));
@@ -218,14 +235,15 @@ class PanelOfTwoHundred : public WebKitFrames, public ::testing::WithParamInterf
 };
 
 TEST_P(PanelOfTwoHundred, Report) {
-  const char* kind = GetParam() ? "images" : "texts";
+  const char* kind = history_name(GetParam());
+  const std::string listing =
+      GetParam() == PanelHistory::kEmpty ? "an empty history" : std::string("200 ") + kind;
   std::printf("| what | acceleration | median ms | p95 ms | longest ms | frames > 25 ms |\n");
   std::printf("|---|---|---|---|---|---|\n");
   pump_for(3);
   const auto [pss_hidden, rss_hidden] = web_process_memory();
   // Opened as Ctrl+Shift+V opens it, timed from its first frame on.
-  const std::string opened =
-      std::string("clipboard panel of 200 ") + kind + ", opened: its first 60 frames";
+  const std::string opened = "clipboard panel of " + listing + ", opened: its first 60 frames";
   report(opened.c_str(), in("clipboard_panel", R"(
     window.__VYN__.invoke('open_clipboard_panel', {});
     const times = [];
@@ -236,6 +254,11 @@ TEST_P(PanelOfTwoHundred, Report) {
             late: times.filter((t) => t > 25).length};)"));
   pump_for(2);
   const auto [pss_open, rss_open] = web_process_memory();
+  if (GetParam() == PanelHistory::kEmpty) {
+    std::printf("\n%s: web process PSS (RSS) MiB: hidden %ld (%ld), opened %ld (%ld)\n", kind,
+                pss_hidden / 1024, rss_hidden / 1024, pss_open / 1024, rss_open / 1024);
+    return;
+  }
   const std::string scrolled = std::string("clipboard panel of 200 ") + kind +
                                ", every row scrolled into view in 240 frames";
   report(scrolled.c_str(), in("clipboard_panel", R"(
@@ -257,8 +280,20 @@ TEST_P(PanelOfTwoHundred, Report) {
       rss_open / 1024, pss_scrolled / 1024, rss_scrolled / 1024);
 }
 
-INSTANTIATE_TEST_SUITE_P(ImagesAndTexts, PanelOfTwoHundred, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Images" : "Texts"; });
+INSTANTIATE_TEST_SUITE_P(ImagesTextsAndNothing, PanelOfTwoHundred,
+                         ::testing::Values(PanelHistory::kImages, PanelHistory::kTexts,
+                                           PanelHistory::kEmpty),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case PanelHistory::kImages:
+                               return "Images";
+                             case PanelHistory::kTexts:
+                               return "Texts";
+                             case PanelHistory::kEmpty:
+                               return "Empty";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace vyn::testing

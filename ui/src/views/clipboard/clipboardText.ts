@@ -120,6 +120,13 @@ export function linkHostname(text: string, fallbackLength: number): string {
   return firstCharacters(trimmed, fallbackLength);
 }
 
+// One formatter for each way a date is written, made once: toLocaleDateString
+// with options builds a new one on every call, and a list re-rendering the
+// ages of hundreds of older items would leave hundreds of them in the web
+// process.
+const shortDate = new Intl.DateTimeFormat("en-US", { month: "short", day: "numeric" });
+const longDate = new Intl.DateTimeFormat("en-US", { month: "long", day: "numeric" });
+
 function elapsed(createdAt: number, now: number) {
   const seconds = Math.floor((now - createdAt) / 1000);
   const minutes = Math.floor(seconds / 60);
@@ -136,7 +143,7 @@ export function relativeTimeLong(createdAt: number, now: number): string {
   if (hours < 24) return `${hours}h ago`;
   if (days === 1) return "yesterday";
   if (days < 7) return `${days}d ago`;
-  return new Date(createdAt).toLocaleDateString("en-US", { month: "short", day: "numeric" });
+  return shortDate.format(createdAt);
 }
 
 /**
@@ -152,7 +159,7 @@ export function relativeTimeSpoken(createdAt: number, now: number): string {
   if (hours < 24) return ago(hours, "hour");
   if (days === 1) return "yesterday";
   if (days < 7) return ago(days, "day");
-  return new Date(createdAt).toLocaleDateString("en-US", { month: "long", day: "numeric" });
+  return longDate.format(createdAt);
 }
 
 /** What the panel says after a search or filter change: "3 results in Links". */
