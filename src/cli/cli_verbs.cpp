@@ -35,17 +35,17 @@ struct UsageError {
 class Run;
 using VerbHandler = int (*)(Run& run);
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view name;  // without the dashes
   bool takes_value;
 };
 
-struct VerbSpec {
+struct VerbDefinition {
   std::string_view group;
   std::string_view action;  // empty: the group is the verb ("show")
   std::string_view usage;   // the words after "vyn"
   std::string_view summary;
-  std::vector<OptionSpec> options;
+  std::vector<OptionDefinition> options;
   size_t min_words;
   size_t max_words;  // SIZE_MAX: any number
   VerbHandler handler;
@@ -57,8 +57,8 @@ constexpr size_t kAnyNumber = SIZE_MAX;
 // connection to the copy.
 class Run {
  public:
-  Run(const VerbSpec& spec, Invocation invocation, CliIo& io, CommandClient& client)
-      : spec(spec), invocation(std::move(invocation)), io(io), client_(client) {}
+  Run(const VerbDefinition& verb, Invocation invocation, CliIo& io, CommandClient& client)
+      : verb(verb), invocation(std::move(invocation)), io(io), client_(client) {}
 
   // Runs a command; nullopt (with the one-line error written) when it failed.
   std::optional<Json> call(std::string_view name, const Json& args = Json::object()) {
@@ -81,7 +81,7 @@ class Run {
     return std::nullopt;
   }
   int usage_error(std::string_view problem) {
-    io.err << "vyn: " << problem << "\nusage: vyn " << spec.usage << '\n';
+    io.err << "vyn: " << problem << "\nusage: vyn " << verb.usage << '\n';
     return kUsageError;
   }
   int fail(std::string_view problem) {
@@ -104,7 +104,7 @@ class Run {
     return std::move(*input);
   }
 
-  const VerbSpec& spec;
+  const VerbDefinition& verb;
   const Invocation invocation;
   CliIo& io;
 
@@ -418,10 +418,10 @@ int show(Run& run) {
   return print_answer(run, *shown, {});
 }
 
-const OptionSpec kJson{"json", false};
+const OptionDefinition kJson{"json", false};
 
-const std::vector<VerbSpec>& verbs() {
-  static const std::vector<VerbSpec> table = {
+const std::vector<VerbDefinition>& verbs() {
+  static const std::vector<VerbDefinition> table = {
       {"task",
        "add",
        "task add TITLE [--at HH:MM] [--for LENGTH] [--date DAY] [--json]",
@@ -517,8 +517,8 @@ const std::vector<VerbSpec>& verbs() {
   return table;
 }
 
-// Reads the options of `spec` from `args`; words stay in order.
-std::expected<Invocation, UsageError> read_invocation(const VerbSpec& spec,
+// Reads the options of `verb` from `args`; words stay in order.
+std::expected<Invocation, UsageError> read_invocation(const VerbDefinition& verb,
                                                       std::span<const std::string_view> args) {
   Invocation invocation;
   bool options_end = false;
@@ -538,8 +538,8 @@ std::expected<Invocation, UsageError> read_invocation(const VerbSpec& spec,
       inline_value = std::string(name.substr(equals + 1));
       name = name.substr(0, equals);
     }
-    auto option = std::ranges::find(spec.options, name, &OptionSpec::name);
-    if (option == spec.options.end()) {
+    auto option = std::ranges::find(verb.options, name, &OptionDefinition::name);
+    if (option == verb.options.end()) {
       return std::unexpected(UsageError{"unknown option --" + std::string(name)});
     }
     if (!option->takes_value) {
@@ -559,14 +559,14 @@ std::expected<Invocation, UsageError> read_invocation(const VerbSpec& spec,
     }
     invocation.values[std::string(name)] = std::move(*inline_value);
   }
-  if (invocation.words.size() < spec.min_words) {
+  if (invocation.words.size() < verb.min_words) {
     return std::unexpected(UsageError{
         "missing " +
-        std::string(spec.min_words - invocation.words.size() == 1 ? "an argument" : "arguments")});
+        std::string(verb.min_words - invocation.words.size() == 1 ? "an argument" : "arguments")});
   }
-  if (spec.max_words != kAnyNumber && invocation.words.size() > spec.max_words) {
+  if (verb.max_words != kAnyNumber && invocation.words.size() > verb.max_words) {
     return std::unexpected(
-        UsageError{"too many arguments (\"" + invocation.words[spec.max_words] + "\")"});
+        UsageError{"too many arguments (\"" + invocation.words[verb.max_words] + "\")"});
   }
   return invocation;
 }
@@ -574,15 +574,16 @@ std::expected<Invocation, UsageError> read_invocation(const VerbSpec& spec,
 }  // namespace
 
 bool is_verb(std::string_view word) {
-  return std::ranges::any_of(verbs(), [&](const VerbSpec& spec) { return spec.group == word; });
+  return std::ranges::any_of(verbs(),
+                             [&](const VerbDefinition& verb) { return verb.group == word; });
 }
 
 std::string verbs_usage() {
   std::string text;
-  for (const VerbSpec& spec : verbs()) {
-    std::string line = "       vyn " + std::string(spec.usage);
+  for (const VerbDefinition& verb : verbs()) {
+    std::string line = "       vyn " + std::string(verb.usage);
     text += line + '\n';
-    text += "           " + std::string(spec.summary) + '\n';
+    text += "           " + std::string(verb.summary) + '\n';
   }
   return text;
 }
@@ -593,20 +594,21 @@ int run_verb(std::span<const std::string_view> args, CliIo& io, CommandClient& c
     return kUsageError;
   }
   const std::string_view group = args[0];
-  const bool grouped = std::ranges::any_of(
-      verbs(), [&](const VerbSpec& spec) { return spec.group == group && !spec.action.empty(); });
-  const VerbSpec* spec = nullptr;
+  const bool grouped = std::ranges::any_of(verbs(), [&](const VerbDefinition& verb) {
+    return verb.group == group && !verb.action.empty();
+  });
+  const VerbDefinition* verb = nullptr;
   std::span<const std::string_view> rest = args.subspan(1);
   if (grouped) {
     if (!rest.empty()) {
-      for (const VerbSpec& candidate : verbs()) {
-        if (candidate.group == group && candidate.action == rest[0]) spec = &candidate;
+      for (const VerbDefinition& candidate : verbs()) {
+        if (candidate.group == group && candidate.action == rest[0]) verb = &candidate;
       }
     }
-    if (spec == nullptr) {
+    if (verb == nullptr) {
       io.err << "vyn: " << group << " takes ";
       std::string actions;
-      for (const VerbSpec& candidate : verbs()) {
+      for (const VerbDefinition& candidate : verbs()) {
         if (candidate.group == group)
           actions += (actions.empty() ? "" : ", ") + std::string(candidate.action);
       }
@@ -615,19 +617,19 @@ int run_verb(std::span<const std::string_view> args, CliIo& io, CommandClient& c
     }
     rest = rest.subspan(1);
   } else {
-    spec = &*std::ranges::find(verbs(), group, &VerbSpec::group);
+    verb = &*std::ranges::find(verbs(), group, &VerbDefinition::group);
   }
   if (std::ranges::find(rest, std::string_view("--help")) != rest.end()) {
-    io.out << "usage: vyn " << spec->usage << "\n       " << spec->summary << '\n';
+    io.out << "usage: vyn " << verb->usage << "\n       " << verb->summary << '\n';
     return kSucceeded;
   }
-  auto invocation = read_invocation(*spec, rest);
+  auto invocation = read_invocation(*verb, rest);
   if (!invocation) {
-    io.err << "vyn: " << invocation.error().text << "\nusage: vyn " << spec->usage << '\n';
+    io.err << "vyn: " << invocation.error().text << "\nusage: vyn " << verb->usage << '\n';
     return kUsageError;
   }
-  Run run(*spec, std::move(*invocation), io, client);
-  return spec->handler(run);
+  Run run(*verb, std::move(*invocation), io, client);
+  return verb->handler(run);
 }
 
 }  // namespace vyn::cli

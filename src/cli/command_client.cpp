@@ -26,4 +26,15 @@ std::expected<CommandReply, std::string> read_reply_line(std::string_view line) 
   return std::unexpected(std::string("the running copy answered something unexpected"));
 }
 
+Outcome<CommandReply> reply_from_answer(const Outcome<std::string>& line) {
+  if (!line) return failure("the running copy did not answer: " + line.error());
+  auto reply = read_reply_line(*line);
+  if (!reply) return failure(reply.error());
+  if (reply->kind == CommandReply::Kind::BridgeError && reply->value.is_string() &&
+      reply->value.get<std::string>().starts_with("refused")) {
+    return failure("the running copy refused the command: " + reply->value.get<std::string>());
+  }
+  return *reply;
+}
+
 }  // namespace vyn::cli

@@ -38,5 +38,9 @@ std::string request_line(std::string_view name, const Json& args);
 // Reads an answer line (without its line feed). Fails with a text when it is
 // not an envelope.
 std::expected<CommandReply, std::string> read_reply_line(std::string_view line);
+// What a channel's exchange comes to: the answer line read, or why the running
+// copy did not answer; a bridge's refusal of the caller ("refused …") fails
+// with its text, as the copy could not be used.
+Outcome<CommandReply> reply_from_answer(const Outcome<std::string>& line);
 
 }  // namespace vyn::cli

@@ -270,14 +270,7 @@ Outcome<cli::CommandReply> UnixCommandClient::call(std::string_view name, const 
     return read_line(socket, shared::kMaxCommandRequestBytes, deadline);
   }();
   ::close(socket);
-  if (!line) return failure("the running copy did not answer: " + line.error());
-  auto reply = cli::read_reply_line(*line);
-  if (!reply) return failure(reply.error());
-  if (reply->kind == cli::CommandReply::Kind::BridgeError && reply->value.is_string() &&
-      reply->value.get<std::string>().starts_with("refused")) {
-    return failure("the running copy refused the command: " + reply->value.get<std::string>());
-  }
-  return *reply;
+  return cli::reply_from_answer(line);
 }
 
 Outcome<pid_t> start_hidden_copy(const std::filesystem::path& program) {

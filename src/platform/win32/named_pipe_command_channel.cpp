@@ -321,14 +321,7 @@ Outcome<cli::CommandReply> NamedPipeCommandClient::call(std::string_view name, c
     }
   }();
   ::CloseHandle(pipe);
-  if (!line) return failure("the running copy did not answer: " + line.error());
-  auto reply = cli::read_reply_line(*line);
-  if (!reply) return failure(reply.error());
-  if (reply->kind == cli::CommandReply::Kind::BridgeError && reply->value.is_string() &&
-      reply->value.get<std::string>().starts_with("refused")) {
-    return failure("the running copy refused the command: " + reply->value.get<std::string>());
-  }
-  return *reply;
+  return cli::reply_from_answer(line);
 }
 
 Outcome<HANDLE> start_hidden_copy(const std::filesystem::path& program) {
